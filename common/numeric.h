@@ -1,0 +1,42 @@
+// Numeric rules shared by both blocks. Every conversion and integer sum the
+// blocks make goes through these helpers, so the results are the same bits on
+// every compiler and optimisation level and no step has undefined behaviour.
+#pragma once
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+
+namespace swingref {
+
+// The blocks use this literal, not full-precision pi; the sample counts depend on it.
+inline constexpr double kPi = 3.14159265358979;
+
+// Truncation toward zero to 32 bits with the x86-64 cvttsd2si result: a NaN or
+// a value whose truncation has no 32-bit counterpart gives -2147483648.
+constexpr int32_t toInt32(double x) noexcept {
+  if (x > -2147483649.0 && x < 2147483648.0) return static_cast<int32_t>(x);
+  return INT32_MIN;
+}
+
+// True when x truncates to a 32-bit value without saturating.
+constexpr bool fitsInt32(double x) noexcept { return x > -2147483649.0 && x < 2147483648.0; }
+
+// x + 0.5 rounded to a double, then its floor, then toInt32: exact halves go up.
+inline int32_t roundHalfUp(double x) noexcept { return toInt32(std::floor(x + 0.5)); }
+
+// 32-bit sums and increments wrap modulo 2^32 instead of overflowing.
+constexpr int32_t wrapAdd(int32_t a, int32_t b) noexcept {
+  return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+}
+constexpr int32_t wrapSub(int32_t a, int32_t b) noexcept {
+  return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
+}
+constexpr int32_t wrapIncrement(int32_t a) noexcept { return wrapAdd(a, 1); }
+
+// Sign change by the sign bit alone, so 0.0 becomes -0.0 and a NaN keeps its payload.
+constexpr double flipSign(double x) noexcept {
+  return std::bit_cast<double>(std::bit_cast<uint64_t>(x) ^ 0x8000000000000000ULL);
+}
+
+}  // namespace swingref

@@ -1,0 +1,103 @@
+// ExecutorState: the executor's whole memory, a fixed map of slots over its
+// IWork (32-bit integers) and RWork (doubles). The logic reaches every slot by
+// name through this view; the indices live here and nowhere else.
+#pragma once
+
+#include <cstdint>
+
+#include "executor/axis_state.h"
+#include "executor/stroke.h"
+
+namespace swingref {
+
+inline constexpr int kExecutorIWorkLength = 22;
+inline constexpr int kExecutorRWorkLength = 21;
+
+namespace iwork {
+enum : int {
+  aCount = 0,             // axis A sample index
+  aRepositionTaken = 1,   // A has taken up a reposition command
+  runLatch = 2,           // run command as latched when idle
+  aCycling = 3,           // A is past its lead-in
+  strokeCounts = 4,       // 4..7: latched strokeBreaks, truncated
+  bCount = 8,             // axis B sample index
+  bCycling = 9,           // B is past its lead-in
+  bStarted = 10,          // B has been started and is not stopping
+  aLeadOutFromMid = 11,   // A's lead-out began at the half period
+  bLeadOutFromMid = 12,   // the same for B
+  bRepositionTaken = 13,  // B has taken up a reposition command
+  holdMode = 14,          // 0 running/repositioning branch, 1 hold branch
+  returnToZero = 15,      // in hold, both axes are moving back to 0
+  aMoveDone = 16,         // A's move has ended
+  bMoveDone = 17,         // B's move has ended
+  aFirst = 18,            // A took up the reposition first / moves first in hold
+  bFirst = 19,            // the same for B
+  aMoveActive = 20,       // A's move is running or due
+  bMoveActive = 21,       // the same for B
+};
+}  // namespace iwork
+
+namespace rwork {
+enum : int {
+  planBreaks = 0,   // 0..5: latched swingBreaks
+  planAccels = 6,   // 6..11: latched swingAccels
+  aAccel = 12,      // A's acceleration at its last sample
+  aVel = 13,        // A's velocity
+  aPos = 14,        // A's position
+  bAccel = 15,      // B's acceleration at its last sample
+  bVel = 16,        // B's velocity
+  bPos = 17,        // B's position
+  aMoveStart = 18,  // where A's move distance is measured from
+  bMoveStart = 19,  // the same for B
+  latchedAngle = 20,  // target angle W latched with a reposition or angle change
+};
+}  // namespace rwork
+
+class ExecutorState {
+ public:
+  ExecutorState(int32_t* iw, double* rw) noexcept : iw_(iw), rw_(rw) {}
+
+  int32_t* iworkData() const noexcept { return iw_; }
+  double* rworkData() const noexcept { return rw_; }
+
+  int32_t& aRepositionTaken() const noexcept { return iw_[iwork::aRepositionTaken]; }
+  int32_t& runLatch() const noexcept { return iw_[iwork::runLatch]; }
+  int32_t& aCycling() const noexcept { return iw_[iwork::aCycling]; }
+  int32_t* strokeCounts() const noexcept { return iw_ + iwork::strokeCounts; }
+  int32_t& bCycling() const noexcept { return iw_[iwork::bCycling]; }
+  int32_t& bStarted() const noexcept { return iw_[iwork::bStarted]; }
+  int32_t& aLeadOutFromMid() const noexcept { return iw_[iwork::aLeadOutFromMid]; }
+  int32_t& bLeadOutFromMid() const noexcept { return iw_[iwork::bLeadOutFromMid]; }
+  int32_t& bRepositionTaken() const noexcept { return iw_[iwork::bRepositionTaken]; }
+  int32_t& holdMode() const noexcept { return iw_[iwork::holdMode]; }
+  int32_t& returnToZero() const noexcept { return iw_[iwork::returnToZero]; }
+  int32_t& aFirst() const noexcept { return iw_[iwork::aFirst]; }
+  int32_t& bFirst() const noexcept { return iw_[iwork::bFirst]; }
+  int32_t& aMoveActive() const noexcept { return iw_[iwork::aMoveActive]; }
+  int32_t& bMoveActive() const noexcept { return iw_[iwork::bMoveActive]; }
+
+  double* planBreaks() const noexcept { return rw_ + rwork::planBreaks; }
+  double* planAccels() const noexcept { return rw_ + rwork::planAccels; }
+  double& latchedAngle() const noexcept { return rw_[rwork::latchedAngle]; }
+
+  AxisState axisA() const noexcept {
+    return {iw_[iwork::aCount], rw_[rwork::aAccel],     rw_[rwork::aVel],
+            rw_[rwork::aPos],   rw_[rwork::aMoveStart], iw_[iwork::aMoveDone]};
+  }
+  AxisState axisB() const noexcept {
+    return {iw_[iwork::bCount], rw_[rwork::bAccel],     rw_[rwork::bVel],
+            rw_[rwork::bPos],   rw_[rwork::bMoveStart], iw_[iwork::bMoveDone]};
+  }
+
+  // The latched plan with cycleEnd and cycleMid derived afresh from it.
+  LatchedPlan plan() const noexcept {
+    return {planBreaks(), planAccels(), strokeCounts(), cycleEndOf(planBreaks()),
+            cycleMidOf(planBreaks())};
+  }
+
+ private:
+  int32_t* iw_;
+  double* rw_;
+};
+
+}  // namespace swingref

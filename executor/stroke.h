@@ -1,0 +1,111 @@
+// Lead-in and lead-out strokes and the swing period of one axis, driven by the
+// plan latched at the start of a run.
+#pragma once
+
+#include <cstdint>
+
+#include "common/numeric.h"
+#include "executor/axis_state.h"
+
+namespace swingref {
+
+// The latched plan as the primitives read it, with its two derived counts.
+struct LatchedPlan {
+  const double* planBreaks;     // 6: copy of swingBreaks; 1..5 are read
+  const double* planAccels;     // 6: copy of swingAccels; 0..4 are read
+  const int32_t* strokeCounts;  // 4: strokeBreaks truncated; 1..3 (s1, s2, s3) are read
+  int32_t cycleEnd;             // last sample index of a swing period
+  int32_t cycleMid;             // the half period, where a swinging axis turns
+};
+
+inline int32_t cycleEndOf(const double* planBreaks) noexcept { return toInt32(planBreaks[5]); }
+inline int32_t cycleMidOf(const double* planBreaks) noexcept { return roundHalfUp(planBreaks[5] * 0.5); }
+
+inline double strokeAccel(int32_t k, const LatchedPlan& plan) noexcept {
+  const double* g = plan.planAccels;
+  if (k < plan.strokeCounts[1]) return flipSign(g[0]);
+  if (k < plan.strokeCounts[2]) return g[1];
+  if (wrapSub(k, 1) <= plan.strokeCounts[3]) return flipSign(g[2]);
+  return 0.0;
+}
+
+// A count that matches no segment (only a plan holding a NaN or breaks out of
+// order gets there) has acceleration 0.0: the axis coasts at its velocity.
+inline double swingAccel(int32_t k, const LatchedPlan& plan) noexcept {
+  const double* b = plan.planBreaks;
+  const double* g = plan.planAccels;
+  const double x = static_cast<double>(k);
+  if (x < b[1]) return g[0];
+  if (b[1] <= x && x < b[2]) return g[1];
+  if (b[2] <= x && x < b[3]) return g[2];
+  if (b[3] <= x && x < b[4]) return g[3];
+  if (b[4] <= x && wrapSub(k, 1) <= plan.cycleEnd) return g[4];
+  return 0.0;
+}
+
+// Returns true when the lead-in ended at this sample.
+inline bool leadInSample(AxisState& axis, const AxisOutputs& out, int32_t k, double a0, double R,
+                         const LatchedPlan& plan, bool clearsPosition) noexcept {
+  const int32_t s3 = plan.strokeCounts[3];
+  const double a = strokeAccel(k, plan);
+  advanceAxis(axis, out, a0, R);
+  if (k == 0) {
+    axis.vel = 0.0;
+    if (clearsPosition) axis.pos = 0.0;
+  }
+  if (k == s3) axis.vel = 0.0;
+  writeAxis(axis, out, a);
+  if (k >= s3) {
+    axis.count = 0;
+    axis.accel = 0.0;
+    out.accel = 0.0;
+    return true;
+  }
+  axis.count = wrapIncrement(axis.count);
+  return false;
+}
+
+// k is the caller's sample index: a lead-out that begins at the half period
+// restarts the stroke there and the caller sees k become 0. Returns true when
+// the lead-out ended at this sample.
+inline bool leadOutSample(AxisState& axis, const AxisOutputs& out, int32_t& k, double a0, double R,
+                          const LatchedPlan& plan, int32_t& fromMid) noexcept {
+  const int32_t s3 = plan.strokeCounts[3];
+  if (k == plan.cycleMid) {
+    axis.count = 0;
+    k = 0;
+    fromMid = 1;
+  }
+  double a = strokeAccel(k, plan);
+  if (fromMid != 1) a = flipSign(a);
+  advanceAxis(axis, out, a0, R);
+  if (k == 0 || k == s3) axis.vel = 0.0;
+  writeAxis(axis, out, a);
+  if (k >= s3) {
+    axis.count = 0;
+    axis.accel = 0.0;
+    axis.vel = 0.0;
+    axis.pos = 0.0;
+    out.accel = 0.0;
+    out.vel = 0.0;
+    out.pos = 0.0;
+    fromMid = 0;
+    return true;
+  }
+  axis.count = wrapIncrement(axis.count);
+  return false;
+}
+
+inline void swingSample(AxisState& axis, const AxisOutputs& out, int32_t k, double a0, double R,
+                        const LatchedPlan& plan) noexcept {
+  const double a = swingAccel(k, plan);
+  advanceAxis(axis, out, a0, R);
+  if (k == plan.cycleMid || k == 0) axis.vel = 0.0;
+  writeAxis(axis, out, a);
+  if (k >= plan.cycleEnd)
+    axis.count = 0;
+  else
+    axis.count = wrapIncrement(axis.count);
+}
+
+}  // namespace swingref
