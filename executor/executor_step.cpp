@@ -1,5 +1,8 @@
 #include "executor/executor_step.h"
 
+#include "common/numeric.h"
+#include "executor/step_context.h"
+
 namespace swingref {
 
 void executorStart(ExecutorState state) noexcept {
@@ -7,6 +10,22 @@ void executorStart(ExecutorState state) noexcept {
   for (int i = 0; i < kExecutorRWorkLength; ++i) state.rworkData()[i] = 0.0;
 }
 
-void executorStep(const ExecutorInputs&, ExecutorState, const ExecutorOutputs&) noexcept {}
+void executorStep(const ExecutorInputs& in, ExecutorState state, const ExecutorOutputs& out) noexcept {
+  // Every velocity and position update divides by R. A rate below one sample
+  // per second (0, negative, or a NaN, which truncates to -2147483648) has no
+  // sample period, so such a step is frozen: nothing advances, nothing is
+  // written, and the block carries on where it was once the rate is valid.
+  const int32_t wholeRate = toInt32(in.sampleRate);
+  if (wholeRate < 1) return;
+
+  AxisState a = state.axisA();
+  AxisState b = state.axisB();
+  StepContext s{in,    state, a,       b,       out.axisA(), out.axisB(), static_cast<double>(wholeRate),
+                a.accel, b.accel, a.count, b.count};
+  if (state.holdMode() == 0)
+    runningBranch(s);
+  else
+    holdBranch(s);
+}
 
 }  // namespace swingref

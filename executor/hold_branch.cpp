@@ -1,0 +1,145 @@
+// The hold branch: the axes stand on the circle point of the latched angle,
+// follow angle changes with staggered moves (the first axis alone until it has
+// produced the sample at its move's quarter count, then both), and return to 0
+// together when repositionCmd falls to 0.0.
+//
+// The second axis of a staggered change is started at the latest in the step
+// after the first axis's move ends. Normally the first axis produces its
+// quarter-count sample before that and nothing changes; but a change of R
+// during the move can shrink its counts below the current sample, and a
+// first axis that has nowhere to go ends at its first sample, and neither may
+// leave the second axis unstarted and hold stalled for good.
+#include <cmath>
+#include <cstdint>
+
+#include "common/numeric.h"
+#include "executor/step_context.h"
+#include "executor/trapezoid.h"
+
+namespace swingref {
+
+inline constexpr double circleRadius = 7.4;
+
+double circleTargetA(double latchedAngle) noexcept {
+  double x = std::fabs(latchedAngle) / 360.0;
+  x = x + x;
+  x = x * kPi;
+  return std::sin(x) * circleRadius;
+}
+
+double circleTargetB(double latchedAngle) noexcept {
+  double x = latchedAngle / 360.0;
+  x = x + x;
+  x = x * kPi;
+  return std::cos(x) * circleRadius;
+}
+
+namespace {
+
+// Which axis moves first: A when B's new target lies beyond B's position as
+// seen from 0 on the same side, otherwise B. A NaN on either side starts nothing.
+void startAngleChange(ExecutorState& st, double bPosition, double bTarget) noexcept {
+  const bool aFirst = bPosition >= 0.0 ? bTarget >= bPosition : bPosition > bTarget;
+  const bool bFirst = bPosition >= 0.0 ? bPosition > bTarget : bTarget >= bPosition;
+  if (aFirst) {
+    st.aFirst() = 1;
+    st.aMoveActive() = 1;
+  } else if (bFirst) {
+    st.bFirst() = 1;
+    st.bMoveActive() = 1;
+  }
+}
+
+// Commands are read only while no move is running or due.
+void takeUpHoldCommands(StepContext& s) noexcept {
+  ExecutorState& st = s.st;
+  if (!(st.aMoveActive() == 0 && st.bMoveActive() == 0)) return;
+  if (s.in.repositionCmd == 0.0) {
+    st.returnToZero() = 1;
+    st.aMoveActive() = 1;
+    st.bMoveActive() = 1;
+  } else if (!(s.in.targetAngle == st.latchedAngle())) {
+    st.latchedAngle() = s.in.targetAngle;
+    startAngleChange(st, s.b.moveStart, circleTargetB(st.latchedAngle()));
+  }
+}
+
+struct HoldMoves {
+  bool aRan = false;
+  bool aEnded = false;
+  int32_t qA = 0;
+  bool bRan = false;
+  bool bEnded = false;
+  int32_t qB = 0;
+};
+
+HoldMoves holdMovesToCircle(StepContext& s) noexcept {
+  ExecutorState& st = s.st;
+  HoldMoves m;
+  if (st.aMoveActive() == 1 && s.a.moveDone == 0) {
+    const MoveResult r = moveSample(s.a, s.outA, circleTargetA(st.latchedAngle()), s.kA, s.a0A, s.R);
+    m.aRan = true;
+    m.aEnded = r.ended;
+    m.qA = quarterCount(r.moveEndCount);
+    if (r.ended) s.kA = 0;
+  }
+  if (st.bMoveActive() == 1 && s.b.moveDone == 0) {
+    const MoveResult r = moveSample(s.b, s.outB, circleTargetB(st.latchedAngle()), s.kB, s.a0B, s.R);
+    m.bRan = true;
+    m.bEnded = r.ended;
+    m.qB = quarterCount(r.moveEndCount);
+    if (r.ended) s.kB = 0;
+  }
+  return m;
+}
+
+void startSecondAxis(StepContext& s, const HoldMoves& m) noexcept {
+  ExecutorState& st = s.st;
+  if (st.bMoveActive() == 1 && st.aFirst() == 0) {
+    if (m.bRan && (s.kB == m.qB || m.bEnded)) st.aMoveActive() = 1;
+  } else if (st.aMoveActive() == 1 && st.bFirst() == 0) {
+    if (m.aRan && (s.kA == m.qA || m.aEnded)) st.bMoveActive() = 1;
+  }
+}
+
+void completeHoldChange(StepContext& s) noexcept {
+  ExecutorState& st = s.st;
+  if (!(s.a.moveDone == 1 && s.b.moveDone == 1)) return;
+  s.a.moveDone = 0;
+  st.aRepositionTaken() = 0;
+  st.aMoveActive() = 0;
+  st.aFirst() = 0;
+  s.b.moveDone = 0;
+  st.bRepositionTaken() = 0;
+  st.bMoveActive() = 0;
+  st.bFirst() = 0;
+}
+
+void returnToZero(StepContext& s) noexcept {
+  ExecutorState& st = s.st;
+  if (st.aMoveActive() == 1 && s.a.moveDone == 0) moveSample(s.a, s.outA, 0.0, s.kA, s.a0A, s.R);
+  if (st.bMoveActive() == 1 && s.b.moveDone == 0) moveSample(s.b, s.outB, 0.0, s.kB, s.a0B, s.R);
+  if (s.a.moveDone == 1 && s.b.moveDone == 1) {
+    st.holdMode() = 0;
+    st.returnToZero() = 0;
+    st.aMoveActive() = 0;
+    st.bMoveActive() = 0;
+    s.a.moveDone = 0;
+    s.b.moveDone = 0;
+  }
+}
+
+}  // namespace
+
+void holdBranch(StepContext& s) noexcept {
+  takeUpHoldCommands(s);
+  if (s.st.returnToZero() == 1) {
+    returnToZero(s);
+    return;
+  }
+  const HoldMoves m = holdMovesToCircle(s);
+  startSecondAxis(s, m);
+  completeHoldChange(s);
+}
+
+}  // namespace swingref

@@ -1,0 +1,227 @@
+// The running branch: a run command drives A and then B through a lead-in into
+// the swing, B a quarter period behind A; a stop or a reposition is taken up at
+// a cycle boundary (k = 0 or k = cycleMid) and each axis leaves by a lead-out or
+// straight into its move to the circle point.
+//
+// Beyond the plain rules, three situations could leave the block still for
+// good; they are mended without touching any sample of a run whose commands
+// follow the usual protocol (runCmd 0 or 1, repositionCmd held at 1.0 until
+// hold, no reposition raised during a stop):
+//  - a runCmd that truncates to neither 0 nor 1 latches as 0, so it starts no
+//    run and the block stays idle, reading its commands at every step;
+//  - a reposition taken up by one axis is pending for the other: the other
+//    takes it up at its next cycle boundary even if repositionCmd has left 1.0,
+//    or at once if it rests, so both moves always come and hold is reached;
+//  - B checks its cycle boundaries whether or not A is still cycling, so a B
+//    that lags A by half a period still sees the stop A took up.
+#include <cstdint>
+
+#include "common/numeric.h"
+#include "executor/step_context.h"
+#include "executor/stroke.h"
+#include "executor/trapezoid.h"
+
+namespace swingref {
+namespace {
+
+bool isIdle(const ExecutorState& st) noexcept {
+  return st.aCycling() == 0 && st.runLatch() == 0 && st.bCycling() == 0 &&
+         st.aRepositionTaken() == 0 && st.bRepositionTaken() == 0;
+}
+
+void idleTakeUp(StepContext& s) noexcept {
+  if (!isIdle(s.st)) return;
+  const int32_t run = toInt32(s.in.runCmd);
+  s.st.runLatch() = run == 1 ? 1 : 0;
+  if (s.in.repositionCmd == 1.0) {
+    s.st.latchedAngle() = s.in.targetAngle;
+    s.st.aRepositionTaken() = 1;
+    s.st.bRepositionTaken() = 1;
+    s.st.aMoveActive() = 1;
+    s.st.bMoveActive() = 1;
+  }
+}
+
+void latchPlan(StepContext& s) noexcept {
+  for (int i = 0; i < 6; ++i) s.st.planBreaks()[i] = *s.in.swingBreaks[i];
+  for (int i = 0; i < 6; ++i) s.st.planAccels()[i] = *s.in.swingAccels[i];
+  for (int i = 0; i < 4; ++i) s.st.strokeCounts()[i] = toInt32(*s.in.strokeBreaks[i]);
+}
+
+void leadInA(StepContext& s) noexcept {
+  ExecutorState& st = s.st;
+  if (!(st.aCycling() == 0 && st.runLatch() == 1 && st.aRepositionTaken() == 0 && st.bCycling() == 0))
+    return;
+  if (s.kA == 0) latchPlan(s);
+  if (leadInSample(s.a, s.outA, s.kA, s.a0A, s.R, st.plan(), true)) {
+    st.aCycling() = 1;
+    s.kA = 0;
+  }
+}
+
+void startAndLeadInB(StepContext& s, const LatchedPlan& plan, int32_t bStartCount) noexcept {
+  ExecutorState& st = s.st;
+  if (!(st.bCycling() == 0 && st.bRepositionTaken() == 0 && (st.runLatch() == 1 || st.bStarted() == 1)))
+    return;
+  if (s.kA == bStartCount) st.bStarted() = 1;
+  if (st.bStarted() == 1 && leadInSample(s.b, s.outB, s.kB, s.a0B, s.R, plan, false)) {
+    st.bCycling() = 1;
+    s.kB = 0;
+  }
+}
+
+// An axis takes up a reposition as first when the other has not, or as second,
+// going straight into its move from where it stands.
+void takeUpRepositionA(StepContext& s) noexcept {
+  s.st.aRepositionTaken() = 1;
+  if (s.st.bRepositionTaken() == 0) {
+    s.st.aFirst() = 1;
+  } else {
+    s.a.count = 0;
+    s.kA = 0;
+    s.a.moveStart = s.a.pos;
+  }
+}
+
+void takeUpRepositionB(StepContext& s) noexcept {
+  s.st.bRepositionTaken() = 1;
+  if (s.st.aRepositionTaken() == 0) {
+    s.st.bFirst() = 1;
+  } else {
+    s.b.count = 0;
+    s.kB = 0;
+    s.b.moveStart = s.b.pos;
+  }
+}
+
+void cycleA(StepContext& s, const LatchedPlan& plan) noexcept {
+  ExecutorState& st = s.st;
+  if (st.aCycling() != 1) return;
+  if (s.kA == 0 || s.kA == plan.cycleMid) {
+    if (s.in.runCmd == 0.0) st.runLatch() = 0;
+    if (s.in.repositionCmd == 1.0) {
+      st.latchedAngle() = s.in.targetAngle;
+      takeUpRepositionA(s);
+    } else if (st.aRepositionTaken() == 0 && st.bRepositionTaken() == 1) {
+      takeUpRepositionA(s);  // B's reposition is pending for A
+    }
+  }
+  bool ended = false;
+  if (st.aRepositionTaken() == 1) {
+    if (st.aFirst() == 1) ended = leadOutSample(s.a, s.outA, s.kA, s.a0A, s.R, plan, st.aLeadOutFromMid());
+  } else if (st.runLatch() == 0) {
+    ended = leadOutSample(s.a, s.outA, s.kA, s.a0A, s.R, plan, st.aLeadOutFromMid());
+  } else {
+    swingSample(s.a, s.outA, s.kA, s.a0A, s.R, plan);
+  }
+  if (ended) {
+    st.aCycling() = 0;
+    s.kA = 0;
+  }
+}
+
+void cycleB(StepContext& s, const LatchedPlan& plan) noexcept {
+  ExecutorState& st = s.st;
+  if (st.bCycling() != 1) return;
+  if ((s.kB == 0 || s.kB == plan.cycleMid) && st.bRepositionTaken() == 0) {
+    if (st.runLatch() == 0) st.bStarted() = 0;  // B follows the stop A took up
+    if (s.in.repositionCmd == 1.0) {
+      st.latchedAngle() = s.in.targetAngle;
+      takeUpRepositionB(s);
+    } else if (st.aRepositionTaken() == 1) {
+      takeUpRepositionB(s);  // A's reposition is pending for B
+    }
+  }
+  bool ended = false;
+  if (st.bRepositionTaken() == 1) {
+    if (st.bFirst() == 1) ended = leadOutSample(s.b, s.outB, s.kB, s.a0B, s.R, plan, st.bLeadOutFromMid());
+  } else if (st.bStarted() == 0) {
+    ended = leadOutSample(s.b, s.outB, s.kB, s.a0B, s.R, plan, st.bLeadOutFromMid());
+  } else {
+    swingSample(s.b, s.outB, s.kB, s.a0B, s.R, plan);
+  }
+  if (ended) {
+    st.bCycling() = 0;
+    s.kB = 0;
+  }
+}
+
+// A resting axis (not cycling, not in or due for its lead-in) takes up the
+// reposition the other axis has taken, as second axis.
+void restingTakeUp(StepContext& s) noexcept {
+  ExecutorState& st = s.st;
+  if (st.aRepositionTaken() == 0 && st.bRepositionTaken() == 1 && st.aCycling() == 0 &&
+      st.runLatch() == 0)
+    takeUpRepositionA(s);
+  if (st.bRepositionTaken() == 0 && st.aRepositionTaken() == 1 && st.bCycling() == 0 &&
+      st.bStarted() == 0)
+    takeUpRepositionB(s);
+}
+
+void handOver(StepContext& s) noexcept {
+  ExecutorState& st = s.st;
+  if (!(st.aCycling() == 1 && st.bCycling() == 1)) {
+    if (st.aFirst() == 0) st.aCycling() = 0;
+    if (st.bFirst() == 0) st.bCycling() = 0;
+  }
+  if (st.aFirst() == 0) {
+    st.aMoveActive() = 1;
+    if (st.bFirst() == 1 && st.bCycling() == 0) st.bMoveActive() = 1;
+  }
+  if (st.bFirst() == 0) {
+    st.bMoveActive() = 1;
+    if (st.aFirst() == 1 && st.aCycling() == 0) st.aMoveActive() = 1;
+  }
+}
+
+void movesToCircle(StepContext& s) noexcept {
+  ExecutorState& st = s.st;
+  if (st.aMoveActive() == 1 && s.a.moveDone == 0)
+    moveSample(s.a, s.outA, circleTargetA(st.latchedAngle()), s.kA, s.a0A, s.R);
+  if (st.bMoveActive() == 1 && s.b.moveDone == 0)
+    moveSample(s.b, s.outB, circleTargetB(st.latchedAngle()), s.kB, s.a0B, s.R);
+}
+
+void completeRepositioning(StepContext& s) noexcept {
+  ExecutorState& st = s.st;
+  if (!(s.a.moveDone == 1 && s.b.moveDone == 1)) return;
+  s.a.moveDone = 0;
+  st.runLatch() = 0;
+  st.bStarted() = 0;
+  st.aRepositionTaken() = 0;
+  st.aMoveActive() = 0;
+  st.aFirst() = 0;
+  s.b.moveDone = 0;
+  st.bRepositionTaken() = 0;
+  st.bMoveActive() = 0;
+  st.bFirst() = 0;
+  st.holdMode() = 1;
+}
+
+int32_t bStartCountOf(const double* planBreaks) noexcept {
+  double x = planBreaks[2] - planBreaks[1];
+  x = x * 0.5;
+  x = planBreaks[1] + x;
+  return roundHalfUp(x);
+}
+
+}  // namespace
+
+void runningBranch(StepContext& s) noexcept {
+  idleTakeUp(s);
+  leadInA(s);
+  // Derived after the lead-in so that a plan latched in this step is used at once.
+  const LatchedPlan plan = s.st.plan();
+  const int32_t bStartCount = bStartCountOf(plan.planBreaks);
+  startAndLeadInB(s, plan, bStartCount);
+  cycleA(s, plan);
+  cycleB(s, plan);
+  restingTakeUp(s);
+  if (s.st.aRepositionTaken() == 1 && s.st.bRepositionTaken() == 1) {
+    handOver(s);
+    movesToCircle(s);
+  }
+  completeRepositioning(s);
+}
+
+}  // namespace swingref
