@@ -1,0 +1,16 @@
+include_guard(GLOBAL)
+
+# swingref_add_sfunction(NAME SOURCE LIBS...): the block module NAME.mexa64 in
+# the binary output directory, built from the block source SOURCE and its logic
+# libraries against the stand-in libmex and libmx, exporting only mexFunction.
+function(swingref_add_sfunction name source)
+  set(map ${PROJECT_SOURCE_DIR}/host/mexfunction.map)
+  add_library(${name} MODULE ${source})
+  set_target_properties(${name} PROPERTIES
+    PREFIX "" SUFFIX ".mexa64"
+    CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON
+    BUILD_RPATH "$ORIGIN" INSTALL_RPATH "$ORIGIN"
+    LINK_DEPENDS ${map})
+  target_link_options(${name} PRIVATE "LINKER:--version-script=${map}")
+  target_link_libraries(${name} PRIVATE swingref_sfunction_headers swingref_mex swingref_mx ${ARGN})
+endfunction()

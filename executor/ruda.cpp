@@ -1,0 +1,56 @@
+// RUDA, the executor block: drives axes A and B one sample per call from the
+// latched swing plan and its four command inputs. All of its memory is the
+// state record over IWork and RWork.
+#define S_FUNCTION_NAME RUDA
+#define S_FUNCTION_LEVEL 2
+
+#include "executor/executor_step.h"
+#include "host/simstruc.h"
+
+static void mdlInitializeSizes(SimStruct* S) {
+  ssSetNumSFcnParams(S, 0);
+  if (ssGetNumSFcnParams(S) != ssGetSFcnParamsCount(S)) return;
+
+  if (!ssSetNumInputPorts(S, 7)) return;
+  const int_T inputWidths[7] = {6, 6, 4, 1, 1, 1, 1};
+  for (int_T k = 0; k < 7; ++k) ssSetInputPortWidth(S, k, inputWidths[k]);
+  for (int_T k = 0; k < 7; ++k) ssSetInputPortDirectFeedThrough(S, k, 1);
+
+  if (!ssSetNumOutputPorts(S, 6)) return;
+  for (int_T k = 0; k < 6; ++k) ssSetOutputPortWidth(S, k, 1);
+
+  ssSetNumIWork(S, swingref::kExecutorIWorkLength);
+  ssSetNumRWork(S, swingref::kExecutorRWorkLength);
+  ssSetNumSampleTimes(S, -1);
+  ssSetOptions(S, 0x80002U);
+}
+
+static void mdlInitializeSampleTimes(SimStruct* S) {
+  ssSetSampleTime(S, 0, -1.0);
+  ssSetOffsetTime(S, 0, 0.0);
+}
+
+static swingref::ExecutorState stateOf(SimStruct* S) {
+  return swingref::ExecutorState(ssGetIWork(S), ssGetRWork(S));
+}
+
+#define MDL_START
+static void mdlStart(SimStruct* S) { swingref::executorStart(stateOf(S)); }
+
+static void mdlOutputs(SimStruct* S, int_T tid) {
+  UNUSED_ARG(tid);
+  // The plan ports stay as element pointers: the plan is read only when latched.
+  const swingref::ExecutorInputs in{
+      ssGetInputPortRealSignalPtrs(S, 0),     ssGetInputPortRealSignalPtrs(S, 1),
+      ssGetInputPortRealSignalPtrs(S, 2),     *ssGetInputPortRealSignalPtrs(S, 3)[0],
+      *ssGetInputPortRealSignalPtrs(S, 4)[0], *ssGetInputPortRealSignalPtrs(S, 5)[0],
+      *ssGetInputPortRealSignalPtrs(S, 6)[0],
+  };
+  swingref::ExecutorOutputs out{};
+  for (int_T k = 0; k < 6; ++k) out.y[k] = ssGetOutputPortRealSignal(S, k);
+  swingref::executorStep(in, stateOf(S), out);
+}
+
+static void mdlTerminate(SimStruct* S) { UNUSED_ARG(S); }
+
+#include "host/sfunction_gateway.h"
