@@ -1,0 +1,120 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <limits>
+
+#include "planner/swing_plan.h"
+#include "tests/bits.h"
+
+namespace swingref {
+namespace {
+
+using swingref::testing::sameBits;
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+struct PlanCase {
+  const char* name;
+  double angle, speed, accel, rate;
+  std::array<double, 6> swingBreaks;
+  double A;
+  std::array<double, 4> strokeBreaks;
+};
+
+void expectPlan(const SwingPlan& got, const PlanCase& c) {
+  SCOPED_TRACE(c.name);
+  for (int i = 0; i < 6; ++i) EXPECT_BITS(got.swingBreaks[i], c.swingBreaks[i]) << "swingBreaks " << i;
+  const double minusA = -c.A;
+  const std::array<double, 6> accels = {minusA, 0.0, c.A, 0.0, minusA, 0.0};
+  for (int i = 0; i < 6; ++i) EXPECT_BITS(got.swingAccels[i], accels[i]) << "swingAccels " << i;
+  for (int i = 0; i < 4; ++i) EXPECT_BITS(got.strokeBreaks[i], c.strokeBreaks[i]) << "strokeBreaks " << i;
+}
+
+const PlanCase kPlanCases[] = {
+    // The worked examples.
+    {"30,1,2,100", 30, 1, 2, 100, {0, 50, 2618, 2718, 5286, 5336}, 2, {0, 50, 1309, 1359}},
+    {"30,5,2,100", 30, 5, 2, 100, {0, 250, 524, 1024, 1298, 1548}, 2, {0, 250, 262, 512}},
+    {"30,100,2,100 unclamped", 30, 100, 2, 100, {0, 256, 512, 1024, 1280, 1536}, 2, {0, 256, 256, 512}},
+    {"45,2,3,1000", 45, 2, 3, 1000, {0, 667, 19635, 20969, 39937, 40604}, 3, {0, 667, 9818, 10485}},
+    {"1,4,6,1000 unclamped", 1, 4, 6, 1000, {0, 270, 540, 1080, 1350, 1620}, 6, {0, 270, 270, 540}},
+    {"10,0.5,1,50", 10, 0.5, 1, 50, {0, 25, 873, 923, 1771, 1796}, 1, {0, 25, 436, 461}},
+    // Exact half goes up: t x R = 12.5 gives o = 13.
+    {"30,1,8,100 half up", 30, 1, 8, 100, {0, 13, 2618, 2644, 5249, 5262}, 8, {0, 13, 1309, 1322}},
+    // Clamp boundary: equal to the unclamped peak speed does not clamp, the next double below does.
+    {"speed at peak", 30, 5.116633539732439, 2, 100, {0, 256, 512, 1024, 1280, 1536}, 2, {0, 256, 256, 512}},
+    {"speed below peak", 30, 5.1166335397324385, 2, 100, {0, 256, 512, 1024, 1280, 1536}, 2, {0, 256, 256, 512}},
+    // The clamp recomputes A as a quotient, one bit off 5.5.
+    {"30,0.1,5.5,100", 30, 0.1, 5.5, 100, {0, 2, 26180, 26184, 52362, 52364}, 5.499999999999999, {0, 2, 13090, 13092}},
+    // Signs dropped, rate truncated.
+    {"-30,-1,-2,100.9", -30, -1, -2, 100.9, {0, 50, 2618, 2718, 5286, 5336}, 2, {0, 50, 1309, 1359}},
+    // |rate| below 1: every break 0, the accelerations stay.
+    {"rate 0.9", 30, 1, 2, 0.9, {0, 0, 0, 0, 0, 0}, 2, {0, 0, 0, 0}},
+    {"rate 0", 30, 1, 2, 0, {0, 0, 0, 0, 0, 0}, 2, {0, 0, 0, 0}},
+    {"rate -0.5", 30, 1, 2, -0.5, {0, 0, 0, 0, 0, 0}, 2, {0, 0, 0, 0}},
+    // A negative rate runs through the same steps: o = -12 (-12.5 goes up), l = -2605, m = -1296.
+    {"rate -100", 30, 1, 8, -100, {0, -12, -2617, -2641, -5246, -5258}, 8, {0, -12, -1308, -1320}},
+};
+
+TEST(SwingPlan, WorkedExamplesAndEdgeCasesBitForBit) {
+  for (const PlanCase& c : kPlanCases) expectPlan(computeSwingPlan(c.angle, c.speed, c.accel, c.rate), c);
+}
+
+TEST(SwingPlan, HalfSampleRampAtRate20RoundsUp) {
+  // t = 0.125 and t x R = 2.5.
+  EXPECT_EQ(computeSwingPlan(30, 1, 8, 20).swingBreaks[1], 3.0);
+}
+
+TEST(SwingPlan, ZeroAccelerationIsPublishedAsPositiveZero) {
+  const SwingPlan p = computeSwingPlan(30, 1, 2, 100);
+  EXPECT_BITS(p.swingAccels[1], 0.0);
+  EXPECT_BITS(p.swingAccels[3], 0.0);
+  EXPECT_BITS(p.swingAccels[5], 0.0);
+}
+
+// Inputs whose arithmetic has no finite or 32-bit result give the rest plan.
+TEST(SwingPlan, DegenerateInputsGiveTheRestPlan) {
+  struct Case {
+    const char* name;
+    double angle, speed, accel, rate;
+  } cases[] = {
+      {"angle 0 (0/0 in the cruise counts)", 0, 1, 2, 100},
+      {"angle -0", -0.0, 1, 2, 100},
+      {"acceleration 0 (infinite ramp time)", 30, 1, 0, 100},
+      {"speed 0 with the clamp (A = 0/0)", 30, 0, 2, 100},
+      {"NaN angle", kNaN, 1, 2, 100},
+      {"NaN acceleration", 30, 1, kNaN, 100},
+      {"NaN rate", 30, 1, 2, kNaN},
+      {"infinite angle", kInf, 1, 2, 100},
+      {"infinite acceleration", 30, 1, kInf, 100},
+      {"rate 2^31", 30, 1, 2, 2147483648.0},
+      {"rate -2^31", 30, 1, 2, -2147483648.0},
+      {"rate infinite", 30, 1, 2, -kInf},
+      {"cruise count beyond 32 bits", 30, 1e-9, 2, 100},
+      {"counts fit but the period sum does not", 30, 1.745e-6, 2, 100},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const SwingPlan p = computeSwingPlan(c.angle, c.speed, c.accel, c.rate);
+    for (double x : p.swingBreaks) EXPECT_BITS(x, 0.0);
+    for (double x : p.swingAccels) EXPECT_BITS(x, 0.0);
+    for (double x : p.strokeBreaks) EXPECT_BITS(x, 0.0);
+  }
+}
+
+TEST(SwingPlan, LargestRatesStillPlanWhenTheCountsFit) {
+  // 2^31 - 1 is a valid rate; with a short swing every count still fits.
+  const SwingPlan p = computeSwingPlan(0.001, 1e9, 1e12, 2147483647.0);
+  EXPECT_GT(p.swingBreaks[5], 0.0);
+  EXPECT_LE(p.swingBreaks[5], 2147483647.0);
+}
+
+TEST(SwingPlan, InfiniteOrNaNSpeedLimitNeverClamps) {
+  for (double speed : {kInf, kNaN}) {
+    expectPlan(computeSwingPlan(30, speed, 2, 100),
+               {"no clamp", 30, speed, 2, 100, {0, 256, 512, 1024, 1280, 1536}, 2, {0, 256, 256, 512}});
+  }
+}
+
+}  // namespace
+}  // namespace swingref

@@ -1,0 +1,521 @@
+// The executor's sequencing, driven directly on its logic: the run timeline,
+// the reposition and hold timeline, the further cases, and the stuck states
+// that the block must always leave.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+
+#include "executor/executor_state.h"
+#include "tests/bits.h"
+#include "tests/executor_harness.h"
+
+namespace swingref {
+namespace {
+
+using testing::ExecutorHarness;
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+const SwingPlan kTypical = computeSwingPlan(30, 1, 2, 100);
+
+// Steps the harness through steps [from, to), setting commands per step first.
+void run(ExecutorHarness& h, int from, int to, const std::function<void(int)>& commands,
+         const std::function<void(int)>& check = nullptr) {
+  for (int n = from; n < to; ++n) {
+    commands(n);
+    h.step();
+    if (check) check(n);
+  }
+}
+
+bool isIdle(const ExecutorHarness& h) {
+  return h.i(iwork::holdMode) == 0 && h.i(iwork::aCycling) == 0 && h.i(iwork::bCycling) == 0 &&
+         h.i(iwork::runLatch) == 0 && h.i(iwork::aRepositionTaken) == 0 &&
+         h.i(iwork::bRepositionTaken) == 0;
+}
+
+bool inHoldIdle(const ExecutorHarness& h) {
+  return h.i(iwork::holdMode) == 1 && h.i(iwork::aMoveActive) == 0 && h.i(iwork::bMoveActive) == 0;
+}
+
+TEST(Sequencing, StartUpWithoutCommandsWritesNothing) {
+  ExecutorHarness h(kTypical);
+  h.y = {9, 9, 9, 9, 9, 9};
+  for (int n = 0; n < 50; ++n) h.step();
+  for (double y : h.y) EXPECT_EQ(y, 9.0);
+  for (int32_t v : h.iw) EXPECT_EQ(v, 0);
+  for (double v : h.rw) EXPECT_BITS(v, 0.0);
+}
+
+TEST(Sequencing, TypicalRunTimeline) {
+  ExecutorHarness h(kTypical);
+  run(h, 0, 6722, [&](int n) { h.runCmd = n < 3000 ? 1 : 0; }, [&](int n) {
+    switch (n) {
+      case 0:  // A's lead-in begins
+        EXPECT_BITS(h.aAcc(), 2.0);
+        EXPECT_BITS(h.aVel(), 0.0);
+        EXPECT_BITS(h.aPos(), 0.0);
+        EXPECT_EQ(h.i(iwork::bStarted), 0);
+        break;
+      case 1333:
+        EXPECT_EQ(h.i(iwork::bStarted), 0);
+        break;
+      case 1334:  // B's lead-in begins during A's
+        EXPECT_EQ(h.i(iwork::bStarted), 1);
+        EXPECT_BITS(h.bAcc(), 2.0);
+        EXPECT_BITS(h.bPos(), 0.0);
+        EXPECT_EQ(h.i(iwork::aCycling), 0);
+        break;
+      case 1359:  // A's first swing sample
+        EXPECT_BITS(h.aAcc(), -2.0);
+        EXPECT_BITS(h.aVel(), 0.0);
+        EXPECT_NEAR(h.aPos(), 13.09, 5e-3);
+        EXPECT_EQ(h.i(iwork::aCycling), 1);
+        break;
+      case 2693:  // B's first swing sample
+        EXPECT_EQ(h.i(iwork::bCycling), 1);
+        EXPECT_BITS(h.bAcc(), -2.0);
+        EXPECT_NEAR(h.bPos(), 13.09, 5e-3);
+        break;
+      case 4027:  // A at its half period takes the stop; lead-out forwards
+        EXPECT_EQ(h.i(iwork::runLatch), 0);
+        EXPECT_BITS(h.aAcc(), 2.0);
+        EXPECT_EQ(h.i(iwork::aLeadOutFromMid), 1);
+        break;
+      case 5360:
+        EXPECT_EQ(h.i(iwork::bStarted), 1);
+        break;
+      case 5361:  // B follows at its own half period
+        EXPECT_EQ(h.i(iwork::bStarted), 0);
+        EXPECT_BITS(h.bAcc(), 2.0);
+        EXPECT_EQ(h.i(iwork::aCycling), 1);
+        break;
+      case 5385:
+        EXPECT_EQ(h.i(iwork::aCycling), 1);
+        break;
+      case 5386:  // A's lead-out ends at rest at 0
+        EXPECT_EQ(h.i(iwork::aCycling), 0);
+        EXPECT_BITS(h.aAcc(), 0.0);
+        EXPECT_BITS(h.aVel(), 0.0);
+        EXPECT_BITS(h.aPos(), 0.0);
+        break;
+      case 6719:
+        EXPECT_EQ(h.i(iwork::bCycling), 1);
+        break;
+      case 6720:
+        EXPECT_EQ(h.i(iwork::bCycling), 0);
+        EXPECT_BITS(h.bPos(), 0.0);
+        EXPECT_TRUE(isIdle(h));
+        break;
+    }
+  });
+  // Idle again: the next runCmd 1 starts a new lead-in at once.
+  h.runCmd = 1;
+  h.step();
+  EXPECT_BITS(h.aAcc(), 2.0);
+  EXPECT_EQ(h.i(iwork::runLatch), 1);
+}
+
+TEST(Sequencing, RepositionAndHoldTimeline) {
+  ExecutorHarness h(kTypical);
+  auto commands = [&](int n) {
+    h.repositionCmd = n < 1200 ? 1.0 : 0.0;
+    h.targetAngle = n < 400 ? 60 : n < 800 ? 120 : -120;
+  };
+  run(h, 0, 1430, commands, [&](int n) {
+    switch (n) {
+      case 0:
+        EXPECT_EQ(h.i(iwork::aMoveActive), 1);
+        EXPECT_EQ(h.i(iwork::bMoveActive), 1);
+        EXPECT_BITS(h.r(rwork::latchedAngle), 60.0);
+        break;
+      case 159:
+        EXPECT_EQ(h.i(iwork::bMoveDone), 0);
+        break;
+      case 160:
+        EXPECT_EQ(h.i(iwork::bMoveDone), 1);
+        break;
+      case 227:
+        EXPECT_EQ(h.i(iwork::holdMode), 0);
+        break;
+      case 228:
+        EXPECT_EQ(h.i(iwork::holdMode), 1);
+        EXPECT_NEAR(h.aPos(), 6.4722, 1e-9);
+        EXPECT_NEAR(h.bPos(), 3.7386, 1e-9);
+        break;
+      case 400:  // B goes first
+        EXPECT_EQ(h.i(iwork::bFirst), 1);
+        EXPECT_EQ(h.i(iwork::aMoveActive), 0);
+        break;
+      case 462:
+        EXPECT_EQ(h.i(iwork::aMoveActive), 0);
+        break;
+      case 463:  // B produced its quarter-count sample 63
+        EXPECT_EQ(h.i(iwork::aMoveActive), 1);
+        EXPECT_EQ(h.i(iwork::aCount), 0);
+        break;
+      case 464:
+        EXPECT_EQ(h.i(iwork::aCount), 1);
+        break;
+      case 652:
+        EXPECT_EQ(h.i(iwork::bMoveActive), 1);
+        break;
+      case 653:
+        EXPECT_TRUE(inHoldIdle(h));
+        break;
+      case 800:
+        EXPECT_EQ(h.i(iwork::bFirst), 1);
+        break;
+      case 804:
+        EXPECT_EQ(h.i(iwork::aMoveActive), 1);
+        EXPECT_EQ(h.i(iwork::aCount), 0);
+        break;
+      case 805:
+        EXPECT_EQ(h.i(iwork::aCount), 1);
+        break;
+      case 1200:
+        EXPECT_EQ(h.i(iwork::returnToZero), 1);
+        EXPECT_EQ(h.i(iwork::aCount), 1);
+        EXPECT_EQ(h.i(iwork::bCount), 1);
+        break;
+      case 1427:
+        EXPECT_EQ(h.i(iwork::holdMode), 1);
+        break;
+      case 1428:
+        EXPECT_EQ(h.i(iwork::holdMode), 0);
+        EXPECT_NEAR(h.aPos(), -0.0624, 1e-9);
+        EXPECT_NEAR(h.bPos(), 0.0384, 1e-9);
+        EXPECT_BITS(h.r(rwork::aMoveStart), h.aPos());
+        EXPECT_TRUE(isIdle(h));
+        break;
+    }
+  });
+}
+
+TEST(Sequencing, StopAtThePeriodStartRunsTheLeadOutBackwards) {
+  // runCmd falls after A's half period, so A takes the stop at k = 0 (step 6696) at +13.09.
+  ExecutorHarness h(kTypical);
+  run(h, 0, 6697, [&](int n) { h.runCmd = n < 5000 ? 1 : 0; });
+  EXPECT_EQ(h.i(iwork::runLatch), 0);
+  EXPECT_EQ(h.i(iwork::aLeadOutFromMid), 0);
+  EXPECT_BITS(h.aAcc(), -2.0);
+}
+
+TEST(Sequencing, StopIsSeenOnlyAtABoundary) {
+  ExecutorHarness h(kTypical);
+  // A zero between boundaries is never seen.
+  run(h, 0, 4100, [&](int n) { h.runCmd = (n >= 2000 && n < 2100) ? 0 : 1; });
+  EXPECT_EQ(h.i(iwork::runLatch), 1);
+  EXPECT_EQ(h.i(iwork::bStarted), 1);
+  // A zero present at A's boundary (step 6696) is latched; B stops at its next
+  // boundary (8030) though runCmd is back at 1.
+  run(h, 4100, 8031, [&](int n) { h.runCmd = n == 6696 ? 0 : 1; });
+  EXPECT_EQ(h.i(iwork::runLatch), 0);
+  EXPECT_EQ(h.i(iwork::bStarted), 0);
+  EXPECT_EQ(h.i(iwork::bLeadOutFromMid), 0);  // B at its period start, +13.09
+  EXPECT_BITS(h.bAcc(), -2.0);
+}
+
+TEST(Sequencing, StopAtTheFirstBoundaryLetsBFinishItsLeadIn) {
+  ExecutorHarness h(kTypical);
+  run(h, 0, 1359, [&](int) { h.runCmd = 1; });
+  int aEnded = -1, bEnded = -1, bSwingStart = -1;
+  run(h, 1359, 5000, [&](int) { h.runCmd = 0; }, [&](int n) {
+    if (n == 1359) EXPECT_BITS(h.aAcc(), -2.0);  // lead-out at once, backwards
+    if (aEnded < 0 && h.i(iwork::aCycling) == 0) aEnded = n;
+    if (bSwingStart < 0 && h.i(iwork::bCycling) == 1) bSwingStart = n;
+    if (bEnded < 0 && bSwingStart >= 0 && h.i(iwork::bCycling) == 0) bEnded = n;
+  });
+  EXPECT_EQ(aEnded, 2718);
+  EXPECT_EQ(bSwingStart, 2693);
+  EXPECT_EQ(bEnded, 2693 + 1359);
+  EXPECT_TRUE(isIdle(h));
+}
+
+TEST(Sequencing, RunAndRepositionTogetherAtIdle) {
+  ExecutorHarness h(kTypical);
+  h.runCmd = 1;
+  h.repositionCmd = 1.0;
+  h.targetAngle = 60;
+  h.step();
+  EXPECT_EQ(h.i(iwork::aCycling), 0);
+  EXPECT_EQ(h.i(iwork::aMoveActive), 1);
+  EXPECT_EQ(h.i(iwork::bMoveActive), 1);
+  EXPECT_BITS(h.aAcc(), 6.0);  // move, not lead-in
+  EXPECT_BITS(h.bAcc(), 6.0);
+  EXPECT_BITS(h.r(rwork::planBreaks + 5), 0.0);  // no plan latched
+}
+
+TEST(Sequencing, RepositionDuringTheSwing) {
+  for (double runAfter : {1.0, 0.0}) {
+    SCOPED_TRACE(runAfter);
+    ExecutorHarness h(kTypical);
+    int holdAt = -1;
+    run(h, 0, 7000, [&](int n) {
+      h.runCmd = n < 3000 ? 1 : runAfter;
+      h.repositionCmd = n < 3000 ? 0.0 : 1.0;
+      h.targetAngle = 45;
+    }, [&](int n) {
+      if (n == 4027) {  // A first at its half period: lead-out
+        EXPECT_EQ(h.i(iwork::aFirst), 1);
+        EXPECT_BITS(h.aAcc(), 2.0);
+      }
+      if (n == 5361) {  // B second, straight into its move from -13.09
+        EXPECT_EQ(h.i(iwork::bRepositionTaken), 1);
+        EXPECT_EQ(h.i(iwork::bFirst), 0);
+        EXPECT_EQ(h.i(iwork::bMoveActive), 1);
+        EXPECT_BITS(h.bAcc(), 6.0);
+        EXPECT_NEAR(h.r(rwork::bMoveStart), -13.09, 5e-3);
+      }
+      if (n == 5386) {  // A's lead-out ends and its move starts from 0 in the same step
+        EXPECT_EQ(h.i(iwork::aMoveActive), 1);
+        EXPECT_BITS(h.aAcc(), 6.0);
+      }
+      if (holdAt < 0 && h.i(iwork::holdMode) == 1) holdAt = n;
+    });
+    ASSERT_GT(holdAt, 5386);
+    EXPECT_NEAR(h.aPos(), 7.4 * std::sin(45 / 360.0 * 2 * 3.14159265358979), 0.1);
+    EXPECT_NEAR(h.bPos(), 7.4 * std::cos(45 / 360.0 * 2 * 3.14159265358979), 0.1);
+  }
+}
+
+TEST(Sequencing, PlanChangeDuringARunWaitsForTheNextLeadIn) {
+  ExecutorHarness h(kTypical);
+  run(h, 0, 10, [&](int) { h.runCmd = 1; });
+  h.plan = computeSwingPlan(45, 2, 3, 100);
+  run(h, 10, 7000, [&](int n) { h.runCmd = n < 3000 ? 1 : 0; });
+  EXPECT_BITS(h.r(rwork::planBreaks + 5), 5336.0);
+  EXPECT_TRUE(isIdle(h));
+  h.runCmd = 1;
+  h.step();
+  EXPECT_BITS(h.r(rwork::planBreaks + 5), h.plan.swingBreaks[5]);
+}
+
+TEST(Sequencing, ZeroAngleRepositionMovesOnlyB) {
+  ExecutorHarness h(kTypical);
+  h.repositionCmd = 1.0;
+  h.step();
+  EXPECT_EQ(h.i(iwork::aMoveDone), 1);  // nothing to cover: ends at its first sample
+  EXPECT_BITS(h.aAcc(), 0.0);
+  EXPECT_BITS(h.aVel(), 0.0);
+  for (int n = 1; n < 300; ++n) h.step();
+  EXPECT_TRUE(inHoldIdle(h));
+  EXPECT_BITS(h.aPos(), 0.0);
+  EXPECT_NEAR(h.bPos(), 7.4, 0.05);
+}
+
+TEST(Sequencing, HoldFollowsWToMinusWWithShortMoves) {
+  ExecutorHarness h(kTypical);
+  h.repositionCmd = 1.0;
+  h.targetAngle = 60;
+  for (int n = 0; n < 300; ++n) h.step();
+  ASSERT_TRUE(inHoldIdle(h));
+  h.targetAngle = -60;
+  int steps = 0;
+  do {
+    h.step();
+    ++steps;
+  } while (!inHoldIdle(h) && steps < 1000);
+  EXPECT_LT(steps, 40);
+  EXPECT_BITS(h.r(rwork::latchedAngle), -60.0);
+}
+
+TEST(Sequencing, ReleaseDuringAHoldMoveWaitsForTheChange) {
+  ExecutorHarness h(kTypical);
+  h.repositionCmd = 1.0;
+  h.targetAngle = 60;
+  for (int n = 0; n < 300; ++n) h.step();
+  h.targetAngle = 120;
+  h.step();
+  h.repositionCmd = 0.0;
+  int returnAt = -1;
+  for (int n = 0; n < 1000 && returnAt < 0; ++n) {
+    h.step();
+    if (h.i(iwork::returnToZero) == 1) returnAt = n;
+    if (returnAt < 0) EXPECT_EQ(h.i(iwork::holdMode), 1);
+  }
+  EXPECT_GT(returnAt, 200);
+}
+
+TEST(Sequencing, NaNTargetInHoldStartsNothingAndKeepsReading) {
+  ExecutorHarness h(kTypical);
+  h.repositionCmd = 1.0;
+  h.targetAngle = 60;
+  for (int n = 0; n < 300; ++n) h.step();
+  h.targetAngle = kNaN;
+  for (int n = 0; n < 10; ++n) h.step();
+  EXPECT_TRUE(inHoldIdle(h));
+  h.repositionCmd = 0.0;
+  for (int n = 0; n < 300; ++n) h.step();
+  EXPECT_TRUE(isIdle(h));
+}
+
+TEST(Sequencing, RateBelowOneFreezesTheStep) {
+  ExecutorHarness h(kTypical);
+  h.runCmd = 1;
+  for (int n = 0; n < 100; ++n) h.step();
+  const auto iw = h.iw;
+  const auto rw = h.rw;
+  const auto y = h.y;
+  for (double rate : {0.0, 0.5, -100.0, kNaN}) {
+    h.sampleRate = rate;
+    h.step();
+  }
+  EXPECT_EQ(h.iw, iw);
+  for (int i = 0; i < kExecutorRWorkLength; ++i) EXPECT_BITS(h.rw[i], rw[i]);
+  for (int i = 0; i < 6; ++i) EXPECT_BITS(h.y[i], y[i]);
+  h.sampleRate = 100;
+  h.step();
+  EXPECT_EQ(h.i(iwork::aCount), 101);
+}
+
+// --- States the plain rules would never leave -------------------------------
+
+// Runs with both commands released until the block is idle or in hold with no
+// move; returns the step count, or -1 when it never gets there.
+int settle(ExecutorHarness& h, int limit) {
+  for (int n = 0; n < limit; ++n) {
+    if (isIdle(h) || inHoldIdle(h)) return n;
+    h.step();
+  }
+  return -1;
+}
+
+TEST(StuckStates, RunCommandOtherThanZeroOrOneStartsNothingAndLocksNothing) {
+  for (double cmd : {2.0, -1.0, kNaN, 1e12}) {
+    SCOPED_TRACE(cmd);
+    ExecutorHarness h(kTypical);
+    h.runCmd = cmd;
+    for (int n = 0; n < 20; ++n) h.step();
+    EXPECT_TRUE(isIdle(h));
+    EXPECT_EQ(h.i(iwork::aCount), 0);
+    h.runCmd = 1;
+    h.step();
+    EXPECT_BITS(h.aAcc(), 2.0);  // the block read its command again
+  }
+}
+
+TEST(StuckStates, RepositionTakenUpByBOnlyIsCompletedByA) {
+  // B takes the reposition at its half period (5361); it is gone by A's next boundary.
+  for (double runAfter : {1.0, 0.0}) {
+    SCOPED_TRACE(runAfter);
+    ExecutorHarness h(kTypical);
+    run(h, 0, 5362, [&](int n) {
+      h.runCmd = 1;
+      h.repositionCmd = n == 5361 ? 1.0 : 0.0;
+      h.targetAngle = 30;
+    });
+    ASSERT_EQ(h.i(iwork::bFirst), 1);
+    ASSERT_EQ(h.i(iwork::aRepositionTaken), 0);
+    h.runCmd = runAfter;
+    h.repositionCmd = 0.0;
+    ASSERT_GE(settle(h, 20000), 0);
+    EXPECT_TRUE(inHoldIdle(h));
+    EXPECT_BITS(h.r(rwork::latchedAngle), 30.0);
+  }
+}
+
+TEST(StuckStates, RepositionTakenUpByAOnlyIsCompletedByB) {
+  ExecutorHarness h(kTypical);
+  run(h, 0, 4028, [&](int n) {
+    h.runCmd = 1;
+    h.repositionCmd = n == 4027 ? 1.0 : 0.0;
+  });
+  ASSERT_EQ(h.i(iwork::aFirst), 1);
+  h.repositionCmd = 0.0;
+  ASSERT_GE(settle(h, 20000), 0);
+  EXPECT_TRUE(inHoldIdle(h));
+}
+
+TEST(StuckStates, RepositionRaisedDuringAStopIsCompleted) {
+  // A takes the stop at 4027; the reposition reaches B's next boundary only.
+  ExecutorHarness h(kTypical);
+  run(h, 0, 5362, [&](int n) {
+    h.runCmd = n < 4000 ? 1 : 0;
+    h.repositionCmd = n == 5361 ? 1.0 : 0.0;
+  });
+  ASSERT_EQ(h.i(iwork::bFirst), 1);
+  h.repositionCmd = 0.0;
+  ASSERT_GE(settle(h, 20000), 0);
+  EXPECT_TRUE(inHoldIdle(h));
+  // And from hold the release brings the block back to idle.
+  h.repositionCmd = 0.0;
+  h.step();
+  ASSERT_GE(settle(h, 20000), 0);
+  EXPECT_TRUE(isIdle(h));
+}
+
+TEST(StuckStates, BHalfAPeriodBehindStillStops) {
+  // One-sample ramps: bStartCount (5) is not below s3 (5), so B's boundaries
+  // fall one sample before A's and its next one after A's lead-out has ended.
+  SwingPlan p;
+  p.swingBreaks = {0, 1, 9, 11, 19, 20};
+  p.swingAccels = {-1, 0, 1, 0, -1, 0};
+  p.strokeBreaks = {0, 1, 4, 5};
+  ExecutorHarness h(p);
+  run(h, 0, 21, [&](int) { h.runCmd = 1; });
+  ASSERT_EQ(h.i(iwork::bCycling), 1);
+  h.runCmd = 0;
+  ASSERT_GE(settle(h, 200), 0);
+  EXPECT_TRUE(isIdle(h));
+  EXPECT_EQ(h.i(iwork::bStarted), 0);
+}
+
+TEST(StuckStates, HoldChangeWhoseFirstAxisHasNowhereToGo) {
+  // At rate 20 the reposition to 0 leaves B below 7.4, so going back to 0
+  // after a NaN angle makes A first, with a move of exactly zero distance.
+  ExecutorHarness h(kTypical);
+  h.sampleRate = 20;
+  h.repositionCmd = 1.0;
+  for (int n = 0; n < 100; ++n) h.step();
+  ASSERT_TRUE(inHoldIdle(h));
+  ASSERT_LE(h.r(rwork::bMoveStart), 7.4);
+  h.targetAngle = kNaN;
+  h.step();
+  h.targetAngle = 0.0;
+  h.step();
+  EXPECT_EQ(h.i(iwork::aFirst), 1);
+  EXPECT_EQ(h.i(iwork::bMoveActive), 1);  // B started after A's single sample
+  ASSERT_GE(settle(h, 1000), 0);
+  EXPECT_TRUE(inHoldIdle(h));
+}
+
+TEST(StuckStates, RateDropDuringAStaggeredHoldMoveStillStartsTheSecondAxis) {
+  ExecutorHarness h(kTypical);
+  h.repositionCmd = 1.0;
+  h.targetAngle = 60;
+  for (int n = 0; n < 300; ++n) h.step();
+  h.targetAngle = 120;  // B first, quarter count 63 at rate 100
+  for (int n = 0; n < 20; ++n) h.step();
+  ASSERT_EQ(h.i(iwork::aMoveActive), 0);
+  h.sampleRate = 10;  // B's counts shrink: quarter count 6, already passed
+  ASSERT_GE(settle(h, 2000), 0);
+  EXPECT_TRUE(inHoldIdle(h));
+  EXPECT_NEAR(h.aPos(), 7.4 * std::sin(120 / 360.0 * 2 * 3.14159265358979), 0.5);
+}
+
+TEST(StuckStates, GarbagePlansNeverLockTheBlock) {
+  const double bad[] = {kNaN, -5.0, 1e300, -1e300};
+  for (double x : bad) {
+    SCOPED_TRACE(x);
+    SwingPlan p = kTypical;
+    p.swingBreaks[1] = x;
+    p.swingBreaks[5] = x;
+    p.strokeBreaks[3] = x;
+    ExecutorHarness h(p);
+    h.runCmd = 1;
+    for (int n = 0; n < 3000; ++n) h.step();
+    for (double y : h.y) EXPECT_TRUE(std::isfinite(y));
+    h.runCmd = 0;
+    ASSERT_GE(settle(h, 200000), 0);
+    h.repositionCmd = 1.0;
+    h.targetAngle = 60;
+    h.step();
+    ASSERT_GE(settle(h, 200000), 0);
+    EXPECT_TRUE(inHoldIdle(h));
+  }
+}
+
+}  // namespace
+}  // namespace swingref
