@@ -1,0 +1,83 @@
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+
+#include "cli/commands.h"
+#include "sim/block.h"
+#include "sim/number_format.h"
+
+namespace swingref::cli {
+namespace {
+
+// MODULE is an S-function name looked up on the module path, or a module file.
+sim::BlockSpec specFor(const InfoOptions& options) {
+  sim::BlockSpec spec;
+  const std::filesystem::path module(options.module);
+  if (module.has_parent_path() || module.extension() == sim::kModuleSuffix) {
+    spec.sfunction = module.stem().string();
+    spec.modulePath = {module.has_parent_path() ? module.parent_path() : "."};
+  } else {
+    spec.sfunction = options.module;
+    spec.modulePath = options.modulePath.empty()
+                          ? sim::defaultModulePath()
+                          : sim::ModulePath(options.modulePath.begin(), options.modulePath.end());
+  }
+  spec.blockPath = spec.sfunction;
+  return spec;
+}
+
+void printRegistration(const sim::Registration& r) {
+  std::printf("module              %s\n", r.file.string().c_str());
+  std::printf("sfunction           %s\n", r.sfunction.c_str());
+  std::printf("dialog parameters   %d (host supplies %d)\n", r.dialogParameters,
+              r.dialogParametersGiven);
+  std::printf("input ports         %zu\n", r.inputs.size());
+  for (size_t k = 0; k < r.inputs.size(); ++k)
+    std::printf("  input %-2zu          width %d, direct feedthrough %d\n", k, r.inputs[k].width,
+                r.inputs[k].directFeedThrough ? 1 : 0);
+  std::printf("output ports        %zu\n", r.outputWidths.size());
+  for (size_t k = 0; k < r.outputWidths.size(); ++k)
+    std::printf("  output %-2zu         width %d\n", k, r.outputWidths[k]);
+  std::printf("continuous states   %d\n", r.contStates);
+  std::printf("discrete states     %d\n", r.discStates);
+  std::printf("RWork length        %d\n", r.rworkLength);
+  std::printf("IWork length        %d\n", r.iworkLength);
+  std::printf("PWork length        %d\n", r.pworkLength);
+  std::printf("sample times        %d\n", r.numSampleTimes);
+  for (size_t i = 0; i < r.sampleTimes.size(); ++i)
+    std::printf("  slot %-2zu           period %s, offset %s\n", i,
+                sim::formatReal(r.sampleTimes[i].period).c_str(),
+                sim::formatReal(r.sampleTimes[i].offset).c_str());
+  std::printf("options             0x%x\n", r.options);
+}
+
+}  // namespace
+
+CLI::App* addInfoCommand(CLI::App& app, InfoOptions& options) {
+  CLI::App* info = app.add_subcommand("info", "Register a module and show what the host saw");
+  info->add_option("MODULE", options.module, "S-function name, or path of a NAME.mexa64 file")
+      ->required();
+  info->add_option("--module-path", options.modulePath,
+                   "Directory searched for the module, in order (default: the directory of "
+                   "this program)");
+  return info;
+}
+
+int runInfoCommand(const InfoOptions& options) {
+  try {
+    const std::unique_ptr<sim::Block> block = sim::Block::load(specFor(options));
+    printRegistration(block->registration());
+  } catch (const sim::RegistrationError& error) {
+    if (!error.registration().file.empty()) printRegistration(error.registration());
+    std::fflush(stdout);
+    reportError(error.what());
+    return kExitFailed;
+  }
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    reportError("cannot write standard output");
+    return kExitFailed;
+  }
+  return kExitOk;
+}
+
+}  // namespace swingref::cli

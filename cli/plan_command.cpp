@@ -1,0 +1,122 @@
+#include <array>
+#include <charconv>
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+#include "cli/commands.h"
+#include "cli/plan_figures.h"
+#include "planner/swing_plan.h"
+#include "sim/number_format.h"
+
+namespace swingref::cli {
+namespace {
+
+const char* const kInputNames[4] = {"swingAngle", "speedLimit", "rampAccel", "sampleRate"};
+
+bool parseNumber(const std::string& text, double& value) {
+  const char* end = text.data() + text.size();
+  const auto [ptr, error] = std::from_chars(text.data(), end, value);
+  return error == std::errc() && ptr == end;
+}
+
+bool isOption(const std::string& arg) {
+  return arg.size() > 1 && arg[0] == '-' && !std::isdigit(static_cast<unsigned char>(arg[1]));
+}
+
+template <size_t N>
+std::string numberList(const std::array<double, N>& values) {
+  std::string text;
+  for (double v : values) text += (text.empty() ? "" : ",") + sim::formatReal(v);
+  return text;
+}
+
+template <size_t N>
+std::string numberRow(const std::array<double, N>& values) {
+  std::string text;
+  for (double v : values) text += (text.empty() ? "" : "  ") + sim::formatReal(v);
+  return text;
+}
+
+void printJson(const SwingPlan& plan) {
+  std::cout << "{\"swingBreaks\":[" << numberList(plan.swingBreaks) << "],\"swingAccels\":["
+            << numberList(plan.swingAccels) << "],\"strokeBreaks\":["
+            << numberList(plan.strokeBreaks) << "]}\n";
+}
+
+void printLine(const char* label, const std::string& value) {
+  std::printf("%-14s%s\n", label, value.c_str());
+}
+
+void printTable(const SwingPlan& plan, const std::array<double, 4>& in) {
+  const PlanFigures f = planFigures(plan, in[0], in[1], in[2], in[3]);
+  for (int i = 0; i < 4; ++i)
+    printLine(kInputNames[i], sim::formatReal(in[static_cast<size_t>(i)]));
+  printLine("swingBreaks", numberRow(plan.swingBreaks));
+  printLine("swingAccels", numberRow(plan.swingAccels));
+  printLine("strokeBreaks", numberRow(plan.strokeBreaks));
+  printLine("arcLength", sim::formatReal(f.arcLength));
+  printLine("rampTime", sim::formatReal(f.rampTime));
+  printLine("A", sim::formatReal(f.accel));
+  printLine("peakSpeed", sim::formatReal(f.peakSpeed));
+  printLine("period", sim::formatReal(f.periodSamples) + " samples, " +
+                          sim::formatReal(f.periodSeconds) + " s");
+  printLine("cycleMid", std::to_string(f.cycleMid));
+  printLine("bStartCount", std::to_string(f.bStartCount));
+  printLine("clamped", f.clamped ? "yes" : "no");
+}
+
+}  // namespace
+
+CLI::App* addPlanCommand(CLI::App& app, PlanOptions& options) {
+  CLI::App* plan = app.add_subcommand("plan", "Compute the swing plan of the planner's inputs");
+  plan->add_option("ANGLE SPEED ACCEL RATE", options.values,
+                   "swingAngle (degrees), speedLimit, rampAccel, sampleRate (samples/s)")
+      ->expected(4)
+      ->required();
+  plan->add_flag("--json", options.json, "Print the three vectors as one JSON object");
+  return plan;
+}
+
+int runPlanCommand(const PlanOptions& options) {
+  std::array<double, 4> in{};
+  for (size_t i = 0; i < 4; ++i) {
+    if (!parseNumber(options.values[i], in[i])) {
+      reportError(std::string(kInputNames[i]) + ": not a number: " + options.values[i]);
+      return kExitUsage;
+    }
+  }
+  const SwingPlan plan = computeSwingPlan(in[0], in[1], in[2], in[3]);
+  if (options.json) {
+    printJson(plan);
+  } else {
+    printTable(plan, in);
+  }
+  std::cout.flush();
+  if (!std::cout) {
+    reportError("cannot write standard output");
+    return kExitFailed;
+  }
+  return kExitOk;
+}
+
+std::vector<std::string> separatePlanNumbers(std::vector<std::string> args) {
+  if (args.empty() || args.front() != "plan") return args;
+  std::vector<std::string> kept{args.front()}, numbers;
+  for (size_t i = 1; i < args.size(); ++i) {
+    double ignored;
+    const bool negativeNumber =
+        args[i].size() > 1 && args[i][0] == '-' && parseNumber(args[i], ignored);
+    if (args[i] == "--") {
+      numbers.insert(numbers.end(), args.begin() + static_cast<long>(i) + 1, args.end());
+      break;
+    }
+    (negativeNumber || !isOption(args[i]) ? numbers : kept).push_back(args[i]);
+  }
+  if (numbers.empty()) return kept;
+  kept.push_back("--");
+  kept.insert(kept.end(), numbers.begin(), numbers.end());
+  return kept;
+}
+
+}  // namespace swingref::cli

@@ -1,0 +1,11 @@
+#include <iostream>
+
+#include "cli/commands.h"
+
+namespace swingref::cli {
+
+void reportError(const std::string& message) {
+  std::cerr << "swingref: error: " << message << '\n';
+}
+
+}  // namespace swingref::cli

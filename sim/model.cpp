@@ -1,0 +1,121 @@
+#include "sim/model.h"
+
+#include <algorithm>
+
+#include "sim/sim_error.h"
+
+namespace swingref::sim {
+namespace {
+
+const std::vector<int> kPlannerInputs = {1, 1, 1, 1};
+const std::vector<int> kPlanWidths = {6, 6, 4};
+const std::vector<int> kExecutorInputs = {6, 6, 4, 1, 1, 1, 1};
+const std::vector<int> kExecutorOutputs = {1, 1, 1, 1, 1, 1};
+
+std::string widthList(const std::vector<int>& widths) {
+  std::string text;
+  for (int w : widths) text += (text.empty() ? "" : ",") + std::to_string(w);
+  return text.empty() ? "none" : text;
+}
+
+std::vector<int> inputWidths(const Block& block) {
+  std::vector<int> widths;
+  for (const PortInfo& port : block.registration().inputs) widths.push_back(port.width);
+  return widths;
+}
+
+// The model's wiring and trace assume these shapes; a module registering
+// others (one loaded in the wrong role, say) cannot be run.
+void requireShape(const Block& block, const std::vector<int>& inputs,
+                  const std::vector<int>& outputs) {
+  const std::vector<int> gotInputs = inputWidths(block);
+  const std::vector<int>& gotOutputs = block.registration().outputWidths;
+  if (gotInputs == inputs && gotOutputs == outputs) return;
+  throw SimError(block.blockPath() + ": " + block.registration().sfunction +
+                 " registers input widths " + widthList(gotInputs) + " and output widths " +
+                 widthList(gotOutputs) + ", the model needs " + widthList(inputs) + " and " +
+                 widthList(outputs));
+}
+
+}  // namespace
+
+std::unique_ptr<Model> Model::build(const Scenario& scenario, const ModelOptions& options) {
+  std::unique_ptr<Model> model(new Model(scenario));
+  model->loadBlocks(options);
+  model->connectSignals();
+  return model;
+}
+
+void Model::loadBlocks(const ModelOptions& options) {
+  if (scenario_.planner) {
+    planner_ = Block::load(
+        {scenario_.planner->sfunction, "planner", options.modulePath, options.plannerLimits});
+    requireShape(*planner_, kPlannerInputs, kPlanWidths);
+  }
+  executor_ = Block::load(
+      {scenario_.executor.sfunction, "executor", options.modulePath, options.executorLimits});
+  requireShape(*executor_, kExecutorInputs, kExecutorOutputs);
+}
+
+void Model::connectSignals() {
+  auto feed = [this](const Signal& signal, Block& block, int port) {
+    feeds_.push_back({SignalCursor(signal), block.input(port).data()});
+  };
+  if (planner_) {
+    const PlannerScenario& p = *scenario_.planner;
+    feed(p.swingAngle, *planner_, 0);
+    feed(p.speedLimit, *planner_, 1);
+    feed(p.rampAccel, *planner_, 2);
+    feed(p.sampleRate, *planner_, 3);
+  }
+  const ExecutorScenario& e = scenario_.executor;
+  feed(e.runCmd, *executor_, 3);
+  feed(e.repositionCmd, *executor_, 4);
+  feed(e.targetAngle, *executor_, 5);
+  feed(e.sampleRate, *executor_, 6);
+}
+
+void Model::start() {
+  failed_ = nullptr;
+  next_ = 0;
+  std::fill(executor_->inputValues().begin(), executor_->inputValues().end(), 0.0);
+  if (const auto& plan = scenario_.executor.plan) {
+    auto target = planInputs().begin();
+    target = std::copy(plan->swingBreaks.begin(), plan->swingBreaks.end(), target);
+    target = std::copy(plan->swingAccels.begin(), plan->swingAccels.end(), target);
+    std::copy(plan->strokeBreaks.begin(), plan->strokeBreaks.end(), target);
+  }
+  if (planner_) planner_->start();
+  executor_->start();
+}
+
+void Model::terminate() {
+  if (planner_) planner_->terminate();
+  executor_->terminate();
+}
+
+void Model::feedInputs(int64_t step) noexcept {
+  for (Feed& f : feeds_) *f.target = f.cursor.at(step);
+}
+
+bool Model::evaluate() noexcept {
+  if (planner_) {
+    if (!planner_->computeOutputs()) {
+      failed_ = planner_.get();
+      return false;
+    }
+    const std::span<const double> plan = planner_->outputValues();
+    std::copy(plan.begin(), plan.end(), planInputs().begin());
+  }
+  if (!executor_->computeOutputs()) {
+    failed_ = executor_.get();
+    return false;
+  }
+  return true;
+}
+
+std::string Model::errorMessage() const {
+  return failed_ != nullptr ? failed_->errorMessage() : std::string();
+}
+
+}  // namespace swingref::sim

@@ -1,0 +1,88 @@
+// The fixed-step model of a scenario: an optional planner block wired to the
+// executor block, stepped one sample at a time.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "sim/block.h"
+#include "sim/scenario.h"
+#include "sim/signal.h"
+
+namespace swingref::sim {
+
+struct ModelOptions {
+  ModulePath modulePath = defaultModulePath();
+  HostLimits plannerLimits;
+  HostLimits executorLimits;
+};
+
+class Model {
+ public:
+  // Loads and registers the blocks; SimError (a RegistrationError for the
+  // blocks' own failures) when the model cannot be built.
+  static std::unique_ptr<Model> build(const Scenario& scenario, const ModelOptions& options = {});
+  Model(const Model&) = delete;
+  Model& operator=(const Model&) = delete;
+
+  // Start of a run: mdlStart of each block, outputs at 0, back to step 0.
+  void start();
+  // Step n of the run: feedInputs(n) then evaluate(). False when a block set
+  // its error status; the run must then stop (errorMessage() says why).
+  bool step() noexcept {
+    feedInputs(next_);
+    const bool ok = evaluate();
+    ++next_;
+    return ok;
+  }
+  // End of a run: mdlTerminate of each block.
+  void terminate();
+
+  // Writes every scenario signal's value at the given step into the block inputs.
+  void feedInputs(int64_t step) noexcept;
+  // Planner mdlOutputs, its plan copied to the executor's plan inputs,
+  // executor mdlOutputs, with the block inputs as they stand.
+  bool evaluate() noexcept;
+
+  // The step the last step() ran, or -1 before the first.
+  int64_t lastStep() const noexcept { return next_ - 1; }
+  int64_t steps() const noexcept { return scenario_.steps; }
+  double sampleRate() const noexcept { return scenario_.sampleRate; }
+  double timeOf(int64_t step) const noexcept {
+    return static_cast<double>(step) / scenario_.sampleRate;
+  }
+  const Scenario& scenario() const noexcept { return scenario_; }
+
+  Block* planner() noexcept { return planner_.get(); }
+  Block& executor() noexcept { return *executor_; }
+  // Executor outputs 0..5: A accel, vel, pos; B accel, vel, pos.
+  std::span<double> outputs() noexcept { return executor_->outputValues(); }
+  // The 16 values on the executor's plan inputs 0..2.
+  std::span<double> planInputs() noexcept { return executor_->inputValues().first(kPlanLength); }
+
+  std::string errorMessage() const;
+
+  static constexpr size_t kPlanLength = 16;
+
+ private:
+  struct Feed {
+    SignalCursor cursor;
+    double* target;
+  };
+
+  explicit Model(const Scenario& scenario) : scenario_(scenario) {}
+  void loadBlocks(const ModelOptions& options);
+  void connectSignals();
+
+  Scenario scenario_;
+  std::unique_ptr<Block> planner_;
+  std::unique_ptr<Block> executor_;
+  std::vector<Feed> feeds_;
+  const Block* failed_ = nullptr;
+  int64_t next_ = 0;
+};
+
+}  // namespace swingref::sim
