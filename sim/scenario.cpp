@@ -26,7 +26,8 @@ class ScenarioReader {
   }
   void rejectUnknown(const toml::table& table, std::string_view prefix,
                      std::initializer_list<std::string_view> allowed) const;
-  const toml::node& required(const toml::table& table, std::string_view key) const;
+  const toml::node& required(const toml::table& table, std::string_view name,
+                             std::string_view key) const;
   double number(const toml::node& node, const std::string& key) const;
   Signal signal(const toml::node& node, const std::string& key) const;
   SignalPoint signalPoint(const toml::node& node, const std::string& key) const;
@@ -76,8 +77,9 @@ void ScenarioReader::rejectUnknown(const toml::table& table, std::string_view pr
   }
 }
 
-const toml::node& ScenarioReader::required(const toml::table& table, std::string_view key) const {
-  const toml::node* node = table.get(key);
+const toml::node& ScenarioReader::required(const toml::table& table, std::string_view name,
+                                           std::string_view key) const {
+  const toml::node* node = table.get(name);
   if (node == nullptr) fail(table.source(), key, "required key is missing");
   return *node;
 }
@@ -146,7 +148,7 @@ template <size_t N>
 std::array<double, N> ScenarioReader::vector(const toml::table& table, std::string_view prefix,
                                              std::string_view name) const {
   const std::string key = joinKey(prefix, name);
-  const toml::node& node = required(table, name);
+  const toml::node& node = required(table, name, key);
   const toml::array* array = node.as_array();
   if (array == nullptr || array->size() != N)
     fail(node, key, "must be an array of " + std::to_string(N) + " numbers");
@@ -193,10 +195,10 @@ ExecutorScenario ScenarioReader::executor(const toml::table* table, double sampl
 Scenario ScenarioReader::read(const toml::table& root) const {
   rejectUnknown(root, "", {"sampleRate", "steps", "planner", "executor"});
   Scenario scenario;
-  const toml::node& rate = required(root, "sampleRate");
+  const toml::node& rate = required(root, "sampleRate", "sampleRate");
   scenario.sampleRate = number(rate, "sampleRate");
   if (!(scenario.sampleRate > 0.0)) fail(rate, "sampleRate", "must be a number > 0");
-  const toml::node& steps = required(root, "steps");
+  const toml::node& steps = required(root, "steps", "steps");
   const auto* count = steps.as_integer();
   if (count == nullptr || count->get() < 0) fail(steps, "steps", "must be an integer >= 0");
   scenario.steps = count->get();

@@ -1,0 +1,188 @@
+// The swingref program, run as a user runs it, with the modules beside it.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "tests/module_fixture.h"
+
+namespace swingref {
+namespace {
+
+using testing::binDir;
+using testing::TempDir;
+
+struct Result {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+std::string slurp(const std::filesystem::path& file) {
+  std::ifstream in(file);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Runs a shell command line with standard output and error captured.
+Result shell(const std::string& command) {
+  TempDir dir;
+  const std::string line = command + " >" + (dir / "out").string() + " 2>" + (dir / "err").string();
+  const int raw = std::system(line.c_str());
+  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(dir / "out"), slurp(dir / "err")};
+}
+
+Result swingref(const std::string& args) {
+  return shell((binDir() / "swingref").string() + " " + args);
+}
+
+TEST(Cli, PlanJsonMatchesTheWorkedExamples) {
+  struct Case {
+    const char* args;
+    const char* json;
+  };
+  for (
+      const Case& c : {
+          Case{
+              "30 1 2 100",
+              R"({"swingBreaks":[0,50,2618,2718,5286,5336],"swingAccels":[-2,0,2,0,-2,0],"strokeBreaks":[0,50,1309,1359]})"},
+          Case{
+              "45 2 3 1000",
+              R"({"swingBreaks":[0,667,19635,20969,39937,40604],"swingAccels":[-3,0,3,0,-3,0],"strokeBreaks":[0,667,9818,10485]})"},
+          Case{
+              "30 0.1 5.5 100",
+              R"({"swingBreaks":[0,2,26180,26184,52362,52364],"swingAccels":[-5.499999999999999,0,5.499999999999999,0,-5.499999999999999,0],"strokeBreaks":[0,2,13090,13092]})"},
+          Case{
+              "-30 -1 -2 100.9",
+              R"({"swingBreaks":[0,50,2618,2718,5286,5336],"swingAccels":[-2,0,2,0,-2,0],"strokeBreaks":[0,50,1309,1359]})"},
+          Case{
+              "30 1 2 -.5",
+              R"({"swingBreaks":[0,0,0,0,0,0],"swingAccels":[-2,0,2,0,-2,0],"strokeBreaks":[0,0,0,0]})"},
+      }) {
+    const Result r = swingref(std::string("plan --json ") + c.args);
+    EXPECT_EQ(r.status, 0) << c.args << r.err;
+    EXPECT_EQ(r.out, std::string(c.json) + "\n") << c.args;
+  }
+}
+
+TEST(Cli, PlanTableShowsTheDerivedFigures) {
+  const Result r = swingref("plan 30 1 2 100");
+  ASSERT_EQ(r.status, 0) << r.err;
+  for (const char* line :
+       {"arcLength     13.089969389957458", "rampTime      0.5", "A             2",
+        "peakSpeed     1", "period        5336 samples, 53.36 s", "cycleMid      2668",
+        "bStartCount   1334", "clamped       yes"}) {
+    EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+  }
+  EXPECT_NE(swingref("plan 30 100 2 100").out.find("clamped       no"), std::string::npos);
+}
+
+TEST(Cli, BadUsageExitsWithStatusTwo) {
+  for (const char* args : {"plan 30 1 2", "plan 30 1 x 100", "plan 30 1 2 100 7", "run --bogus",
+                           "info", "frobnicate", ""}) {
+    const Result r = swingref(args);
+    EXPECT_EQ(r.status, 2) << args;
+    EXPECT_FALSE(r.err.empty()) << args;
+  }
+  EXPECT_EQ(swingref("run --help").status, 0);
+  EXPECT_EQ(swingref("--version").out, "swingref 0.1.0\n");
+}
+
+TEST(Cli, DefaultRunIsTheTypicalRun) {
+  const Result r = swingref("run --plan");
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::istringstream rows(r.out);
+  std::string header, first, second;
+  std::getline(rows, header);
+  std::getline(rows, first);
+  std::getline(rows, second);
+  EXPECT_EQ(header,
+            "step,t,aAcc,aVel,aPos,bAcc,bVel,bPos,swingBreaks0,swingBreaks1,swingBreaks2,"
+            "swingBreaks3,swingBreaks4,swingBreaks5,swingAccels0,swingAccels1,swingAccels2,"
+            "swingAccels3,swingAccels4,swingAccels5,strokeBreaks0,strokeBreaks1,strokeBreaks2,"
+            "strokeBreaks3");
+  // The plan arrives in the step it is made; t counts in the model's step.
+  EXPECT_EQ(first.substr(0, 4), "0,0,");
+  EXPECT_TRUE(first.ends_with(",0,50,2618,2718,5286,5336,-2,0,2,0,-2,0,0,50,1309,1359")) << first;
+  EXPECT_EQ(second.substr(0, 7), "1,0.01,");
+  EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 9001);
+}
+
+TEST(Cli, StateColumnsFollowTheOutputs) {
+  TempDir dir;
+  { std::ofstream(dir / "s.toml") << "sampleRate = 100\nsteps = 2\n"; }
+  const Result r = swingref("run --state " + (dir / "s.toml").string());
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string header = r.out.substr(0, r.out.find('\n'));
+  EXPECT_NE(header.find(",bPos,iw0,iw1,"), std::string::npos);
+  EXPECT_TRUE(header.ends_with(",rw19,rw20")) << header;
+  EXPECT_EQ(std::count(header.begin(), header.end(), ','), 8 + 22 + 21 - 1);
+}
+
+TEST(Cli, ScenarioErrorExitsTwoAndWritesNoFile) {
+  TempDir dir;
+  { std::ofstream(dir / "bad.toml") << "sampleRate = 100\nsteps = 10\n[planner]\nangle = 30\n"; }
+  const auto out = dir / "trace.csv";
+  const Result r = swingref("run " + (dir / "bad.toml").string() + " -o " + out.string());
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("bad.toml:4:1: planner.angle: unknown key"), std::string::npos) << r.err;
+  EXPECT_FALSE(std::filesystem::exists(out));
+  EXPECT_TRUE(r.out.empty());
+}
+
+TEST(Cli, RenamedModuleStopsTheRunWithTheMismatchMessage) {
+  TempDir dir;
+  std::filesystem::copy_file(binDir() / "RUDA.mexa64", dir / "OTHER.mexa64");
+  std::filesystem::copy_file(binDir() / "KELM.mexa64", dir / "KELM.mexa64");
+  {
+    std::ofstream(dir / "other.toml") << "sampleRate = 100\nsteps = 10\n[executor]\n"
+                                         "sfunction = \"OTHER\"\n";
+  }
+  const auto out = dir / "trace.csv";
+  const Result r =
+      swingref("run " + (dir / "other.toml").string() + " -o " + out.string() + " --module-path " +
+               dir.path().string() + " --module-path " + binDir().string());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("S-function name mismatch. Name in source is \"#define S_FUNCTION_NAME "
+                       "RUDA\", whereas name of the S-function MEX file is \"OTHER\". The source "
+                       "needs to be updated"),
+            std::string::npos)
+      << r.err;
+  EXPECT_FALSE(std::filesystem::exists(out));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 3);
+}
+
+TEST(Cli, InfoShowsTheRegistration) {
+  const Result r = swingref("info KELM");
+  ASSERT_EQ(r.status, 0) << r.err;
+  for (const char* line :
+       {"input ports         4", "output ports        3", "  output 2          width 4",
+        "RWork length        3", "IWork length        0", "sample times        -1",
+        "  slot 0            period -1, offset 0", "options             0x80002"}) {
+    EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+  }
+  const Result missing = swingref("info NOSUCH");
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_NE(missing.err.find("no module NOSUCH.mexa64"), std::string::npos) << missing.err;
+}
+
+TEST(Modules, ExportOnlyMexFunction) {
+  for (const char* name : {"KELM", "RUDA"}) {
+    const Result r =
+        shell("nm -D --defined-only " + (binDir() / (std::string(name) + ".mexa64")).string());
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::istringstream lines(r.out);
+    std::string line, symbols;
+    while (std::getline(lines, line))
+      if (!line.empty()) symbols += line.substr(line.rfind(' ') + 1) + " ";
+    EXPECT_EQ(symbols, "mexFunction ") << name;
+  }
+}
+
+}  // namespace
+}  // namespace swingref

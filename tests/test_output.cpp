@@ -1,0 +1,116 @@
+// Number text and output targets: what every trace and plan printout relies on.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <sstream>
+
+#include "sim/number_format.h"
+#include "sim/output_target.h"
+#include "sim/sim_error.h"
+#include "tests/module_fixture.h"
+
+namespace swingref {
+namespace {
+
+using testing::TempDir;
+
+TEST(NumberFormat, ShortestRoundTripWithFixedSpellings) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    double value;
+    const char* text;
+  };
+  for (const Case& c : {Case{50.0, "50"}, Case{-0.0, "-0"}, Case{0.0, "0"}, Case{0.01, "0.01"},
+                        Case{-2, "-2"}, Case{5.499999999999999, "5.499999999999999"},
+                        Case{13.089969389957458, "13.089969389957458"}, Case{1e300, "1e+300"},
+                        Case{-2147483648.0, "-2147483648"}, Case{nan, "nan"}, Case{-nan, "nan"},
+                        Case{INFINITY, "inf"}, Case{-INFINITY, "-inf"},
+                        Case{-2.2250738585072014e-308, "-2.2250738585072014e-308"}}) {
+    EXPECT_EQ(sim::formatReal(c.value), c.text);
+  }
+  char text[sim::kNumberChars];
+  EXPECT_EQ(std::string(text, sim::formatInteger(text, INT64_MIN)), "-9223372036854775808");
+}
+
+std::string contents(const std::filesystem::path& file) {
+  std::ifstream in(file);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+size_t entries(const std::filesystem::path& dir) {
+  return static_cast<size_t>(std::distance(std::filesystem::directory_iterator(dir), {}));
+}
+
+TEST(OutputTarget, RegularFileAppearsOnlyWhenCommitted) {
+  TempDir dir;
+  const auto file = dir / "trace.csv";
+  {
+    sim::OutputTarget out(file.string());
+    ASSERT_TRUE(out.write("a,b\n"));
+    EXPECT_FALSE(std::filesystem::exists(file));
+    out.commit();
+  }
+  EXPECT_EQ(contents(file), "a,b\n");
+  EXPECT_EQ(entries(dir.path()), 1u);
+}
+
+TEST(OutputTarget, UncommittedRunLeavesTheOldFileAndNoTemporary) {
+  TempDir dir;
+  const auto file = dir / "trace.csv";
+  { std::ofstream(file) << "old\n"; }
+  {
+    sim::OutputTarget out(file.string());
+    ASSERT_TRUE(out.write(std::string(200000, 'x')));  // beyond the buffer: reaches the disk
+  }
+  EXPECT_EQ(contents(file), "old\n");
+  EXPECT_EQ(entries(dir.path()), 1u);
+}
+
+TEST(OutputTarget, ReplacesTheFileBehindASymlinkAndKeepsItsMode) {
+  TempDir dir;
+  const auto file = dir / "real.csv";
+  { std::ofstream(file) << "old\n"; }
+  std::filesystem::permissions(file, std::filesystem::perms(0640));
+  std::filesystem::create_symlink(file, dir / "link.csv");
+  {
+    sim::OutputTarget out((dir / "link.csv").string());
+    ASSERT_TRUE(out.write("new\n"));
+    out.commit();
+  }
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.csv"));
+  EXPECT_EQ(contents(file), "new\n");
+  struct stat info {};
+  ASSERT_EQ(stat(file.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0640u);
+}
+
+TEST(OutputTarget, DevicesAreWrittenStraightThrough) {
+  {
+    sim::OutputTarget out("/dev/null");
+    ASSERT_TRUE(out.write("rows\n"));
+    out.commit();
+  }
+  EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
+}
+
+TEST(OutputTarget, FailedWriteIsReported) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  sim::OutputTarget out("/dev/full");
+  out.write("rows\n");  // buffered: the failure shows when it reaches the device
+  EXPECT_THROW(out.commit(), sim::SimError);
+  EXPECT_NE(out.error().find("/dev/full"), std::string::npos);
+}
+
+TEST(OutputTarget, MissingDirectoryIsAnError) {
+  TempDir dir;
+  EXPECT_THROW(sim::OutputTarget((dir / "no/such/trace.csv").string()), sim::SimError);
+}
+
+}  // namespace
+}  // namespace swingref

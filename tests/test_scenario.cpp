@@ -1,0 +1,118 @@
+// Scenario files: defaults, signals, and the errors that name file, line and key.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "sim/scenario.h"
+#include "sim/sim_error.h"
+
+namespace swingref {
+namespace {
+
+using sim::parseScenario;
+using sim::Scenario;
+
+TEST(Scenario, DefaultsComeFromTheTopLevelRate) {
+  const Scenario s = parseScenario("sampleRate = 250.5\nsteps = 0\n");
+  EXPECT_EQ(s.sampleRate, 250.5);
+  EXPECT_EQ(s.steps, 0);
+  ASSERT_TRUE(s.planner);
+  EXPECT_EQ(s.planner->sfunction, "KELM");
+  EXPECT_EQ(s.planner->swingAngle.at(0), 0.0);
+  EXPECT_EQ(s.planner->sampleRate.at(12), 250.5);
+  EXPECT_EQ(s.executor.sfunction, "RUDA");
+  EXPECT_EQ(s.executor.sampleRate.at(3), 250.5);
+  EXPECT_FALSE(s.executor.plan);
+}
+
+TEST(Scenario, SignalsHoldEachValueUntilTheNextPair) {
+  const Scenario s = parseScenario(R"(
+sampleRate = 100
+steps = 10
+[executor]
+runCmd = [[0, 1], [3, 0], [7, 1.5]]
+targetAngle = -0.0
+repositionCmd = [[0, nan], [2, inf], [4, -inf]]
+)");
+  const sim::Signal& run = s.executor.runCmd;
+  const double want[] = {1, 1, 1, 0, 0, 0, 0, 1.5, 1.5, 1.5};
+  for (int n = 0; n < 10; ++n) EXPECT_EQ(run.at(n), want[n]) << n;
+  sim::SignalCursor cursor(run);
+  for (int n : {0, 5, 9, 2, 3}) EXPECT_EQ(cursor.at(n), want[n]) << n;  // going back restarts
+  EXPECT_TRUE(std::signbit(s.executor.targetAngle.at(0)));
+  EXPECT_TRUE(std::isnan(s.executor.repositionCmd.at(1)));
+  EXPECT_EQ(s.executor.repositionCmd.at(3), INFINITY);
+  EXPECT_EQ(s.executor.repositionCmd.at(100), -INFINITY);
+}
+
+struct BadScenario {
+  const char* toml;
+  const char* message;
+};
+
+class ScenarioErrors : public ::testing::TestWithParam<BadScenario> {};
+
+TEST_P(ScenarioErrors, NameFileLineAndKey) {
+  try {
+    parseScenario(GetParam().toml, "run.toml");
+    FAIL() << "accepted";
+  } catch (const sim::ScenarioError& error) {
+    EXPECT_EQ(std::string(error.what()), GetParam().message);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ScenarioErrors,
+    ::testing::Values(
+        BadScenario{"steps = 1\n", "run.toml:1:1: sampleRate: required key is missing"},
+        BadScenario{"sampleRate = 100\n", "run.toml:1:1: steps: required key is missing"},
+        BadScenario{"sampleRate = 0\nsteps = 1\n",
+                    "run.toml:1:14: sampleRate: must be a number > 0"},
+        BadScenario{"sampleRate = nan\nsteps = 1\n",
+                    "run.toml:1:14: sampleRate: must be a number > 0"},
+        BadScenario{"sampleRate = '100'\nsteps = 1\n",
+                    "run.toml:1:14: sampleRate: must be a number"},
+        BadScenario{"sampleRate = 100\nsteps = 1.0\n",
+                    "run.toml:2:9: steps: must be an integer >= 0"},
+        BadScenario{"sampleRate = 100\nsteps = -1\n",
+                    "run.toml:2:9: steps: must be an integer >= 0"},
+        BadScenario{"sampleRate = 100\nsteps = 1\nstep = 2\n", "run.toml:3:1: step: unknown key"},
+        BadScenario{"sampleRate = 100\nsteps = 1\n[planner]\nswingangle = 3\n",
+                    "run.toml:4:1: planner.swingangle: unknown key"},
+        BadScenario{"sampleRate = 100\nsteps = 1\n[planner]\nswingAngle = true\n",
+                    "run.toml:4:14: planner.swingAngle: must be a number or an array of [step, "
+                    "value] pairs"},
+        BadScenario{"sampleRate = 100\nsteps = 1\n[executor]\nrunCmd = []\n",
+                    "run.toml:4:10: executor.runCmd: a signal needs at least the pair for step 0"},
+        BadScenario{"sampleRate = 100\nsteps = 1\n[executor]\nrunCmd = [[1, 1]]\n",
+                    "run.toml:4:11: executor.runCmd[0]: the first pair must be at step 0"},
+        BadScenario{"sampleRate = 100\nsteps = 1\n[executor]\nrunCmd = [[0, 1], [5, 0], [5, 1]]\n",
+                    "run.toml:4:27: executor.runCmd[2]: steps must increase strictly"},
+        BadScenario{"sampleRate = 100\nsteps = 1\n[executor]\nrunCmd = [[0, 1], [2.0, 0]]\n",
+                    "run.toml:4:20: executor.runCmd[1][0]: step must be an integer"},
+        BadScenario{"sampleRate = 100\nsteps = 1\n[executor]\nrunCmd = [[0, 1, 2]]\n",
+                    "run.toml:4:11: executor.runCmd[0]: must be a [step, value] pair"},
+        BadScenario{"sampleRate = 100\nsteps = 1\n[executor]\nrunCmd = [[0, 'on']]\n",
+                    "run.toml:4:15: executor.runCmd[0][1]: must be a number"},
+        BadScenario{"sampleRate = 100\nsteps = 1\n[executor]\nsfunction = '../RUDA'\n",
+                    "run.toml:4:13: executor.sfunction: must be a letter followed by letters, "
+                    "digits or underscores"},
+        BadScenario{"sampleRate = 100\nsteps = 1\nplanner = 3\n",
+                    "run.toml:3:11: planner: must be a table"},
+        BadScenario{"sampleRate = 100\nsteps = 1\n[executor.plan]\nswingBreaks = [0, 1, 2, 3, 4]\n",
+                    "run.toml:4:15: executor.plan.swingBreaks: must be an array of 6 numbers"},
+        BadScenario{
+            "sampleRate = 100\nsteps = 1\n[executor.plan]\nswingBreaks = [0, 1, 2, 3, 4, 5]\n"
+            "swingAccels = [0, 1, 2, 3, 4, 5]\n",
+            "run.toml:3:1: executor.plan.strokeBreaks: required key is missing"},
+        BadScenario{
+            "sampleRate = 100\nsteps = 1\n[planner]\n[executor.plan]\nswingBreaks = [0, 1, 2, "
+            "3, 4, 5]\nswingAccels = [0, 1, 2, 3, 4, 5]\nstrokeBreaks = [0, 1, 2, 3]\n",
+            "run.toml:3:1: planner: a model with [executor.plan] has no planner block"},
+        BadScenario{
+            "sampleRate = 100\nsteps = \n",
+            "run.toml:2:9: Error while parsing key-value pair: expected value, saw '\\n'"}));
+
+}  // namespace
+}  // namespace swingref
