@@ -2,6 +2,8 @@
 
 #include <toml++/toml.h>
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <initializer_list>
 #include <sstream>
@@ -229,9 +231,11 @@ Scenario parseScenario(std::string_view toml, std::string_view sourceName) {
 
 Scenario parseScenarioFile(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
+  if (!in)
+    throw ScenarioError("cannot read scenario " + file.string() + ": " + std::strerror(errno));
   std::ostringstream text;
-  if (in) text << in.rdbuf();
-  if (!in || in.bad()) throw ScenarioError("cannot read scenario " + file.string());
+  text << in.rdbuf();
+  if (in.bad()) throw ScenarioError("cannot read scenario " + file.string());
   return parseScenario(text.str(), file.string());
 }
 
