@@ -1,0 +1,88 @@
+// Every example scenario run through the real modules and the stand-in host
+// gives, step by step, exactly the work vectors and outputs of the executor
+// logic fed the same inputs; so what the logic tests show holds for the
+// modules as the host runs them.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "sim/model.h"
+#include "sim/scenario.h"
+#include "tests/bits.h"
+#include "tests/executor_harness.h"
+#include "tests/module_fixture.h"
+
+namespace swingref {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ExecutorHarness;
+
+std::vector<fs::path> exampleScenarios() {
+  std::vector<fs::path> files;
+  for (const auto& e : fs::directory_iterator(fs::path(SWINGREF_SOURCE_DIR) / "examples"))
+    if (e.path().extension() == ".toml") files.push_back(e.path());
+  return files;
+}
+
+// Runs the scenario through the modules; returns the first step at which the
+// logic disagrees, or -1.
+int64_t firstDisagreement(const fs::path& file) {
+  const sim::Scenario scenario = sim::parseScenarioFile(file);
+  sim::ModelOptions options;
+  options.modulePath = {testing::binDir()};
+  const std::unique_ptr<sim::Model> model = sim::Model::build(scenario, options);
+  model->start();
+  ExecutorHarness h;
+  sim::Block& ex = model->executor();
+  for (int64_t n = 0; n < model->steps(); ++n) {
+    if (!model->step()) ADD_FAILURE() << model->errorMessage();
+    const auto plan = model->planInputs();
+    for (int i = 0; i < 6; ++i) h.plan.swingBreaks[i] = plan[i];
+    for (int i = 0; i < 6; ++i) h.plan.swingAccels[i] = plan[6 + i];
+    for (int i = 0; i < 4; ++i) h.plan.strokeBreaks[i] = plan[12 + i];
+    h.runCmd = ex.input(3)[0];
+    h.repositionCmd = ex.input(4)[0];
+    h.targetAngle = ex.input(5)[0];
+    h.sampleRate = ex.input(6)[0];
+    h.step();
+    const auto iw = ex.iwork();
+    const auto rw = ex.rwork();
+    const auto y = model->outputs();
+    bool same = iw.size() == h.iw.size() && rw.size() == h.rw.size() && y.size() == h.y.size();
+    for (size_t i = 0; same && i < h.iw.size(); ++i) same = iw[i] == h.iw[i];
+    for (size_t i = 0; same && i < h.rw.size(); ++i)
+      same = std::bit_cast<uint64_t>(rw[i]) == std::bit_cast<uint64_t>(h.rw[i]);
+    for (size_t i = 0; same && i < h.y.size(); ++i)
+      same = std::bit_cast<uint64_t>(y[i]) == std::bit_cast<uint64_t>(h.y[i]);
+    if (!same) return n;
+  }
+  model->terminate();
+  return -1;
+}
+
+TEST(ModuleTraces, EveryExampleMatchesTheLogicBitForBit) {
+  const auto files = exampleScenarios();
+  ASSERT_GE(files.size(), 7u);
+  for (const fs::path& f : files) EXPECT_EQ(firstDisagreement(f), -1) << f.filename();
+}
+
+TEST(ModuleTraces, TypicalRunThroughTheModules) {
+  sim::ModelOptions options;
+  options.modulePath = {testing::binDir()};
+  const auto model = sim::Model::build(
+      sim::parseScenarioFile(fs::path(SWINGREF_SOURCE_DIR) / "examples/typical.toml"), options);
+  model->start();
+  for (int n = 0; n <= 1359; ++n) ASSERT_TRUE(model->step());
+  const auto y = model->outputs();
+  EXPECT_BITS(y[0], -2.0);
+  EXPECT_BITS(y[1], 0.0);
+  EXPECT_BITS(y[2], 13.089999999999772);
+}
+
+}  // namespace
+}  // namespace swingref
