@@ -64,6 +64,7 @@ void printTable(const SwingPlan& plan, const std::array<double, 4>& in) {
   printLine("cycleMid", std::to_string(f.cycleMid));
   printLine("bStartCount", std::to_string(f.bStartCount));
   printLine("clamped", f.clamped ? "yes" : "no");
+  if (f.rest) printLine("rest plan", "yes: these inputs have no finite plan in 32-bit counts");
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// The figures behind a swing plan, worked out again from the planner's inputs
-// in the plan's own order of operations, for display.
+// The figures behind a swing plan, for display: the plan's own intermediates
+// and the counts the executor derives from it.
 #pragma once
 
 #include "planner/swing_plan.h"
@@ -12,6 +12,7 @@ struct PlanFigures {
   double accel;  // A, after the speed-limit clamp
   double peakSpeed;
   bool clamped;
+  bool rest;  // the inputs gave the rest plan
   double periodSamples;  // swingBreaks[5]
   double periodSeconds;
   int cycleMid;     // half the period, as the executor derives it

@@ -50,7 +50,8 @@ void latchPlan(StepContext& s) noexcept {
 
 void leadInA(StepContext& s) noexcept {
   ExecutorState& st = s.st;
-  if (!(st.aCycling() == 0 && st.runLatch() == 1 && st.aRepositionTaken() == 0 && st.bCycling() == 0))
+  if (!(st.aCycling() == 0 && st.runLatch() == 1 && st.aRepositionTaken() == 0 &&
+        st.bCycling() == 0))
     return;
   if (s.kA == 0) latchPlan(s);
   if (leadInSample(s.a, s.outA, s.kA, s.a0A, s.R, st.plan(), true)) {
@@ -61,7 +62,8 @@ void leadInA(StepContext& s) noexcept {
 
 void startAndLeadInB(StepContext& s, const LatchedPlan& plan, int32_t bStartCount) noexcept {
   ExecutorState& st = s.st;
-  if (!(st.bCycling() == 0 && st.bRepositionTaken() == 0 && (st.runLatch() == 1 || st.bStarted() == 1)))
+  if (!(st.bCycling() == 0 && st.bRepositionTaken() == 0 &&
+        (st.runLatch() == 1 || st.bStarted() == 1)))
     return;
   if (s.kA == bStartCount) st.bStarted() = 1;
   if (st.bStarted() == 1 && leadInSample(s.b, s.outB, s.kB, s.a0B, s.R, plan, false)) {
@@ -108,7 +110,8 @@ void cycleA(StepContext& s, const LatchedPlan& plan) noexcept {
   }
   bool ended = false;
   if (st.aRepositionTaken() == 1) {
-    if (st.aFirst() == 1) ended = leadOutSample(s.a, s.outA, s.kA, s.a0A, s.R, plan, st.aLeadOutFromMid());
+    if (st.aFirst() == 1)
+      ended = leadOutSample(s.a, s.outA, s.kA, s.a0A, s.R, plan, st.aLeadOutFromMid());
   } else if (st.runLatch() == 0) {
     ended = leadOutSample(s.a, s.outA, s.kA, s.a0A, s.R, plan, st.aLeadOutFromMid());
   } else {
@@ -134,7 +137,8 @@ void cycleB(StepContext& s, const LatchedPlan& plan) noexcept {
   }
   bool ended = false;
   if (st.bRepositionTaken() == 1) {
-    if (st.bFirst() == 1) ended = leadOutSample(s.b, s.outB, s.kB, s.a0B, s.R, plan, st.bLeadOutFromMid());
+    if (st.bFirst() == 1)
+      ended = leadOutSample(s.b, s.outB, s.kB, s.a0B, s.R, plan, st.bLeadOutFromMid());
   } else if (st.bStarted() == 0) {
     ended = leadOutSample(s.b, s.outB, s.kB, s.a0B, s.R, plan, st.bLeadOutFromMid());
   } else {
@@ -196,13 +200,6 @@ void completeRepositioning(StepContext& s) noexcept {
   st.bMoveActive() = 0;
   st.bFirst() = 0;
   st.holdMode() = 1;
-}
-
-int32_t bStartCountOf(const double* planBreaks) noexcept {
-  double x = planBreaks[2] - planBreaks[1];
-  x = x * 0.5;
-  x = planBreaks[1] + x;
-  return roundHalfUp(x);
 }
 
 }  // namespace

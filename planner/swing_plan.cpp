@@ -22,8 +22,15 @@ bool sumFitsInt32(int64_t x) noexcept { return x >= INT32_MIN && x <= INT32_MAX;
 
 SwingPlan computeSwingPlan(double swingAngle, double speedLimit, double rampAccel,
                            double sampleRate) noexcept {
+  return deriveSwingPlan(swingAngle, speedLimit, rampAccel, sampleRate).plan;
+}
+
+SwingPlanDerivation deriveSwingPlan(double swingAngle, double speedLimit, double rampAccel,
+                                    double sampleRate) noexcept {
+  SwingPlanDerivation d{restPlan(), {0.0, 0.0, 0.0, 0.0, false, true}};
+  SwingPlanFigures& f = d.figures;
   // Step 1: the rate as a whole number of samples per second.
-  if (!fitsInt32(sampleRate)) return restPlan();
+  const bool rateFits = fitsInt32(sampleRate);
   const int32_t wholeRate = toInt32(sampleRate);
   const double R = static_cast<double>(wholeRate);
 
@@ -40,7 +47,8 @@ SwingPlan computeSwingPlan(double swingAngle, double speedLimit, double rampAcce
   double t = std::sqrt(arcLength / A);
 
   // Step 5: the speed-limit clamp; A becomes the quotient itself.
-  if (t * A > v) {
+  f.clamped = t * A > v;
+  if (f.clamped) {
     t = v / A;
     A = v / t;
   }
@@ -48,6 +56,10 @@ SwingPlan computeSwingPlan(double swingAngle, double speedLimit, double rampAcce
   // Step 6.
   const double h = A * t;
   const double rampDistance = t * h;
+  f.arcLength = arcLength;
+  f.rampTime = t;
+  f.rampAccel = A;
+  f.peakSpeed = h;
 
   // Steps 7 to 9.
   int64_t o = 0, l = 0, m = 0;
@@ -58,26 +70,27 @@ SwingPlan computeSwingPlan(double swingAngle, double speedLimit, double rampAcce
   double strokeCruise = arcLength - rampDistance;
   strokeCruise = strokeCruise / h;
   strokeCruise = strokeCruise * R;
-  if (!std::isfinite(A) || !std::isfinite(t) || !std::isfinite(h) || !std::isfinite(rampDistance) ||
-      !std::isfinite(swingCruise) || !std::isfinite(strokeCruise) || !planCount(t * R, o) ||
-      !planCount(swingCruise, l) || !planCount(strokeCruise, m)) {
-    return restPlan();
+  if (!rateFits || !std::isfinite(A) || !std::isfinite(t) || !std::isfinite(h) ||
+      !std::isfinite(rampDistance) || !std::isfinite(swingCruise) || !std::isfinite(strokeCruise) ||
+      !planCount(t * R, o) || !planCount(swingCruise, l) || !planCount(strokeCruise, m)) {
+    return d;
   }
 
   // Step 10: every break is a whole sum of counts; refuse sums beyond 32 bits.
   const int64_t swingSums[6] = {0, o, o + l, 3 * o + l, 3 * o + 2 * l, 4 * o + 2 * l};
   const int64_t strokeSums[4] = {0, o, o + m, 2 * o + m};
   for (int64_t s : swingSums)
-    if (!sumFitsInt32(s)) return restPlan();
+    if (!sumFitsInt32(s)) return d;
   for (int64_t s : strokeSums)
-    if (!sumFitsInt32(s)) return restPlan();
+    if (!sumFitsInt32(s)) return d;
 
-  SwingPlan plan;
+  SwingPlan& plan = d.plan;
   for (int i = 0; i < 6; ++i) plan.swingBreaks[i] = static_cast<double>(swingSums[i]);
   for (int i = 0; i < 4; ++i) plan.strokeBreaks[i] = static_cast<double>(strokeSums[i]);
   const double minusA = flipSign(A);
   plan.swingAccels = {minusA, 0.0, A, 0.0, minusA, 0.0};
-  return plan;
+  f.rest = false;
+  return d;
 }
 
 }  // namespace swingref

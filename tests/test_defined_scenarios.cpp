@@ -57,7 +57,7 @@ TEST(DefinedScenarios, TracesAreThoseOfThePlainRules) {
      12000);
   sc([](ExecutorHarness& h, int n) { h.runCmd = n < 1359; }, 6000);
   sc(
-      [](ExecutorHarness& h, int n) {
+      [](ExecutorHarness& h, int) {
         h.runCmd = 1;
         h.repositionCmd = 1;
         h.targetAngle = 60;

@@ -89,7 +89,8 @@ TEST(Trapezoid, ShortMoveAtRate10PublishesTheListedSamples) {
     SCOPED_TRACE(sign);
     AxisFixture f;
     const auto s = runMove(f, sign * 0.3, 10);
-    const AxisFixture::Sample want[] = {{6, 0, 0}, {6, 0.6, 0}, {-6, 1.2, 0.06}, {-6, 0.6, 0.18}, {0, 0, 0.24}};
+    const AxisFixture::Sample want[] = {
+        {6, 0, 0}, {6, 0.6, 0}, {-6, 1.2, 0.06}, {-6, 0.6, 0.18}, {0, 0, 0.24}};
     ASSERT_EQ(s.size(), 5u);
     for (int k = 0; k < 5; ++k) {
       SCOPED_TRACE(k);
@@ -148,7 +149,9 @@ TEST(Stroke, LeadInOfTheTypicalPlan) {
     const double a0 = f.accel;
     const bool ended = leadInSample(f.state, f.out, f.count, a0, 100, plan, true);
     const double want = k < 50 ? 2.0 : k < 1309 ? 0.0 : k <= 1358 ? -2.0 : 2.0;
-    if (k < 1359) EXPECT_BITS(f.outAccel, want) << k;
+    if (k < 1359) {
+      EXPECT_BITS(f.outAccel, want) << k;
+    }
     EXPECT_EQ(ended, k == 1359);
   }
   EXPECT_BITS(f.outAccel, 0.0);
@@ -180,7 +183,9 @@ TEST(Stroke, SwingSegmentsOfTheTypicalPlan) {
     const double want = k < 50 ? -2.0 : k < 2618 ? 0.0 : k < 2718 ? 2.0 : k < 5286 ? 0.0 : -2.0;
     EXPECT_BITS(swingAccel(k, plan), want) << k;
     swingSample(f.state, f.out, f.count, f.accel, 100, plan);
-    if (k == 0 || k == 2668) EXPECT_BITS(f.outVel, 0.0) << k;
+    if (k == 0 || k == 2668) {
+      EXPECT_BITS(f.outVel, 0.0) << k;
+    }
     if (k == 2668) lowest = f.outPos;
   }
   EXPECT_EQ(f.count, 0);  // a period has cycleEnd + 1 samples

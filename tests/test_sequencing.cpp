@@ -50,66 +50,68 @@ TEST(Sequencing, StartUpWithoutCommandsWritesNothing) {
 
 TEST(Sequencing, TypicalRunTimeline) {
   ExecutorHarness h(kTypical);
-  run(h, 0, 6722, [&](int n) { h.runCmd = n < 3000 ? 1 : 0; }, [&](int n) {
-    switch (n) {
-      case 0:  // A's lead-in begins
-        EXPECT_BITS(h.aAcc(), 2.0);
-        EXPECT_BITS(h.aVel(), 0.0);
-        EXPECT_BITS(h.aPos(), 0.0);
-        EXPECT_EQ(h.i(iwork::bStarted), 0);
-        break;
-      case 1333:
-        EXPECT_EQ(h.i(iwork::bStarted), 0);
-        break;
-      case 1334:  // B's lead-in begins during A's
-        EXPECT_EQ(h.i(iwork::bStarted), 1);
-        EXPECT_BITS(h.bAcc(), 2.0);
-        EXPECT_BITS(h.bPos(), 0.0);
-        EXPECT_EQ(h.i(iwork::aCycling), 0);
-        break;
-      case 1359:  // A's first swing sample
-        EXPECT_BITS(h.aAcc(), -2.0);
-        EXPECT_BITS(h.aVel(), 0.0);
-        EXPECT_NEAR(h.aPos(), 13.09, 5e-3);
-        EXPECT_EQ(h.i(iwork::aCycling), 1);
-        break;
-      case 2693:  // B's first swing sample
-        EXPECT_EQ(h.i(iwork::bCycling), 1);
-        EXPECT_BITS(h.bAcc(), -2.0);
-        EXPECT_NEAR(h.bPos(), 13.09, 5e-3);
-        break;
-      case 4027:  // A at its half period takes the stop; lead-out forwards
-        EXPECT_EQ(h.i(iwork::runLatch), 0);
-        EXPECT_BITS(h.aAcc(), 2.0);
-        EXPECT_EQ(h.i(iwork::aLeadOutFromMid), 1);
-        break;
-      case 5360:
-        EXPECT_EQ(h.i(iwork::bStarted), 1);
-        break;
-      case 5361:  // B follows at its own half period
-        EXPECT_EQ(h.i(iwork::bStarted), 0);
-        EXPECT_BITS(h.bAcc(), 2.0);
-        EXPECT_EQ(h.i(iwork::aCycling), 1);
-        break;
-      case 5385:
-        EXPECT_EQ(h.i(iwork::aCycling), 1);
-        break;
-      case 5386:  // A's lead-out ends at rest at 0
-        EXPECT_EQ(h.i(iwork::aCycling), 0);
-        EXPECT_BITS(h.aAcc(), 0.0);
-        EXPECT_BITS(h.aVel(), 0.0);
-        EXPECT_BITS(h.aPos(), 0.0);
-        break;
-      case 6719:
-        EXPECT_EQ(h.i(iwork::bCycling), 1);
-        break;
-      case 6720:
-        EXPECT_EQ(h.i(iwork::bCycling), 0);
-        EXPECT_BITS(h.bPos(), 0.0);
-        EXPECT_TRUE(isIdle(h));
-        break;
-    }
-  });
+  run(
+      h, 0, 6722, [&](int n) { h.runCmd = n < 3000 ? 1 : 0; },
+      [&](int n) {
+        switch (n) {
+          case 0:  // A's lead-in begins
+            EXPECT_BITS(h.aAcc(), 2.0);
+            EXPECT_BITS(h.aVel(), 0.0);
+            EXPECT_BITS(h.aPos(), 0.0);
+            EXPECT_EQ(h.i(iwork::bStarted), 0);
+            break;
+          case 1333:
+            EXPECT_EQ(h.i(iwork::bStarted), 0);
+            break;
+          case 1334:  // B's lead-in begins during A's
+            EXPECT_EQ(h.i(iwork::bStarted), 1);
+            EXPECT_BITS(h.bAcc(), 2.0);
+            EXPECT_BITS(h.bPos(), 0.0);
+            EXPECT_EQ(h.i(iwork::aCycling), 0);
+            break;
+          case 1359:  // A's first swing sample
+            EXPECT_BITS(h.aAcc(), -2.0);
+            EXPECT_BITS(h.aVel(), 0.0);
+            EXPECT_NEAR(h.aPos(), 13.09, 5e-3);
+            EXPECT_EQ(h.i(iwork::aCycling), 1);
+            break;
+          case 2693:  // B's first swing sample
+            EXPECT_EQ(h.i(iwork::bCycling), 1);
+            EXPECT_BITS(h.bAcc(), -2.0);
+            EXPECT_NEAR(h.bPos(), 13.09, 5e-3);
+            break;
+          case 4027:  // A at its half period takes the stop; lead-out forwards
+            EXPECT_EQ(h.i(iwork::runLatch), 0);
+            EXPECT_BITS(h.aAcc(), 2.0);
+            EXPECT_EQ(h.i(iwork::aLeadOutFromMid), 1);
+            break;
+          case 5360:
+            EXPECT_EQ(h.i(iwork::bStarted), 1);
+            break;
+          case 5361:  // B follows at its own half period
+            EXPECT_EQ(h.i(iwork::bStarted), 0);
+            EXPECT_BITS(h.bAcc(), 2.0);
+            EXPECT_EQ(h.i(iwork::aCycling), 1);
+            break;
+          case 5385:
+            EXPECT_EQ(h.i(iwork::aCycling), 1);
+            break;
+          case 5386:  // A's lead-out ends at rest at 0
+            EXPECT_EQ(h.i(iwork::aCycling), 0);
+            EXPECT_BITS(h.aAcc(), 0.0);
+            EXPECT_BITS(h.aVel(), 0.0);
+            EXPECT_BITS(h.aPos(), 0.0);
+            break;
+          case 6719:
+            EXPECT_EQ(h.i(iwork::bCycling), 1);
+            break;
+          case 6720:
+            EXPECT_EQ(h.i(iwork::bCycling), 0);
+            EXPECT_BITS(h.bPos(), 0.0);
+            EXPECT_TRUE(isIdle(h));
+            break;
+        }
+      });
   // Idle again: the next runCmd 1 starts a new lead-in at once.
   h.runCmd = 1;
   h.step();
@@ -221,12 +223,16 @@ TEST(Sequencing, StopAtTheFirstBoundaryLetsBFinishItsLeadIn) {
   ExecutorHarness h(kTypical);
   run(h, 0, 1359, [&](int) { h.runCmd = 1; });
   int aEnded = -1, bEnded = -1, bSwingStart = -1;
-  run(h, 1359, 5000, [&](int) { h.runCmd = 0; }, [&](int n) {
-    if (n == 1359) EXPECT_BITS(h.aAcc(), -2.0);  // lead-out at once, backwards
-    if (aEnded < 0 && h.i(iwork::aCycling) == 0) aEnded = n;
-    if (bSwingStart < 0 && h.i(iwork::bCycling) == 1) bSwingStart = n;
-    if (bEnded < 0 && bSwingStart >= 0 && h.i(iwork::bCycling) == 0) bEnded = n;
-  });
+  run(
+      h, 1359, 5000, [&](int) { h.runCmd = 0; },
+      [&](int n) {
+        if (n == 1359) {
+          EXPECT_BITS(h.aAcc(), -2.0);  // lead-out at once, backwards
+        }
+        if (aEnded < 0 && h.i(iwork::aCycling) == 0) aEnded = n;
+        if (bSwingStart < 0 && h.i(iwork::bCycling) == 1) bSwingStart = n;
+        if (bEnded < 0 && bSwingStart >= 0 && h.i(iwork::bCycling) == 0) bEnded = n;
+      });
   EXPECT_EQ(aEnded, 2718);
   EXPECT_EQ(bSwingStart, 2693);
   EXPECT_EQ(bEnded, 2693 + 1359);
@@ -252,28 +258,31 @@ TEST(Sequencing, RepositionDuringTheSwing) {
     SCOPED_TRACE(runAfter);
     ExecutorHarness h(kTypical);
     int holdAt = -1;
-    run(h, 0, 7000, [&](int n) {
-      h.runCmd = n < 3000 ? 1 : runAfter;
-      h.repositionCmd = n < 3000 ? 0.0 : 1.0;
-      h.targetAngle = 45;
-    }, [&](int n) {
-      if (n == 4027) {  // A first at its half period: lead-out
-        EXPECT_EQ(h.i(iwork::aFirst), 1);
-        EXPECT_BITS(h.aAcc(), 2.0);
-      }
-      if (n == 5361) {  // B second, straight into its move from -13.09
-        EXPECT_EQ(h.i(iwork::bRepositionTaken), 1);
-        EXPECT_EQ(h.i(iwork::bFirst), 0);
-        EXPECT_EQ(h.i(iwork::bMoveActive), 1);
-        EXPECT_BITS(h.bAcc(), 6.0);
-        EXPECT_NEAR(h.r(rwork::bMoveStart), -13.09, 5e-3);
-      }
-      if (n == 5386) {  // A's lead-out ends and its move starts from 0 in the same step
-        EXPECT_EQ(h.i(iwork::aMoveActive), 1);
-        EXPECT_BITS(h.aAcc(), 6.0);
-      }
-      if (holdAt < 0 && h.i(iwork::holdMode) == 1) holdAt = n;
-    });
+    run(
+        h, 0, 7000,
+        [&](int n) {
+          h.runCmd = n < 3000 ? 1 : runAfter;
+          h.repositionCmd = n < 3000 ? 0.0 : 1.0;
+          h.targetAngle = 45;
+        },
+        [&](int n) {
+          if (n == 4027) {  // A first at its half period: lead-out
+            EXPECT_EQ(h.i(iwork::aFirst), 1);
+            EXPECT_BITS(h.aAcc(), 2.0);
+          }
+          if (n == 5361) {  // B second, straight into its move from -13.09
+            EXPECT_EQ(h.i(iwork::bRepositionTaken), 1);
+            EXPECT_EQ(h.i(iwork::bFirst), 0);
+            EXPECT_EQ(h.i(iwork::bMoveActive), 1);
+            EXPECT_BITS(h.bAcc(), 6.0);
+            EXPECT_NEAR(h.r(rwork::bMoveStart), -13.09, 5e-3);
+          }
+          if (n == 5386) {  // A's lead-out ends and its move starts from 0 in the same step
+            EXPECT_EQ(h.i(iwork::aMoveActive), 1);
+            EXPECT_BITS(h.aAcc(), 6.0);
+          }
+          if (holdAt < 0 && h.i(iwork::holdMode) == 1) holdAt = n;
+        });
     ASSERT_GT(holdAt, 5386);
     EXPECT_NEAR(h.aPos(), 7.4 * std::sin(45 / 360.0 * 2 * 3.14159265358979), 0.1);
     EXPECT_NEAR(h.bPos(), 7.4 * std::cos(45 / 360.0 * 2 * 3.14159265358979), 0.1);
@@ -333,7 +342,9 @@ TEST(Sequencing, ReleaseDuringAHoldMoveWaitsForTheChange) {
   for (int n = 0; n < 1000 && returnAt < 0; ++n) {
     h.step();
     if (h.i(iwork::returnToZero) == 1) returnAt = n;
-    if (returnAt < 0) EXPECT_EQ(h.i(iwork::holdMode), 1);
+    if (returnAt < 0) {
+      EXPECT_EQ(h.i(iwork::holdMode), 1);
+    }
   }
   EXPECT_GT(returnAt, 200);
 }
