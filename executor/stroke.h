@@ -10,6 +10,11 @@
 namespace swingref {
 
 // The latched plan as the primitives read it, with its two derived counts.
+// It is used as latched, unchecked. Breaks that are NaN, negative, huge or out
+// of order only change which tests match: conversions saturate to
+// -2147483648 and counts wrap, so every path stays defined, and a profile
+// whose end count is not ahead ends at its next sample. Accelerations that are
+// NaN or infinite reach the outputs as they are, as any input value would.
 struct LatchedPlan {
   const double* planBreaks;     // 6: copy of swingBreaks; 1..5 are read
   const double* planAccels;     // 6: copy of swingAccels; 0..4 are read
