@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fstream>
 #include <initializer_list>
+#include <optional>
 #include <sstream>
 
 #include "sim/sim_error.h"
@@ -59,6 +60,69 @@ bool isSFunctionName(std::string_view name) {
   for (char c : name)
     if (!letter(c) && !digit(c) && c != '_') return false;
   return true;
+}
+
+// The TOML parser as packaged classifies a non-ASCII code point that it meets
+// where whitespace may stand (between tokens, after a key, behind a
+// line-ending backslash) with a lookup whose default branch is unreachable:
+// undefined behaviour for most code points. A scenario has no use for
+// non-ASCII text but in comments, where the parser does not classify it, so
+// any other is refused before the parser sees the text. Strings are tracked
+// only well enough to tell a '#' in a string from one that opens a comment; a
+// misjudged string boundary can only refuse more, never let more through.
+struct TextPosition {
+  size_t line = 1;
+  size_t column = 1;
+};
+
+std::optional<TextPosition> nonAsciiOutsideComment(std::string_view text) {
+  enum class In { code, comment, basic, literal, multiBasic, multiLiteral } in = In::code;
+  TextPosition at;
+  auto startsWith = [&](size_t i, std::string_view s) { return text.substr(i, s.size()) == s; };
+  size_t i = startsWith(0, "\xEF\xBB\xBF") ? 3 : 0;  // a byte-order mark
+  for (; i < text.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x80 && in != In::comment) return at;
+    if (c == '\n') {
+      ++at.line;
+      at.column = 1;
+      if (in != In::multiBasic && in != In::multiLiteral) in = In::code;
+      continue;
+    }
+    if ((c & 0xC0) != 0x80) ++at.column;  // columns count code points
+    switch (in) {
+      case In::code:
+        if (c == '#') {
+          in = In::comment;
+        } else if (c == '"' || c == '\'') {
+          const bool multi = startsWith(i, c == '"' ? "\"\"\"" : "\'\'\'");
+          in = c == '"' ? (multi ? In::multiBasic : In::basic)
+                        : (multi ? In::multiLiteral : In::literal);
+          if (multi) i += 2, at.column += 2;
+        }
+        break;
+      case In::comment:
+        break;
+      case In::basic:
+      case In::multiBasic:
+        if (c == '\\' && i + 1 < text.size() && text[i + 1] != '\n') {
+          ++i;
+          ++at.column;
+        } else if (c == '"' && (in == In::basic || startsWith(i, "\"\"\""))) {
+          if (in == In::multiBasic) i += 2, at.column += 2;
+          in = In::code;
+        }
+        break;
+      case In::literal:
+      case In::multiLiteral:
+        if (c == '\'' && (in == In::literal || startsWith(i, "\'\'\'"))) {
+          if (in == In::multiLiteral) i += 2, at.column += 2;
+          in = In::code;
+        }
+        break;
+    }
+  }
+  return std::nullopt;
 }
 
 void ScenarioReader::fail(const toml::source_region& where, std::string_view key,
@@ -217,6 +281,12 @@ Scenario ScenarioReader::read(const toml::table& root) const {
 }  // namespace
 
 Scenario parseScenario(std::string_view toml, std::string_view sourceName) {
+  if (const auto at = nonAsciiOutsideComment(toml)) {
+    std::ostringstream message;
+    message << sourceName << ':' << at->line << ':' << at->column
+            << ": non-ASCII text is allowed only in comments";
+    throw ScenarioError(message.str());
+  }
   toml::table root;
   try {
     root = toml::parse(toml, sourceName);

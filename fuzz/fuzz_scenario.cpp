@@ -1,0 +1,62 @@
+// The scenario reader on arbitrary bytes: it either throws ScenarioError or
+// gives a scenario whose signals are well formed (a first point at step 0,
+// steps strictly increasing), read alike by Signal::at and a SignalCursor.
+#include <cstdint>
+#include <string_view>
+
+#include "fuzz/fuzz_common.h"
+#include "sim/scenario.h"
+#include "sim/sim_error.h"
+
+using namespace swingref::sim;
+
+namespace {
+
+bool isName(std::string_view name) {
+  auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+  if (name.empty() || !letter(name.front())) return false;
+  for (char c : name)
+    if (!letter(c) && !(c >= '0' && c <= '9') && c != '_') return false;
+  return true;
+}
+
+void checkSignal(const Signal& s) {
+  const auto points = s.points();
+  SWINGREF_FUZZ_CHECK(!points.empty() && points.front().step == 0);
+  for (size_t i = 1; i < points.size(); ++i)
+    SWINGREF_FUZZ_CHECK(points[i - 1].step < points[i].step);
+  SignalCursor cursor(s);
+  for (const SignalPoint& point : points) {
+    const int64_t before = point.step > 0 ? point.step - 1 : 0;
+    const int64_t after = point.step < INT64_MAX ? point.step + 1 : point.step;
+    for (int64_t step : {before, point.step, after})
+      SWINGREF_FUZZ_CHECK(swingref::fuzz::sameBits(cursor.at(step), s.at(step)));
+  }
+  SWINGREF_FUZZ_CHECK(swingref::fuzz::sameBits(cursor.at(0), points.front().value));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  Scenario scenario;
+  try {
+    scenario = parseScenario(text, "fuzz.toml");
+  } catch (const ScenarioError&) {
+    return 0;
+  }
+  SWINGREF_FUZZ_CHECK(scenario.sampleRate > 0.0);
+  SWINGREF_FUZZ_CHECK(scenario.steps >= 0);
+  SWINGREF_FUZZ_CHECK(scenario.planner.has_value() != scenario.executor.plan.has_value());
+  SWINGREF_FUZZ_CHECK(isName(scenario.executor.sfunction));
+  for (const Signal* s : {&scenario.executor.runCmd, &scenario.executor.repositionCmd,
+                          &scenario.executor.targetAngle, &scenario.executor.sampleRate})
+    checkSignal(*s);
+  if (scenario.planner) {
+    SWINGREF_FUZZ_CHECK(isName(scenario.planner->sfunction));
+    for (const Signal* s : {&scenario.planner->swingAngle, &scenario.planner->speedLimit,
+                            &scenario.planner->rampAccel, &scenario.planner->sampleRate})
+      checkSignal(*s);
+  }
+  return 0;
+}
