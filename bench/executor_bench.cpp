@@ -1,0 +1,90 @@
+// The executor logic in three phases, each reached from start-up by the
+// commands of a usual run and kept for as long as the benchmark steps.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdint>
+
+#include "bench/executor_rig.h"
+#include "planner/swing_plan.h"
+
+namespace swingref::bench {
+namespace {
+
+SwingPlan typicalPlan() { return computeSwingPlan(30.0, 1.0, 2.0, 100.0); }
+
+// With runCmd held at 1 the swing lasts for good.
+void BM_ExecutorSwing(benchmark::State& state) {
+  ExecutorRig rig(typicalPlan());
+  rig.inputs().runCmd = 1.0;
+  rig.stepUntil(bothSwinging);
+  for (auto _ : state) {
+    rig.step();
+    benchmark::ClobberMemory();
+  }
+  if (!bothSwinging(rig)) state.SkipWithError("the swing did not last");
+}
+BENCHMARK(BM_ExecutorSwing);
+
+void reachHold(ExecutorRig& rig, double angle) {
+  rig.inputs().repositionCmd = 1.0;
+  rig.inputs().targetAngle = angle;
+  rig.stepUntil(holdIdle);
+}
+
+void BM_ExecutorHoldIdle(benchmark::State& state) {
+  ExecutorRig rig(typicalPlan());
+  reachHold(rig, 60.0);
+  for (auto _ : state) {
+    rig.step();
+    benchmark::ClobberMemory();
+  }
+  if (!holdIdle(rig)) state.SkipWithError("the hold did not last");
+}
+BENCHMARK(BM_ExecutorHoldIdle);
+
+// Steps from here to the end of the stretch in which both hold moves run,
+// counted on a copy so that the timed steps are the executor's alone.
+int64_t bothMovingSteps(const ExecutorRig& rig, const SwingPlan& plan) {
+  ExecutorRig probe(plan);
+  probe.copyFrom(rig);
+  int64_t steps = 0;
+  for (; bothMoving(probe); ++steps) probe.step();
+  return steps;
+}
+
+// Starts the next angle change and steps to where both of its moves run.
+void startBothMoves(ExecutorRig& rig, double& nextAngle) {
+  rig.stepUntil(holdIdle);
+  rig.inputs().targetAngle = nextAngle;
+  nextAngle = 90.0 - nextAngle;
+  rig.stepUntil(bothMoving);
+}
+
+// In hold the angle alternates between 0 and 90 degrees, so each axis in turn
+// moves the full radius. Only the steps in which both axes move are timed,
+// and the time is reported per step.
+void BM_ExecutorMove(benchmark::State& state) {
+  const SwingPlan plan = typicalPlan();
+  ExecutorRig rig(plan);
+  reachHold(rig, 0.0);
+  double nextAngle = 90.0;
+  startBothMoves(rig, nextAngle);
+  int64_t steps = bothMovingSteps(rig, plan);
+  while (steps > 0 && state.KeepRunningBatch(steps)) {
+    const auto begin = std::chrono::steady_clock::now();
+    for (int64_t n = 0; n < steps; ++n) {
+      rig.step();
+      benchmark::ClobberMemory();
+    }
+    const auto end = std::chrono::steady_clock::now();
+    state.SetIterationTime(std::chrono::duration<double>(end - begin).count());
+    startBothMoves(rig, nextAngle);
+    steps = bothMovingSteps(rig, plan);
+  }
+  if (steps == 0) state.SkipWithError("the moves did not overlap");
+}
+BENCHMARK(BM_ExecutorMove)->UseManualTime();
+
+}  // namespace
+}  // namespace swingref::bench

@@ -1,0 +1,64 @@
+// Reference floors, not the blocks: the bare arithmetic of one trapezoid
+// sample for two axes (a counter compared with three counts, vel += a/R,
+// pos += vlast/R, the three outputs stored), without and with one sqrt and
+// one sin per axis. The executor benchmarks are judged against these.
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+
+namespace swingref::bench {
+namespace {
+
+struct FloorAxis {
+  int32_t k;
+  int32_t accelEnd, coastEnd, moveEnd;
+  double accel = 0.0, vel = 0.0, pos = 0.0, outVel = 0.0;
+
+  void sample(double R, double* out) noexcept {
+    const double a = k < accelEnd ? 6.0 : k < coastEnd ? 0.0 : k <= moveEnd ? -6.0 : 0.0;
+    vel = accel / R + vel;
+    pos = outVel / R + pos;
+    out[0] = a;
+    out[1] = outVel = vel;
+    out[2] = pos;
+    accel = a;
+    k = k >= moveEnd ? 0 : k + 1;
+  }
+};
+
+void BM_FloorSwingArithmetic(benchmark::State& state) {
+  FloorAxis a{0, 67, 161, 228}, b{10, 67, 93, 160};
+  std::array<double, 6> out{};
+  double R = 100.0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(R);
+    a.sample(R, out.data());
+    b.sample(R, out.data() + 3);
+    benchmark::DoNotOptimize(out);
+  }
+}
+BENCHMARK(BM_FloorSwingArithmetic);
+
+void BM_FloorMoveArithmetic(benchmark::State& state) {
+  FloorAxis a{0, 67, 161, 228}, b{10, 67, 93, 160};
+  std::array<double, 10> out{};
+  double R = 100.0, distance = 6.4, angle = 1.0471975511965976;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(R);
+    benchmark::DoNotOptimize(distance);
+    benchmark::DoNotOptimize(angle);
+    out[6] = std::sqrt(distance / 6.0);
+    out[7] = std::sin(angle);
+    a.sample(R, out.data());
+    out[8] = std::sqrt(distance / 6.0 + 0.1);
+    out[9] = std::sin(angle + 0.5);
+    b.sample(R, out.data() + 3);
+    benchmark::DoNotOptimize(out);
+  }
+}
+BENCHMARK(BM_FloorMoveArithmetic);
+
+}  // namespace
+}  // namespace swingref::bench

@@ -1,0 +1,44 @@
+// The whole model, both modules through the stand-in host, brought into the
+// swing of the typical run by stepping it from its start.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "executor/executor_state.h"
+#include "sim/model.h"
+#include "sim/scenario.h"
+
+namespace swingref::bench {
+
+// The typical run with runCmd held at 1: the swing lasts for good.
+inline constexpr const char* kEndlessSwing = R"(
+sampleRate = 100
+steps = 4000000000000
+
+[planner]
+swingAngle = 30
+speedLimit = 1
+rampAccel = 2
+
+[executor]
+runCmd = 1
+)";
+
+inline bool modelSwinging(sim::Model& model) {
+  const auto iw = model.executor().iwork();
+  return iw[iwork::holdMode] == 0 && iw[iwork::aCycling] == 1 && iw[iwork::bCycling] == 1 &&
+         iw[iwork::bStarted] == 1 && iw[iwork::runLatch] == 1;
+}
+
+// Null when a step fails or the swing is never reached.
+inline std::unique_ptr<sim::Model> swingingModel() {
+  auto model = sim::Model::build(sim::parseScenario(kEndlessSwing, "<endless swing>"));
+  model->start();
+  for (int n = 0; n < 100000 && !modelSwinging(*model); ++n)
+    if (!model->step()) return nullptr;
+  if (!modelSwinging(*model)) return nullptr;
+  return model;
+}
+
+}  // namespace swingref::bench
