@@ -28,8 +28,8 @@ class SWINGREF_MEX_API MexError : public std::exception {
 }  // namespace swingref
 
 extern "C" {
-SWINGREF_MEX_API [[noreturn]] void mexErrMsgTxt(const char* message);
-SWINGREF_MEX_API [[noreturn]] void mexErrMsgIdAndTxt(const char* identifier, const char* format,
+[[noreturn]] SWINGREF_MEX_API void mexErrMsgTxt(const char* message);
+[[noreturn]] SWINGREF_MEX_API void mexErrMsgIdAndTxt(const char* identifier, const char* format,
                                                      ...) __attribute__((format(printf, 2, 3)));
 }
 
