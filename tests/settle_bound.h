@@ -24,11 +24,15 @@
 //    the other at its next boundary, or at once if it rests. Every lead-out
 //    then lasts L samples. All stroke and swing motion has ended by
 //    T1 = 2C + L + 2.
-// 2. Speeds and positions while cycling: each sample adds at most gmax / R to
-//    the speed, and the position integrates the velocity output, so with V0
-//    and P0 the largest speed and position present at release,
-//    V1 = V0 + T1 * gmax / R and P1 = P0 + T1 * V1 / R bound every speed and
-//    position up to T1 (resets to 0 only lower them).
+// 2. Speeds and positions while cycling: the velocity changes by a / R per
+//    sample, and a is non-zero only on the samples of the ramps: Nacc =
+//    b1 + (b3 - b2) + (E + 1 - b4) of a period plus s1 + (s3 + 1 - s2) of a
+//    stroke (b = planBreaks, s = strokeCounts). Lead-ins, lead-outs and the
+//    swing force the velocity to 0 at least once per period and stroke, so
+//    with V0 and P0 the largest speed and position present at release,
+//    V1 = V0 + Nacc * gmax / R bounds every speed up to T1, and, since the
+//    position integrates the velocity output, P1 = P0 + T1 * V1 / R every
+//    position (resets to 0 only lower them).
 // 3. Moves to the circle (running branch): the first axis moves from its
 //    untouched moveStart, the second from where it took up the reposition, to
 //    a target of magnitude <= 7.4, so D <= max(|moveStart|, P1) + 7.4. Both
@@ -117,7 +121,12 @@ inline SettleBound settleBound(const ExecutorHarness& h, double R) {
   if (h.iw[holdMode] == 0) {
     const double C = std::max(L, W);
     b.cycling = 2.0 * C + L + 2.0;
-    const double V1 = V0 + b.cycling * gmax / R;
+    const double* pb = &h.rw[planBreaks];
+    const int32_t* sc = &h.iw[strokeCounts];
+    const double nAcc = std::max(0.0, pb[1]) + std::max(0.0, pb[3] - pb[2]) +
+                        std::max(0.0, E + 1.0 - pb[4]) + std::max(0, sc[1]) +
+                        std::max(0.0, static_cast<double>(sc[3]) + 1.0 - sc[2]);
+    const double V1 = V0 + nAcc * gmax / R;
     const double P1 = P0 + b.cycling * V1 / R;
     const double D = std::max({msA, msB, P1}) + target;
     const double V = V1 + gmax / R;
