@@ -39,16 +39,16 @@ enum : int {
 
 namespace rwork {
 enum : int {
-  planBreaks = 0,   // 0..5: latched swingBreaks
-  planAccels = 6,   // 6..11: latched swingAccels
-  aAccel = 12,      // A's acceleration at its last sample
-  aVel = 13,        // A's velocity
-  aPos = 14,        // A's position
-  bAccel = 15,      // B's acceleration at its last sample
-  bVel = 16,        // B's velocity
-  bPos = 17,        // B's position
-  aMoveStart = 18,  // where A's move distance is measured from
-  bMoveStart = 19,  // the same for B
+  planBreaks = 0,     // 0..5: latched swingBreaks
+  planAccels = 6,     // 6..11: latched swingAccels
+  aAccel = 12,        // A's acceleration at its last sample
+  aVel = 13,          // A's velocity
+  aPos = 14,          // A's position
+  bAccel = 15,        // B's acceleration at its last sample
+  bVel = 16,          // B's velocity
+  bPos = 17,          // B's position
+  aMoveStart = 18,    // where A's move distance is measured from
+  bMoveStart = 19,    // the same for B
   latchedAngle = 20,  // target angle W latched with a reposition or angle change
 };
 }  // namespace rwork

@@ -10,7 +10,8 @@ void executorStart(ExecutorState state) noexcept {
   for (int i = 0; i < kExecutorRWorkLength; ++i) state.rworkData()[i] = 0.0;
 }
 
-void executorStep(const ExecutorInputs& in, ExecutorState state, const ExecutorOutputs& out) noexcept {
+void executorStep(const ExecutorInputs& in, ExecutorState state,
+                  const ExecutorOutputs& out) noexcept {
   // Every velocity and position update divides by R. A rate below one sample
   // per second (0, negative, or a NaN, which truncates to -2147483648) has no
   // sample period, so such a step is frozen: nothing advances, nothing is
@@ -18,14 +19,11 @@ void executorStep(const ExecutorInputs& in, ExecutorState state, const ExecutorO
   const int32_t wholeRate = toInt32(in.sampleRate);
   if (wholeRate < 1) return;
 
-  AxisState a = state.axisA();
-  AxisState b = state.axisB();
-  StepContext s{in,    state, a,       b,       out.axisA(), out.axisB(), static_cast<double>(wholeRate),
-                a.accel, b.accel, a.count, b.count};
+  const double R = static_cast<double>(wholeRate);
   if (state.holdMode() == 0)
-    runningBranch(s);
+    runningBranch(in, state, out, R);
   else
-    holdBranch(s);
+    holdBranch(in, state, out, R);
 }
 
 }  // namespace swingref

@@ -8,7 +8,8 @@
 namespace swingref {
 
 struct ExecutorInputs {
-  const double* const* swingBreaks;   // input 0: 6 element pointers, read only when the plan is latched
+  // Inputs 0..2 stay element pointers: the plan is read only when it is latched.
+  const double* const* swingBreaks;   // input 0: 6 element pointers
   const double* const* swingAccels;   // input 1: 6 element pointers
   const double* const* strokeBreaks;  // input 2: 4 element pointers
   double runCmd;                      // input 3
@@ -28,6 +29,7 @@ struct ExecutorOutputs {
 void executorStart(ExecutorState state) noexcept;
 
 // One sample.
-void executorStep(const ExecutorInputs& in, ExecutorState state, const ExecutorOutputs& out) noexcept;
+void executorStep(const ExecutorInputs& in, ExecutorState state,
+                  const ExecutorOutputs& out) noexcept;
 
 }  // namespace swingref

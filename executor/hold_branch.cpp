@@ -60,7 +60,7 @@ void takeUpHoldCommands(StepContext& s) noexcept {
     st.bMoveActive() = 1;
   } else if (!(s.in.targetAngle == st.latchedAngle())) {
     st.latchedAngle() = s.in.targetAngle;
-    startAngleChange(st, s.b.moveStart, circleTargetB(st.latchedAngle()));
+    startAngleChange(st, s.b().moveStart, circleTargetB(st.latchedAngle()));
   }
 }
 
@@ -76,15 +76,17 @@ struct HoldMoves {
 HoldMoves holdMovesToCircle(StepContext& s) noexcept {
   ExecutorState& st = s.st;
   HoldMoves m;
-  if (st.aMoveActive() == 1 && s.a.moveDone == 0) {
-    const MoveResult r = moveSample(s.a, s.outA, circleTargetA(st.latchedAngle()), s.kA, s.a0A, s.R);
+  if (st.aMoveActive() == 1 && s.a().moveDone == 0) {
+    const MoveResult r =
+        moveSample(s.a(), s.outA(), circleTargetA(st.latchedAngle()), s.kA, s.a0A, s.R);
     m.aRan = true;
     m.aEnded = r.ended;
     m.qA = quarterCount(r.moveEndCount);
     if (r.ended) s.kA = 0;
   }
-  if (st.bMoveActive() == 1 && s.b.moveDone == 0) {
-    const MoveResult r = moveSample(s.b, s.outB, circleTargetB(st.latchedAngle()), s.kB, s.a0B, s.R);
+  if (st.bMoveActive() == 1 && s.b().moveDone == 0) {
+    const MoveResult r =
+        moveSample(s.b(), s.outB(), circleTargetB(st.latchedAngle()), s.kB, s.a0B, s.R);
     m.bRan = true;
     m.bEnded = r.ended;
     m.qB = quarterCount(r.moveEndCount);
@@ -104,12 +106,12 @@ void startSecondAxis(StepContext& s, const HoldMoves& m) noexcept {
 
 void completeHoldChange(StepContext& s) noexcept {
   ExecutorState& st = s.st;
-  if (!(s.a.moveDone == 1 && s.b.moveDone == 1)) return;
-  s.a.moveDone = 0;
+  if (!(s.a().moveDone == 1 && s.b().moveDone == 1)) return;
+  s.a().moveDone = 0;
   st.aRepositionTaken() = 0;
   st.aMoveActive() = 0;
   st.aFirst() = 0;
-  s.b.moveDone = 0;
+  s.b().moveDone = 0;
   st.bRepositionTaken() = 0;
   st.bMoveActive() = 0;
   st.bFirst() = 0;
@@ -117,21 +119,25 @@ void completeHoldChange(StepContext& s) noexcept {
 
 void returnToZero(StepContext& s) noexcept {
   ExecutorState& st = s.st;
-  if (st.aMoveActive() == 1 && s.a.moveDone == 0) moveSample(s.a, s.outA, 0.0, s.kA, s.a0A, s.R);
-  if (st.bMoveActive() == 1 && s.b.moveDone == 0) moveSample(s.b, s.outB, 0.0, s.kB, s.a0B, s.R);
-  if (s.a.moveDone == 1 && s.b.moveDone == 1) {
+  if (st.aMoveActive() == 1 && s.a().moveDone == 0)
+    moveSample(s.a(), s.outA(), 0.0, s.kA, s.a0A, s.R);
+  if (st.bMoveActive() == 1 && s.b().moveDone == 0)
+    moveSample(s.b(), s.outB(), 0.0, s.kB, s.a0B, s.R);
+  if (s.a().moveDone == 1 && s.b().moveDone == 1) {
     st.holdMode() = 0;
     st.returnToZero() = 0;
     st.aMoveActive() = 0;
     st.bMoveActive() = 0;
-    s.a.moveDone = 0;
-    s.b.moveDone = 0;
+    s.a().moveDone = 0;
+    s.b().moveDone = 0;
   }
 }
 
 }  // namespace
 
-void holdBranch(StepContext& s) noexcept {
+void holdBranch(const ExecutorInputs& in, ExecutorState st, const ExecutorOutputs& out,
+                double R) noexcept {
+  StepContext s = stepContext(in, st, out, R);
   takeUpHoldCommands(s);
   if (s.st.returnToZero() == 1) {
     returnToZero(s);

@@ -54,19 +54,19 @@ void leadInA(StepContext& s) noexcept {
         st.bCycling() == 0))
     return;
   if (s.kA == 0) latchPlan(s);
-  if (leadInSample(s.a, s.outA, s.kA, s.a0A, s.R, st.plan(), true)) {
+  if (leadInSample(s.a(), s.outA(), s.kA, s.a0A, s.R, st.plan(), true)) {
     st.aCycling() = 1;
     s.kA = 0;
   }
 }
 
-void startAndLeadInB(StepContext& s, const LatchedPlan& plan, int32_t bStartCount) noexcept {
+void startAndLeadInB(StepContext& s, const LatchedPlan& plan) noexcept {
   ExecutorState& st = s.st;
   if (!(st.bCycling() == 0 && st.bRepositionTaken() == 0 &&
         (st.runLatch() == 1 || st.bStarted() == 1)))
     return;
-  if (s.kA == bStartCount) st.bStarted() = 1;
-  if (st.bStarted() == 1 && leadInSample(s.b, s.outB, s.kB, s.a0B, s.R, plan, false)) {
+  if (s.kA == bStartCountOf(plan.planBreaks)) st.bStarted() = 1;
+  if (st.bStarted() == 1 && leadInSample(s.b(), s.outB(), s.kB, s.a0B, s.R, plan, false)) {
     st.bCycling() = 1;
     s.kB = 0;
   }
@@ -79,9 +79,9 @@ void takeUpRepositionA(StepContext& s) noexcept {
   if (s.st.bRepositionTaken() == 0) {
     s.st.aFirst() = 1;
   } else {
-    s.a.count = 0;
+    s.a().count = 0;
     s.kA = 0;
-    s.a.moveStart = s.a.pos;
+    s.a().moveStart = s.a().pos;
   }
 }
 
@@ -90,9 +90,9 @@ void takeUpRepositionB(StepContext& s) noexcept {
   if (s.st.aRepositionTaken() == 0) {
     s.st.bFirst() = 1;
   } else {
-    s.b.count = 0;
+    s.b().count = 0;
     s.kB = 0;
-    s.b.moveStart = s.b.pos;
+    s.b().moveStart = s.b().pos;
   }
 }
 
@@ -111,11 +111,11 @@ void cycleA(StepContext& s, const LatchedPlan& plan) noexcept {
   bool ended = false;
   if (st.aRepositionTaken() == 1) {
     if (st.aFirst() == 1)
-      ended = leadOutSample(s.a, s.outA, s.kA, s.a0A, s.R, plan, st.aLeadOutFromMid());
+      ended = leadOutSample(s.a(), s.outA(), s.kA, s.a0A, s.R, plan, st.aLeadOutFromMid());
   } else if (st.runLatch() == 0) {
-    ended = leadOutSample(s.a, s.outA, s.kA, s.a0A, s.R, plan, st.aLeadOutFromMid());
+    ended = leadOutSample(s.a(), s.outA(), s.kA, s.a0A, s.R, plan, st.aLeadOutFromMid());
   } else {
-    swingSample(s.a, s.outA, s.kA, s.a0A, s.R, plan);
+    swingSample(s.a(), s.outA(), s.kA, s.a0A, s.R, plan);
   }
   if (ended) {
     st.aCycling() = 0;
@@ -138,11 +138,11 @@ void cycleB(StepContext& s, const LatchedPlan& plan) noexcept {
   bool ended = false;
   if (st.bRepositionTaken() == 1) {
     if (st.bFirst() == 1)
-      ended = leadOutSample(s.b, s.outB, s.kB, s.a0B, s.R, plan, st.bLeadOutFromMid());
+      ended = leadOutSample(s.b(), s.outB(), s.kB, s.a0B, s.R, plan, st.bLeadOutFromMid());
   } else if (st.bStarted() == 0) {
-    ended = leadOutSample(s.b, s.outB, s.kB, s.a0B, s.R, plan, st.bLeadOutFromMid());
+    ended = leadOutSample(s.b(), s.outB(), s.kB, s.a0B, s.R, plan, st.bLeadOutFromMid());
   } else {
-    swingSample(s.b, s.outB, s.kB, s.a0B, s.R, plan);
+    swingSample(s.b(), s.outB(), s.kB, s.a0B, s.R, plan);
   }
   if (ended) {
     st.bCycling() = 0;
@@ -180,22 +180,22 @@ void handOver(StepContext& s) noexcept {
 
 void movesToCircle(StepContext& s) noexcept {
   ExecutorState& st = s.st;
-  if (st.aMoveActive() == 1 && s.a.moveDone == 0)
-    moveSample(s.a, s.outA, circleTargetA(st.latchedAngle()), s.kA, s.a0A, s.R);
-  if (st.bMoveActive() == 1 && s.b.moveDone == 0)
-    moveSample(s.b, s.outB, circleTargetB(st.latchedAngle()), s.kB, s.a0B, s.R);
+  if (st.aMoveActive() == 1 && s.a().moveDone == 0)
+    moveSample(s.a(), s.outA(), circleTargetA(st.latchedAngle()), s.kA, s.a0A, s.R);
+  if (st.bMoveActive() == 1 && s.b().moveDone == 0)
+    moveSample(s.b(), s.outB(), circleTargetB(st.latchedAngle()), s.kB, s.a0B, s.R);
 }
 
 void completeRepositioning(StepContext& s) noexcept {
   ExecutorState& st = s.st;
-  if (!(s.a.moveDone == 1 && s.b.moveDone == 1)) return;
-  s.a.moveDone = 0;
+  if (!(s.a().moveDone == 1 && s.b().moveDone == 1)) return;
+  s.a().moveDone = 0;
   st.runLatch() = 0;
   st.bStarted() = 0;
   st.aRepositionTaken() = 0;
   st.aMoveActive() = 0;
   st.aFirst() = 0;
-  s.b.moveDone = 0;
+  s.b().moveDone = 0;
   st.bRepositionTaken() = 0;
   st.bMoveActive() = 0;
   st.bFirst() = 0;
@@ -204,13 +204,14 @@ void completeRepositioning(StepContext& s) noexcept {
 
 }  // namespace
 
-void runningBranch(StepContext& s) noexcept {
+void runningBranch(const ExecutorInputs& in, ExecutorState st, const ExecutorOutputs& out,
+                   double R) noexcept {
+  StepContext s = stepContext(in, st, out, R);
   idleTakeUp(s);
   leadInA(s);
   // Derived after the lead-in so that a plan latched in this step is used at once.
   const LatchedPlan plan = s.st.plan();
-  const int32_t bStartCount = bStartCountOf(plan.planBreaks);
-  startAndLeadInB(s, plan, bStartCount);
+  startAndLeadInB(s, plan);
   cycleA(s, plan);
   cycleB(s, plan);
   restingTakeUp(s);

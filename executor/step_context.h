@@ -1,6 +1,10 @@
 // What every section of one executor step shares: the inputs, the state
-// record, both axes with their outputs, R, each axis's a0 taken before any
-// section ran, and each axis's sample index k under the step's k rule.
+// record, the output ports, R, each axis's a0 taken before any section ran,
+// and each axis's sample index k under the step's k rule.
+//
+// Each branch makes its own context, so that R, a0 and k live in registers,
+// and each axis's record is reached from the two work-vector bases at fixed
+// offsets, which lets the compiler tell every slot apart.
 #pragma once
 
 #include <cstdint>
@@ -14,22 +18,34 @@ namespace swingref {
 struct StepContext {
   const ExecutorInputs& in;
   ExecutorState st;
-  AxisState a;
-  AxisState b;
-  AxisOutputs outA;
-  AxisOutputs outB;
+  const ExecutorOutputs& out;
   double R;
   double a0A;
   double a0B;
   int32_t kA;  // A's count at the start of the step, 0 once a section ends, restarts or resets A
   int32_t kB;  // the same for B
+
+  AxisState a() const noexcept { return st.axisA(); }
+  AxisState b() const noexcept { return st.axisB(); }
+  AxisOutputs outA() const noexcept { return out.axisA(); }
+  AxisOutputs outB() const noexcept { return out.axisB(); }
 };
 
+// The context at the start of a step with rate R, before any section ran.
+inline StepContext stepContext(const ExecutorInputs& in, ExecutorState st,
+                               const ExecutorOutputs& out, double R) noexcept {
+  const AxisState a = st.axisA();
+  const AxisState b = st.axisB();
+  return {in, st, out, R, a.accel, b.accel, a.count, b.count};
+}
+
 // The running branch: idle take-up, lead-ins, cycles, hand-over, moves, completion.
-void runningBranch(StepContext& s) noexcept;
+void runningBranch(const ExecutorInputs& in, ExecutorState st, const ExecutorOutputs& out,
+                   double R) noexcept;
 
 // The hold branch: taking up commands, staggered moves, completion, return to zero.
-void holdBranch(StepContext& s) noexcept;
+void holdBranch(const ExecutorInputs& in, ExecutorState st, const ExecutorOutputs& out,
+                double R) noexcept;
 
 // Axis targets on the circle of radius 7.4 for the latched angle W in degrees.
 double circleTargetA(double latchedAngle) noexcept;

@@ -59,8 +59,8 @@ inline double swingAccel(int32_t k, const LatchedPlan& plan) noexcept {
 }
 
 // Returns true when the lead-in ended at this sample.
-inline bool leadInSample(AxisState& axis, const AxisOutputs& out, int32_t k, double a0, double R,
-                         const LatchedPlan& plan, bool clearsPosition) noexcept {
+inline bool leadInSample(const AxisState& axis, const AxisOutputs& out, int32_t k, double a0,
+                         double R, const LatchedPlan& plan, bool clearsPosition) noexcept {
   const int32_t s3 = plan.strokeCounts[3];
   const double a = strokeAccel(k, plan);
   advanceAxis(axis, out, a0, R);
@@ -83,8 +83,8 @@ inline bool leadInSample(AxisState& axis, const AxisOutputs& out, int32_t k, dou
 // k is the caller's sample index: a lead-out that begins at the half period
 // restarts the stroke there and the caller sees k become 0. Returns true when
 // the lead-out ended at this sample.
-inline bool leadOutSample(AxisState& axis, const AxisOutputs& out, int32_t& k, double a0, double R,
-                          const LatchedPlan& plan, int32_t& fromMid) noexcept {
+inline bool leadOutSample(const AxisState& axis, const AxisOutputs& out, int32_t& k, double a0,
+                          double R, const LatchedPlan& plan, int32_t& fromMid) noexcept {
   const int32_t s3 = plan.strokeCounts[3];
   if (k == plan.cycleMid) {
     axis.count = 0;
@@ -111,8 +111,8 @@ inline bool leadOutSample(AxisState& axis, const AxisOutputs& out, int32_t& k, d
   return false;
 }
 
-inline void swingSample(AxisState& axis, const AxisOutputs& out, int32_t k, double a0, double R,
-                        const LatchedPlan& plan) noexcept {
+inline void swingSample(const AxisState& axis, const AxisOutputs& out, int32_t k, double a0,
+                        double R, const LatchedPlan& plan) noexcept {
   const double a = swingAccel(k, plan);
   advanceAxis(axis, out, a0, R);
   if (k == plan.cycleMid || k == 0) axis.vel = 0.0;

@@ -59,8 +59,8 @@ struct MoveResult {
   int32_t moveEndCount;
 };
 
-inline MoveResult moveSample(AxisState& axis, const AxisOutputs& out, double target, int32_t k,
-                             double a0, double R) noexcept {
+inline MoveResult moveSample(const AxisState& axis, const AxisOutputs& out, double target,
+                             int32_t k, double a0, double R) noexcept {
   const double d = target - axis.moveStart;
   const TrapezoidCounts counts = trapezoidCounts(std::fabs(d), R);
   double a = trapezoidAccel(k, counts);
