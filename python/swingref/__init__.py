@@ -1,0 +1,160 @@
+"""swingref: the swing-reference blocks KELM (planner) and RUDA (executor) from Python.
+
+The same modules the `swingref` command line runs, through the same stand-in
+host, so traces are bit for bit those of `swingref run`:
+
+    >>> import swingref
+    >>> trace = swingref.simulate("examples/typical.toml", state=True)
+    >>> trace["aPos"][1359]
+    13.089999999999772
+
+A scenario is a TOML file path, TOML text or a dict with the file's layout
+(see scenario_toml); None is the default scenario of `swingref run`. Errors
+are raised with the messages the command line prints: ScenarioError (a
+ValueError) for a scenario that cannot be read, SimulationError (a
+RuntimeError) for a model that cannot be built or a block that stopped it.
+
+The block modules are loaded from the package's own directory, where the
+build puts copies of them; module_path (a list of directories, searched in
+order, like `swingref run --module-path`) loads others.
+"""
+
+from dataclasses import dataclass
+
+from . import _swingref
+from ._phases import PHASES, phases
+from ._scenario import scenario_source, scenario_toml
+from ._swingref import INPUT_NAMES, IWORK_SLOTS, RWORK_SLOTS, ScenarioError, SimulationError
+from ._trace import TraceError, read_trace
+
+__all__ = [
+    "INPUT_NAMES", "IWORK_SLOTS", "Model", "PHASES", "Plan", "RWORK_SLOTS", "ScenarioError",
+    "SimulationError", "TraceError", "default_scenario", "phases", "plan", "read_trace",
+    "scenario_toml", "simulate",
+]
+
+
+@dataclass(frozen=True)
+class Plan:
+    """A swing plan and the figures `swingref plan` prints with it."""
+
+    swingAngle: float
+    speedLimit: float
+    rampAccel: float
+    sampleRate: float
+    swingBreaks: tuple  # 6 sample counts: segment starts of a swing period, then its length
+    swingAccels: tuple  # 6 accelerations, one per swing segment
+    strokeBreaks: tuple  # 4 sample counts: start, ramp end, cruise end, stroke length
+    arcLength: float  # length of a stroke, half the swing's excursion (length units)
+    rampTime: float  # seconds of one ramp
+    A: float  # the ramp acceleration after the speed-limit clamp (length units/s^2)
+    peakSpeed: float  # length units/s
+    periodSamples: float
+    periodSeconds: float
+    cycleMid: int  # half the period, where the executor takes up a stop
+    bStartCount: int  # axis A's count at which the executor starts axis B
+    clamped: bool  # the speed limit shortened the ramps
+    rest: bool  # the inputs have no finite plan: all sixteen values are 0
+
+
+def plan(angle, speed, accel, rate):
+    """The plan of swing angle (degrees), speed limit, ramp acceleration and
+    sampling rate (samples/s), as the planner block computes it."""
+    return Plan(**_swingref.plan(float(angle), float(speed), float(accel), float(rate)))
+
+
+def default_scenario():
+    """The TOML text of the scenario `swingref run` runs without one."""
+    return _swingref.default_scenario_toml()
+
+
+def _module_path(module_path):
+    return None if module_path is None else [str(d) for d in module_path]
+
+
+def simulate(scenario=None, plan=False, state=False, *, module_path=None):
+    """Runs the scenario through both blocks: column name -> NumPy array.
+
+    The columns of `swingref run [--plan] [--state]`, in its order: step
+    (int64), t, aAcc, aVel, aPos, bAcc, bVel, bPos, with plan=True the plan
+    inputs swingBreaks0..5, swingAccels0..5, strokeBreaks0..3, with state=True
+    the executor's work vectors iw0..iw21 and rw0..rw20 (all float64).
+    """
+    file, text, source = scenario_source(scenario)
+    return _swingref.simulate(file, text, source, bool(plan), bool(state),
+                              _module_path(module_path))
+
+
+class Model(_swingref.Model):
+    """A model stepped from Python, for closed-loop use.
+
+    Step n feeds the scenario's signals at step n, then any inputs given for
+    the step (they last that step only), then runs the blocks; a step given
+    nothing is step n of simulate(scenario). The inputs are INPUT_NAMES:
+    swingAngle, speedLimit, rampAccel, plannerSampleRate (the planner's) and
+    runCmd, repositionCmd, targetAngle, executorSampleRate (the executor's).
+    Steps may go on past the scenario's `steps`: every signal keeps its last
+    value. plan and state choose the columns of run() and row() as for
+    simulate().
+
+        with swingref.Model("examples/typical.toml") as m:
+            aAcc, aVel, aPos, bAcc, bVel, bPos = m.step(runCmd=1)
+            block = m.run({"runCmd": np.ones(500)})  # 500 steps, columns as simulate's
+
+    A block that stops the run raises SimulationError, at that step and
+    every later one, until reset().
+    """
+
+    def __init__(self, scenario=None, plan=False, state=False, *, module_path=None):
+        file, text, source = scenario_source(scenario)
+        super().__init__(file, text, source, bool(plan), bool(state), _module_path(module_path))
+
+    def run(self, inputs=None, steps=None):
+        """Runs a block of steps: column name -> NumPy array, as simulate() gives them.
+
+        inputs maps input names to one value per step (any 1-D array-like, all
+        the same length) or to a number for every step. steps is the block's
+        length; without it, the arrays' length, or without arrays the rest of
+        the scenario's steps.
+        """
+        import numpy as np
+
+        inputs = dict(inputs or {})
+        slots = []
+        lengths = set()
+        for name, values in inputs.items():
+            if name not in INPUT_NAMES:
+                raise KeyError(f"{name!r} is not an input; the inputs are {', '.join(INPUT_NAMES)}")
+            array = np.asarray(values, dtype=np.float64)
+            if array.ndim > 1:
+                raise ValueError(f"{name}: one value per step, not an array of shape {array.shape}")
+            if array.ndim == 1:
+                lengths.add(len(array))
+            slots.append((INPUT_NAMES.index(name), array))
+        if len(lengths) > 1:
+            raise ValueError(f"the input arrays differ in length: {sorted(lengths)}")
+        if steps is None:
+            steps = lengths.pop() if lengths else max(self.steps - self.steps_done, 0)
+        elif lengths and lengths != {steps}:
+            raise ValueError(f"steps={steps}, the input arrays have {lengths.pop()} values")
+        steps = int(steps)
+        slots = [(i, np.full(steps, a) if a.ndim == 0 else a) for i, a in slots]
+        return self._run(slots, steps)
+
+    @property
+    def state(self):
+        """The executor's work-vector slots by name (a tuple for a vector slot)."""
+        iw, rw = self.iwork, self.rwork
+        named = {}
+        for slots, values in ((IWORK_SLOTS, iw), (RWORK_SLOTS, rw)):
+            for name, (first, length) in slots.items():
+                part = values[first:first + length].tolist()
+                named[name] = part[0] if length == 1 else tuple(part)
+        return named
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+        return False

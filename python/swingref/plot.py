@@ -1,0 +1,375 @@
+"""Pictures of a trace: each axis's motion over time and the path of (A, B).
+
+    python3 -m swingref.plot [TRACE.csv | TRACE.mat | SCENARIO.toml] -o FILE.png|.svg|.pdf
+
+A scenario is run first (with its plan and state columns); without an input,
+the default scenario of `swingref run`. Phases are drawn from the state
+columns (`swingref run --state`), the plan in the title and the swing
+amplitude from the latched plan in the state columns or the plan columns
+(`--plan`). Exit status 0 on success, 1 when the picture cannot be written,
+2 for bad usage or an input that cannot be read.
+"""
+
+import argparse
+import math
+import os
+import stat
+import sys
+import tempfile
+
+import numpy as np
+from matplotlib.backends.backend_agg import FigureCanvasAgg
+from matplotlib.collections import LineCollection
+from matplotlib.figure import Figure
+from matplotlib.patches import Circle, Patch, Rectangle
+
+from . import IWORK_SLOTS, RWORK_SLOTS, PHASES, ScenarioError, SimulationError, TraceError
+from . import phases as phases_of
+from . import read_trace, simulate
+from ._phases import IDLE, spans
+
+CIRCLE_RADIUS = 7.4
+FORMATS = ("png", "svg", "pdf")
+SIZE_INCHES = (16, 9)
+DPI = 100  # a PNG is 1600 x 900 pixels
+
+AXIS_COLOURS = {"A": "#1f5fb4", "B": "#d62728"}
+PHASE_COLOURS = {
+    "lead-in": "#a6d96a",
+    "swing": "#fee08b",
+    "lead-out": "#fdae61",
+    "move": "#c2a5cf",
+    "hold": "#bdbdbd",
+    "return": "#80cdc1",
+}
+OUTPUTS = ("aAcc", "aVel", "aPos", "bAcc", "bVel", "bPos")
+
+
+class PlotError(Exception):
+    """A picture that cannot be drawn or written; the message says why."""
+
+
+def load(source):
+    """(trace, name) of a trace file or a scenario file (run with plan and
+    state columns); None is the default scenario."""
+    if source is None:
+        return simulate(None, plan=True, state=True), "default scenario"
+    name = os.path.basename(os.fsdecode(source))
+    if os.fsdecode(source).lower().endswith(".toml"):
+        return simulate(os.fspath(source), plan=True, state=True), name
+    return read_trace(source), name
+
+
+def sample_rate(trace):
+    step, t = trace["step"], trace["t"]
+    positive = np.flatnonzero(t > 0)
+    return float(step[positive[-1]] / t[positive[-1]]) if len(positive) else math.nan
+
+
+def latched_plans(trace):
+    """The distinct plans the executor latched (the plans it ran), in order,
+    from the state columns; None without them. Each is a dict of A, o (ramp
+    samples), s2, s3 (stroke counts) and period (samples)."""
+    def rw(name, i=0):
+        return trace.get(f"rw{RWORK_SLOTS[name][0] + i}")
+
+    def iw(name, i=0):
+        return trace.get(f"iw{IWORK_SLOTS[name][0] + i}")
+
+    return _distinct([rw("planAccels"), iw("strokeCounts", 1), iw("strokeCounts", 2),
+                      iw("strokeCounts", 3), rw("planBreaks", 5)])
+
+
+def input_plans(trace):
+    """The distinct plans on the executor's plan inputs, from the plan columns;
+    None without them."""
+    columns = [trace.get(n) for n in
+               ("swingAccels0", "strokeBreaks1", "strokeBreaks2", "strokeBreaks3", "swingBreaks5")]
+    if any(c is None for c in columns):
+        return None
+    columns[1:4] = [np.trunc(c) for c in columns[1:4]]  # as the executor latches them
+    return _distinct(columns)
+
+
+def plans(trace):
+    """The plans to draw: those latched when the state columns are there,
+    else those on the inputs; None without either."""
+    latched = latched_plans(trace)
+    return latched if latched is not None else input_plans(trace)
+
+
+def _distinct(columns):
+    if any(c is None for c in columns):
+        return None
+    seen, found = set(), []
+    for row in np.stack(columns, axis=1):
+        if row.tobytes() in seen or not np.any(row):  # all 0: nothing latched, or the rest plan
+            continue
+        seen.add(row.tobytes())
+        values = row.tolist()
+        found.append(dict(zip(("A", "o", "s2", "s3", "period"), [abs(values[0])] + values[1:])))
+    return found
+
+
+def amplitude(plan, rate):
+    """The swing amplitude the plan drives: the stroke's length, peak speed
+    A * o / rate times s2 / rate."""
+    return plan["A"] * plan["o"] / rate * plan["s2"] / rate
+
+
+def _drawn(found, rate):
+    """The first three plans whose amplitude can be drawn."""
+    return [p for p in found or [] if math.isfinite(amplitude(p, rate))][:3]
+
+
+def _amplitude_label(found, rate):
+    amps = ", ".join(f"\u00b1{amplitude(p, rate):.4g}" for p in _drawn(found, rate))
+    return "swing amplitude " + amps if amps else None
+
+
+def _plan_text(plan, rate):
+    amp = amplitude(plan, rate)
+    angle = math.degrees(amp / 25.0)
+    return (f"A = {plan['A']:g}, peak speed {plan['A'] * plan['o'] / rate:g}, "
+            f"ramps {plan['o']:g} samples, stroke {plan['s3']:g} samples, "
+            f"period {plan['period']:g} samples ({plan['period'] / rate:g} s), "
+            f"swing amplitude \u00b1{amp:.4g} (\u2248 {angle:.3g}\u00b0)")
+
+
+def _title(trace, name, found, rate):
+    n = len(trace["t"])
+    head = f"swingref: {name}, {n} steps at {rate:g} samples/s ({n / rate:g} s)"
+    if found is None:
+        return head + "\nno plan columns in the trace (swingref run --plan or --state adds them)"
+    if not found:
+        unrun = input_plans(trace)
+        if latched_plans(trace) is None:
+            return head + "\nno swing plan: every plan on the executor's inputs is the rest plan"
+        if unrun:
+            return head + "\nno swing run; plan on the inputs: " + _plan_text(unrun[0], rate)
+        return head + "\nno swing run: the executor latched no plan"
+    lines = [("plan: " if i == 0 else "then: ") + _plan_text(p, rate)
+             for i, p in enumerate(found[:3])]
+    if len(found) > 3:
+        lines.append(f"and {len(found) - 3} more plans")
+    return "\n".join([head] + lines)
+
+
+def _require(trace):
+    missing = [c for c in ("step", "t") + OUTPUTS if c not in trace]
+    if missing:
+        raise PlotError("the trace lacks the columns " + ", ".join(missing))
+
+
+def figure(trace, name="trace"):
+    """The picture of a trace (a dict of columns, as simulate() returns) as a
+    matplotlib Figure, drawn without pyplot."""
+    _require(trace)
+    t = np.asarray(trace["t"])
+    rate = sample_rate(trace)
+    found = plans(trace) if math.isfinite(rate) and rate > 0 else None
+    phase = phases_of(trace)
+
+    fig = Figure(figsize=SIZE_INCHES, dpi=DPI)
+    FigureCanvasAgg(fig)
+    title = _title(trace, name, found, rate)
+    top = 0.91 - 0.027 * (title.count("\n") + 1)
+    grid = fig.add_gridspec(4, 2, width_ratios=(2.3, 1), height_ratios=(0.45, 1, 1, 1),
+                            left=0.055, right=0.975, bottom=0.07, top=top, wspace=0.16,
+                            hspace=0.12)
+    strip = fig.add_subplot(grid[0, 0])
+    pos = fig.add_subplot(grid[1, 0], sharex=strip)
+    vel = fig.add_subplot(grid[2, 0], sharex=strip)
+    acc = fig.add_subplot(grid[3, 0], sharex=strip)
+    path = fig.add_subplot(grid[:, 1])
+
+    _draw_phases(strip, t, phase)
+    for ax, quantity, unit in ((pos, "Pos", "position\n(length units)"),
+                               (vel, "Vel", "velocity\n(length units/s)"),
+                               (acc, "Acc", "acceleration\n(length units/s\u00b2)")):
+        for axis in ("A", "B"):
+            ax.plot(t, trace[axis.lower() + quantity], color=AXIS_COLOURS[axis], lw=1.1,
+                    label=f"axis {axis}")
+        ax.set_ylabel(unit)
+        ax.grid(True, color="#e0e0e0", lw=0.6)
+        ax.axhline(0.0, color="#909090", lw=0.6)
+    label = _amplitude_label(found, rate)
+    for p in _drawn(found, rate):
+        amp = amplitude(p, rate)
+        for y in (amp, -amp):
+            pos.axhline(y, color="#606060", lw=0.8, ls=":", label=label)
+            label = None
+    # Above the plots, clear of any data.
+    handles, labels = pos.get_legend_handles_labels()
+    strip.legend(handles, labels, loc="lower right", bbox_to_anchor=(1.0, 1.0), ncol=len(handles),
+                 fontsize=9, frameon=False, borderaxespad=0.1)
+    for ax in (strip, pos, vel):
+        ax.tick_params(labelbottom=False)
+    acc.set_xlabel("time (s)")
+    if len(t):
+        acc.set_xlim(t[0], t[-1] if t[-1] > t[0] else t[0] + 1)
+
+    _draw_path(fig, path, trace, t, found, rate, phase)
+    fig.suptitle(title, x=0.055, ha="left", fontsize=11,
+                 linespacing=1.5)
+    return fig
+
+
+def _draw_phases(ax, t, phase):
+    ax.set_yticks([0.5, 1.5], ["axis B", "axis A"])
+    ax.set_ylim(0, 2)
+    ax.tick_params(left=False)
+    for side in ("top", "right", "left"):
+        ax.spines[side].set_visible(False)
+    if phase is None:
+        ax.text(0.5, 1.0, "no state columns: phases not shown (swingref run --state adds them)",
+                transform=ax.get_yaxis_transform(), ha="center", va="center", color="#707070")
+        ax.set_yticks([])
+        return
+    dt = (t[1] - t[0]) if len(t) > 1 else 1.0
+    present = set()
+    for row, axis in ((1, "A"), (0, "B")):
+        for first, end, code in spans(phase[axis]):
+            if code == IDLE:
+                continue
+            present.add(code)
+            ax.broken_barh([(t[first], t[end - 1] - t[first] + dt)], (row + 0.12, 0.76),
+                           color=PHASE_COLOURS[PHASES[code]], lw=0)
+    handles = [Patch(color=PHASE_COLOURS[PHASES[c]], label=PHASES[c]) for c in sorted(present)]
+    if handles:
+        legend = ax.legend(handles=handles, loc="lower left", bbox_to_anchor=(0.0, 1.0),
+                           ncol=len(handles), fontsize=9, frameon=False, borderaxespad=0.1,
+                           handlelength=1.5, title="phases", title_fontsize=9, alignment="left")
+        ax.add_artist(legend)  # stays when the axes' legend goes above the strip too
+
+
+def _draw_path(fig, ax, trace, t, found, rate, phase):
+    a, b = np.asarray(trace["aPos"]), np.asarray(trace["bPos"])
+    ax.add_patch(Circle((0, 0), CIRCLE_RADIUS, fill=False, ls="--", lw=1.0, color="#404040",
+                        label=f"circle, radius {CIRCLE_RADIUS:g}"))
+    label = _amplitude_label(found, rate)
+    for p in _drawn(found, rate):
+        amp = amplitude(p, rate)
+        ax.add_patch(Rectangle((-amp, -amp), 2 * amp, 2 * amp, fill=False, ls=":", lw=1.0,
+                               color="#606060", label=label))
+        label = None
+    if len(a) > 1:
+        points = np.stack([a, b], axis=1)
+        segments = np.stack([points[:-1], points[1:]], axis=1)
+        line = LineCollection(segments, cmap="viridis", lw=1.6)
+        line.set_array(t[1:])
+        ax.add_collection(line)
+        bar = fig.colorbar(line, ax=ax, orientation="horizontal", fraction=0.045, pad=0.09)
+        bar.set_label("time (s)")
+    if phase is not None:
+        both = (phase["A"] == PHASES.index("hold")) & (phase["B"] == PHASES.index("hold"))
+        holds = [first for first, _, held in spans(both) if held]
+        if holds:
+            ax.plot(a[holds], b[holds], "o", ms=6, mfc="none", mec="black",
+                    label="hold reached")
+    ax.plot([0], [0], "+", color="black", ms=10, label="rest position (0, 0)")
+    extent = [CIRCLE_RADIUS] + [amplitude(p, rate) for p in _drawn(found, rate)]
+    finite = np.concatenate([np.abs(a[np.isfinite(a)]), np.abs(b[np.isfinite(b)]), extent])
+    r = 1.08 * float(np.max(finite))
+    ax.set_xlim(-r, r)
+    ax.set_ylim(-r, r)
+    ax.set_aspect("equal", adjustable="box")
+    ax.set_xlabel("axis A position (length units)")
+    ax.set_ylabel("axis B position (length units)")
+    ax.set_title("path of (A, B)", fontsize=10)
+    ax.grid(True, color="#e8e8e8", lw=0.6)
+    ax.legend(loc="upper right", fontsize=8, framealpha=0.9)
+
+
+def save(fig, target):
+    """Writes the figure to target, in the format its extension names: to a
+    temporary file beside it, renamed over it when complete, so a failure
+    leaves no partial file. A target that exists and is not a regular file
+    (a device, a pipe) is written straight through."""
+    fmt = _format_of(target)
+    target = os.fspath(target)
+    try:
+        info = os.stat(target)
+    except FileNotFoundError:
+        info = None
+    except OSError as error:
+        raise PlotError(f"cannot write {target}: {error.strerror}") from None
+    if info is not None and not stat.S_ISREG(info.st_mode):
+        try:
+            with open(target, "wb") as out:
+                fig.savefig(out, format=fmt)
+        except OSError as error:
+            raise PlotError(f"cannot write {target}: {error.strerror}") from None
+        return
+    directory, base = os.path.split(os.path.abspath(target))
+    try:
+        fd, temporary = tempfile.mkstemp(prefix=f".{base}.", suffix=".tmp", dir=directory)
+    except OSError as error:
+        raise PlotError(f"cannot write {target}: {error.strerror}") from None
+    try:
+        with os.fdopen(fd, "wb") as out:
+            fig.savefig(out, format=fmt)
+            out.flush()
+            os.fchmod(out.fileno(), stat.S_IMODE(info.st_mode) if info else _new_file_mode())
+        os.replace(temporary, target)
+    except BaseException as error:
+        try:
+            os.unlink(temporary)
+        except OSError:
+            pass
+        if isinstance(error, OSError):
+            raise PlotError(f"cannot write {target}: {error.strerror or error}") from None
+        raise
+
+
+def _new_file_mode():
+    mask = os.umask(0)
+    os.umask(mask)
+    return 0o666 & ~mask
+
+
+def _format_of(target):
+    ext = os.path.splitext(os.fsdecode(target))[1].lower().lstrip(".")
+    if ext not in FORMATS:
+        raise PlotError(f"{os.fsdecode(target)}: the picture's format comes from its extension:"
+                        f" .{', .'.join(FORMATS)}")
+    return ext
+
+
+def main(argv=None):
+    parser = argparse.ArgumentParser(
+        prog="python3 -m swingref.plot",
+        description="Draws a swingref trace: each axis's position, velocity and acceleration "
+                    "over time with the phases, and the path of (A, B) in the plane.",
+        epilog="example: swingref run --plan --state -o out/run.csv && "
+               "python3 -m swingref.plot out/run.csv -o out/run.png")
+    parser.add_argument("input", nargs="?",
+                        help="a trace (.csv, or .mat with SciPy) or a scenario (.toml); "
+                             "without it the default scenario")
+    parser.add_argument("-o", "--output", required=True, help="the picture: .png, .svg or .pdf")
+    args = parser.parse_args(argv)
+
+    def fail(message, status):
+        print(f"swingref.plot: error: {message}", file=sys.stderr)
+        return status
+
+    try:
+        _format_of(args.output)
+    except PlotError as error:
+        return fail(error, 2)
+    try:
+        trace, name = load(args.input)
+        fig = figure(trace, name)
+    except (ScenarioError, TraceError, PlotError) as error:
+        return fail(error, 2)
+    except SimulationError as error:
+        return fail(error, 1)
+    try:
+        save(fig, args.output)
+    except PlotError as error:
+        return fail(error, 1)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

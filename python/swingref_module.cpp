@@ -1,0 +1,487 @@
+// The extension _swingref: the stand-in host's fixed-step model, its trace
+// columns and the swing plan, for the pure-Python package swingref around it.
+//
+// Traces are recorded in C++ into NumPy arrays allocated before the run, one
+// per trace column, from the same column list the command line prints; so the
+// names are the CSV header's and the values the very doubles the CSV is
+// formatted from. `step` is int64, every other column float64 (IWork slots are
+// 32-bit integers and float64 holds each exactly).
+#include <dlfcn.h>
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+#include <pybind11/stl/filesystem.h>
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "cli/plan_figures.h"
+#include "executor/executor_state.h"
+#include "planner/swing_plan.h"
+#include "sim/model.h"
+#include "sim/scenario.h"
+#include "sim/sim_error.h"
+#include "sim/trace.h"
+
+namespace py = pybind11;
+
+namespace swingref::python {
+namespace {
+
+// The directory holding this extension, where the build puts copies of the
+// block modules and the MEX libraries.
+std::filesystem::path extensionDirectory() {
+  static const int anchor = 0;
+  Dl_info info{};
+  if (dladdr(&anchor, &info) == 0 || info.dli_fname == nullptr)
+    throw sim::SimError("cannot find the directory of the swingref extension");
+  return std::filesystem::path(info.dli_fname).parent_path();
+}
+
+sim::ModulePath modulePathOf(const std::optional<std::vector<std::filesystem::path>>& dirs) {
+  if (!dirs) return {extensionDirectory()};
+  return sim::ModulePath(dirs->begin(), dirs->end());
+}
+
+// A scenario given as a file (read as `swingref run FILE` reads it) or as TOML
+// text with the name its messages use.
+sim::Scenario loadScenario(const std::optional<std::string>& file,
+                           const std::optional<std::string>& text, const std::string& source) {
+  if (file) return sim::parseScenarioFile(*file);
+  if (text) return sim::parseScenario(*text, source);
+  return sim::parseScenario(sim::defaultScenarioToml(), "<default scenario>");
+}
+
+// One NumPy array per trace column, rows written after each step.
+class ColumnStore {
+ public:
+  ColumnStore(const std::vector<sim::TraceColumn>& columns, int64_t rows) : columns_(columns) {
+    const auto length = static_cast<py::ssize_t>(rows);
+    for (const sim::TraceColumn& column : columns) {
+      if (column.kind == sim::TraceColumn::Kind::step)
+        arrays_.push_back(py::array_t<int64_t>(length));
+      else
+        arrays_.push_back(py::array_t<double>(length));
+      data_.push_back(arrays_.back().mutable_data());
+    }
+  }
+
+  void write(int64_t row, int64_t step, double time) noexcept {
+    for (size_t i = 0; i < columns_.size(); ++i) {
+      const sim::TraceColumn& column = columns_[i];
+      if (column.kind == sim::TraceColumn::Kind::step) {
+        static_cast<int64_t*>(data_[i])[row] = step;
+        continue;
+      }
+      double& out = static_cast<double*>(data_[i])[row];
+      switch (column.kind) {
+        case sim::TraceColumn::Kind::time:
+          out = time;
+          break;
+        case sim::TraceColumn::Kind::real:
+          out = *column.real;
+          break;
+        case sim::TraceColumn::Kind::integer:
+          out = static_cast<double>(*column.integer);
+          break;
+        case sim::TraceColumn::Kind::step:
+          break;
+      }
+    }
+  }
+
+  py::dict take() {
+    py::dict trace;
+    for (size_t i = 0; i < columns_.size(); ++i) trace[py::str(columns_[i].name)] = arrays_[i];
+    return trace;
+  }
+
+ private:
+  const std::vector<sim::TraceColumn>& columns_;
+  std::vector<py::array> arrays_;
+  std::vector<void*> data_;
+};
+
+// The sink of a whole run, which runs without the GIL; it takes the GIL now
+// and then only to see whether an interrupt (Ctrl-C) is pending.
+class ArraySink final : public sim::TraceSink {
+ public:
+  explicit ArraySink(ColumnStore& store) : store_(store) {}
+  bool begin(const std::vector<sim::TraceColumn>&) override { return true; }
+  bool row(int64_t step, double time) noexcept override {
+    store_.write(step, step, time);
+    if ((step & kSignalCheckMask) == kSignalCheckMask) {
+      py::gil_scoped_acquire gil;
+      interrupted_ = PyErr_CheckSignals() != 0;
+    }
+    return !interrupted_;
+  }
+  void finish() override {}
+  std::string error() const override { return "interrupted"; }
+  bool interrupted() const noexcept { return interrupted_; }
+
+ private:
+  static constexpr int64_t kSignalCheckMask = (int64_t{1} << 16) - 1;
+  ColumnStore& store_;
+  bool interrupted_ = false;
+};
+
+py::dict simulate(const std::optional<std::string>& file, const std::optional<std::string>& text,
+                  const std::string& source, bool plan, bool state,
+                  const std::optional<std::vector<std::filesystem::path>>& modulePath) {
+  const sim::Scenario scenario = loadScenario(file, text, source);
+  sim::ModelOptions options;
+  options.modulePath = modulePathOf(modulePath);
+  const std::unique_ptr<sim::Model> model = sim::Model::build(scenario, options);
+  const std::vector<sim::TraceColumn> columns = sim::traceColumns(*model, {plan, state});
+  ColumnStore store(columns, scenario.steps);
+  ArraySink sink(store);
+  try {
+    py::gil_scoped_release release;
+    sim::runModel(*model, sink, columns);
+  } catch (const sim::SimError&) {
+    if (sink.interrupted()) throw py::error_already_set();
+    throw;
+  }
+  return store.take();
+}
+
+// The block inputs a Python caller may set at a step, in addition to or in
+// place of the scenario's signals.
+struct InputSlot {
+  const char* name;
+  bool planner;
+  int port;
+};
+
+constexpr std::array<InputSlot, 8> kInputSlots = {{
+    {"swingAngle", true, 0},
+    {"speedLimit", true, 1},
+    {"rampAccel", true, 2},
+    {"plannerSampleRate", true, 3},
+    {"runCmd", false, 3},
+    {"repositionCmd", false, 4},
+    {"targetAngle", false, 5},
+    {"executorSampleRate", false, 6},
+}};
+
+// A model stepped from Python: step n feeds the scenario's signals at n, then
+// the values the caller gives, then evaluates the blocks. Without values from
+// the caller, step n is exactly step n of the scenario's run.
+class SteppedModel {
+ public:
+  SteppedModel(const std::optional<std::string>& file, const std::optional<std::string>& text,
+               const std::string& source, bool plan, bool state,
+               const std::optional<std::vector<std::filesystem::path>>& modulePath) {
+    const sim::Scenario scenario = loadScenario(file, text, source);
+    sim::ModelOptions options;
+    options.modulePath = modulePathOf(modulePath);
+    model_ = sim::Model::build(scenario, options);
+    columns_ = sim::traceColumns(*model_, {plan, state});
+    for (const InputSlot& slot : kInputSlots) {
+      sim::Block* block = slot.planner ? model_->planner() : &model_->executor();
+      targets_[static_cast<size_t>(&slot - kInputSlots.data())] =
+          block != nullptr ? block->input(slot.port).data() : nullptr;
+    }
+    reset();
+  }
+
+  ~SteppedModel() {
+    try {
+      close();
+    } catch (const sim::SimError&) {
+      // Nothing is left to report to.
+    }
+  }
+  SteppedModel(const SteppedModel&) = delete;
+  SteppedModel& operator=(const SteppedModel&) = delete;
+
+  // Ends the current run, if any, and starts a new one from step 0.
+  void reset() {
+    close();
+    failure_.clear();
+    next_ = 0;
+    model_->start();
+    ended_ = false;
+  }
+
+  void close() {
+    if (ended_) return;
+    ended_ = true;
+    model_->terminate();
+  }
+
+  py::tuple step(const std::array<std::optional<double>, kInputSlots.size()>& values) {
+    checkRunning();
+    for (size_t i = 0; i < values.size(); ++i)
+      if (values[i]) requireTarget(i);
+    model_->feedInputs(next_);
+    for (size_t i = 0; i < values.size(); ++i)
+      if (values[i]) *targets_[i] = *values[i];
+    if (!model_->evaluate()) fail();
+    ++next_;
+    const std::span<const double> y = model_->outputs();
+    return py::make_tuple(y[0], y[1], y[2], y[3], y[4], y[5]);
+  }
+
+  // count steps; inputs are (slot, array of at least count values) pairs.
+  py::dict run(const std::vector<std::pair<
+                   size_t, py::array_t<double, py::array::c_style | py::array::forcecast>>>& inputs,
+               int64_t count) {
+    checkRunning();
+    if (count < 0) throw py::value_error("the number of steps must be >= 0");
+    std::vector<std::pair<double*, const double*>> feeds;
+    for (const auto& [slot, values] : inputs) {
+      if (slot >= kInputSlots.size()) throw py::value_error("no such input slot");
+      requireTarget(slot);
+      if (values.ndim() != 1 || values.shape(0) < count)
+        throw py::value_error(std::string(kInputSlots[slot].name) + ": needs " +
+                              std::to_string(count) + " values in one dimension");
+      feeds.emplace_back(targets_[slot], values.data());
+    }
+    ColumnStore store(columns_, count);
+    for (int64_t i = 0; i < count; ++i) {
+      model_->feedInputs(next_);
+      for (const auto& [target, values] : feeds) *target = values[i];
+      if (!model_->evaluate()) fail();
+      store.write(i, next_, model_->timeOf(next_));
+      ++next_;
+    }
+    return store.take();
+  }
+
+  // The current values of the trace columns, as the row of the last step.
+  py::dict row() const {
+    py::dict values;
+    for (const sim::TraceColumn& column : columns_) {
+      py::str name(column.name);
+      switch (column.kind) {
+        case sim::TraceColumn::Kind::step:
+          values[name] = next_ - 1;
+          break;
+        case sim::TraceColumn::Kind::time:
+          values[name] = model_->timeOf(next_ - 1);
+          break;
+        case sim::TraceColumn::Kind::real:
+          values[name] = *column.real;
+          break;
+        case sim::TraceColumn::Kind::integer:
+          values[name] = static_cast<double>(*column.integer);
+          break;
+      }
+    }
+    return values;
+  }
+
+  py::dict inputs() const {
+    py::dict values;
+    for (size_t i = 0; i < kInputSlots.size(); ++i)
+      if (targets_[i] != nullptr) values[py::str(kInputSlots[i].name)] = *targets_[i];
+    return values;
+  }
+
+  std::vector<std::string> columnNames() const {
+    std::vector<std::string> names;
+    for (const sim::TraceColumn& column : columns_) names.push_back(column.name);
+    return names;
+  }
+
+  int64_t stepsDone() const noexcept { return next_; }
+  int64_t steps() const noexcept { return model_->steps(); }
+  double sampleRate() const noexcept { return model_->sampleRate(); }
+  bool hasPlanner() const noexcept { return model_->planner() != nullptr; }
+  bool ended() const noexcept { return ended_; }
+
+  py::array_t<double> outputs() { return copyOf(model_->outputs()); }
+  py::array_t<double> planInputs() { return copyOf(model_->planInputs()); }
+  py::array_t<double> rwork() { return copyOf(model_->executor().rwork()); }
+  py::array_t<int32_t> iwork() { return copyOf(model_->executor().iwork()); }
+
+ private:
+  template <typename T>
+  static py::array_t<T> copyOf(std::span<T> values) {
+    py::array_t<T> copy(static_cast<py::ssize_t>(values.size()));
+    std::copy(values.begin(), values.end(), copy.mutable_data());
+    return copy;
+  }
+
+  void checkRunning() const {
+    if (!failure_.empty()) throw sim::SimError(failure_);
+    if (ended_) throw sim::SimError("the run has been terminated; reset() starts a new one");
+  }
+
+  void requireTarget(size_t slot) const {
+    if (targets_[slot] == nullptr)
+      throw py::value_error(std::string(kInputSlots[slot].name) +
+                            ": the model has no planner block (its plan is [executor.plan])");
+  }
+
+  // A block stopped the run: it is terminated, and every later step gives
+  // the block's message, as `swingref run` reports it.
+  [[noreturn]] void fail() {
+    failure_ = model_->errorMessage();
+    ended_ = true;
+    try {
+      model_->terminate();
+    } catch (const sim::SimError&) {
+      // The step's own failure is the one to report.
+    }
+    throw sim::SimError(failure_);
+  }
+
+  std::unique_ptr<sim::Model> model_;
+  std::vector<sim::TraceColumn> columns_;
+  std::array<double*, kInputSlots.size()> targets_{};
+  int64_t next_ = 0;
+  bool ended_ = true;
+  std::string failure_;
+};
+
+py::dict planOf(double swingAngle, double speedLimit, double rampAccel, double sampleRate) {
+  const SwingPlan plan = computeSwingPlan(swingAngle, speedLimit, rampAccel, sampleRate);
+  const cli::PlanFigures f = cli::planFigures(plan, swingAngle, speedLimit, rampAccel, sampleRate);
+  py::dict d;
+  d["swingAngle"] = swingAngle;
+  d["speedLimit"] = speedLimit;
+  d["rampAccel"] = rampAccel;
+  d["sampleRate"] = sampleRate;
+  d["swingBreaks"] = py::tuple(py::cast(plan.swingBreaks));
+  d["swingAccels"] = py::tuple(py::cast(plan.swingAccels));
+  d["strokeBreaks"] = py::tuple(py::cast(plan.strokeBreaks));
+  d["arcLength"] = f.arcLength;
+  d["rampTime"] = f.rampTime;
+  d["A"] = f.accel;
+  d["peakSpeed"] = f.peakSpeed;
+  d["periodSamples"] = f.periodSamples;
+  d["periodSeconds"] = f.periodSeconds;
+  d["cycleMid"] = f.cycleMid;
+  d["bStartCount"] = f.bStartCount;
+  d["clamped"] = f.clamped;
+  d["rest"] = f.rest;
+  return d;
+}
+
+// The executor's work-vector slots by name: (first index, length).
+py::dict iworkSlots() {
+  namespace s = iwork;
+  const std::vector<std::tuple<const char*, int, int>> slots = {
+      {"aCount", s::aCount, 1},
+      {"aRepositionTaken", s::aRepositionTaken, 1},
+      {"runLatch", s::runLatch, 1},
+      {"aCycling", s::aCycling, 1},
+      {"strokeCounts", s::strokeCounts, 4},
+      {"bCount", s::bCount, 1},
+      {"bCycling", s::bCycling, 1},
+      {"bStarted", s::bStarted, 1},
+      {"aLeadOutFromMid", s::aLeadOutFromMid, 1},
+      {"bLeadOutFromMid", s::bLeadOutFromMid, 1},
+      {"bRepositionTaken", s::bRepositionTaken, 1},
+      {"holdMode", s::holdMode, 1},
+      {"returnToZero", s::returnToZero, 1},
+      {"aMoveDone", s::aMoveDone, 1},
+      {"bMoveDone", s::bMoveDone, 1},
+      {"aFirst", s::aFirst, 1},
+      {"bFirst", s::bFirst, 1},
+      {"aMoveActive", s::aMoveActive, 1},
+      {"bMoveActive", s::bMoveActive, 1},
+  };
+  py::dict d;
+  for (const auto& [name, first, length] : slots) d[name] = py::make_tuple(first, length);
+  return d;
+}
+
+py::dict rworkSlots() {
+  namespace s = rwork;
+  const std::vector<std::tuple<const char*, int, int>> slots = {
+      {"planBreaks", s::planBreaks, 6},
+      {"planAccels", s::planAccels, 6},
+      {"aAccel", s::aAccel, 1},
+      {"aVel", s::aVel, 1},
+      {"aPos", s::aPos, 1},
+      {"bAccel", s::bAccel, 1},
+      {"bVel", s::bVel, 1},
+      {"bPos", s::bPos, 1},
+      {"aMoveStart", s::aMoveStart, 1},
+      {"bMoveStart", s::bMoveStart, 1},
+      {"latchedAngle", s::latchedAngle, 1},
+  };
+  py::dict d;
+  for (const auto& [name, first, length] : slots) d[name] = py::make_tuple(first, length);
+  return d;
+}
+
+}  // namespace
+}  // namespace swingref::python
+
+PYBIND11_MODULE(_swingref, m) {
+  namespace p = swingref::python;
+  namespace sim = swingref::sim;
+  using Path = std::optional<std::vector<std::filesystem::path>>;
+  m.doc() = "The stand-in host and the swing plan, for the package swingref.";
+
+  py::register_exception<sim::ScenarioError>(m, "ScenarioError", PyExc_ValueError);
+  py::register_exception<sim::SimError>(m, "SimulationError", PyExc_RuntimeError);
+
+  m.def("default_scenario_toml", [] { return std::string(sim::defaultScenarioToml()); });
+  m.def("module_directory", [] { return p::extensionDirectory(); });
+  m.def("plan", &p::planOf, py::arg("swingAngle"), py::arg("speedLimit"), py::arg("rampAccel"),
+        py::arg("sampleRate"));
+  m.def("simulate", &p::simulate, py::arg("file"), py::arg("text"), py::arg("source"),
+        py::arg("plan"), py::arg("state"), py::arg("module_path"));
+  m.def("check_scenario",
+        [](const std::optional<std::string>& file, const std::optional<std::string>& text,
+           const std::string& source) { p::loadScenario(file, text, source); });
+  m.attr("IWORK_SLOTS") = p::iworkSlots();
+  m.attr("RWORK_SLOTS") = p::rworkSlots();
+  m.attr("IWORK_LENGTH") = swingref::kExecutorIWorkLength;
+  m.attr("RWORK_LENGTH") = swingref::kExecutorRWorkLength;
+  py::list inputNames;
+  for (const p::InputSlot& slot : p::kInputSlots) inputNames.append(slot.name);
+  m.attr("INPUT_NAMES") = py::tuple(inputNames);
+
+  py::class_<p::SteppedModel>(m, "Model")
+      .def(py::init<const std::optional<std::string>&, const std::optional<std::string>&,
+                    const std::string&, bool, bool, const Path&>(),
+           py::arg("file"), py::arg("text"), py::arg("source"), py::arg("plan"), py::arg("state"),
+           py::arg("module_path"))
+      .def(
+          "step",
+          [](p::SteppedModel& self, std::optional<double> swingAngle,
+             std::optional<double> speedLimit, std::optional<double> rampAccel,
+             std::optional<double> plannerSampleRate, std::optional<double> runCmd,
+             std::optional<double> repositionCmd, std::optional<double> targetAngle,
+             std::optional<double> executorSampleRate) {
+            return self.step({swingAngle, speedLimit, rampAccel, plannerSampleRate, runCmd,
+                              repositionCmd, targetAngle, executorSampleRate});
+          },
+          py::kw_only(), py::arg("swingAngle") = py::none(), py::arg("speedLimit") = py::none(),
+          py::arg("rampAccel") = py::none(), py::arg("plannerSampleRate") = py::none(),
+          py::arg("runCmd") = py::none(), py::arg("repositionCmd") = py::none(),
+          py::arg("targetAngle") = py::none(), py::arg("executorSampleRate") = py::none(),
+          "One step with the given inputs in place of the scenario's; returns the six outputs "
+          "(aAcc, aVel, aPos, bAcc, bVel, bPos).")
+      .def("_run", &p::SteppedModel::run, py::arg("inputs"), py::arg("count"))
+      .def("reset", &p::SteppedModel::reset, "Starts a new run from step 0.")
+      .def("close", &p::SteppedModel::close, "Ends the run (mdlTerminate of each block).")
+      .def("row", &p::SteppedModel::row,
+           "The trace columns' values after the last step, as a dict.")
+      .def_property_readonly("inputs", &p::SteppedModel::inputs)
+      .def_property_readonly("columns", &p::SteppedModel::columnNames)
+      .def_property_readonly("steps_done", &p::SteppedModel::stepsDone)
+      .def_property_readonly("steps", &p::SteppedModel::steps)
+      .def_property_readonly("sample_rate", &p::SteppedModel::sampleRate)
+      .def_property_readonly("has_planner", &p::SteppedModel::hasPlanner)
+      .def_property_readonly("ended", &p::SteppedModel::ended)
+      .def_property_readonly("outputs", &p::SteppedModel::outputs)
+      .def_property_readonly("plan_inputs", &p::SteppedModel::planInputs)
+      .def_property_readonly("iwork", &p::SteppedModel::iwork)
+      .def_property_readonly("rwork", &p::SteppedModel::rwork);
+}
