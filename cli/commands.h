@@ -3,6 +3,8 @@
 #pragma once
 
 #include <CLI/CLI.hpp>
+#include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,12 @@ namespace swingref::cli {
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailed = 1;
 inline constexpr int kExitUsage = 2;
+
+// Bad usage found after parsing (a column name, an output choice): status 2.
+class UsageError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
 
 struct PlanOptions {
   std::vector<std::string> values;  // swingAngle speedLimit rampAccel sampleRate
@@ -23,6 +31,11 @@ struct RunOptions {
   bool plan = false;
   bool state = false;
   std::vector<std::string> modulePath;
+  std::string format;                // "csv", "mat", or empty: from the output's extension
+  std::vector<std::string> columns;  // empty: the columns of --plan and --state
+  int64_t every = 1;
+  std::string events;  // where the event timeline goes; empty: no timeline
+  bool quiet = false;
 };
 
 struct InfoOptions {
@@ -37,6 +50,10 @@ CLI::App* addInfoCommand(CLI::App& app, InfoOptions& options);
 int runPlanCommand(const PlanOptions& options);
 int runRunCommand(const RunOptions& options);
 int runInfoCommand(const InfoOptions& options);
+
+// A bare --events (no =FILE) becomes --events=/dev/stderr, so that it never
+// takes the next argument (the scenario, say) for its file.
+std::vector<std::string> attachEventsDefault(std::vector<std::string> args);
 
 // Negative numbers that CLI11 would take for options (-.5, -inf, -nan) are
 // moved behind a "--" after the plan subcommand; options stay where they are.

@@ -76,6 +76,11 @@ CLI::App* addPlanCommand(CLI::App& app, PlanOptions& options) {
       ->expected(4)
       ->required();
   plan->add_flag("--json", options.json, "Print the three vectors as one JSON object");
+  plan->footer(R"(Examples:
+  swingref plan 30 1 2 100          the typical run's plan, with the figures behind it
+  swingref plan --json -30 1 2 100  the three vectors only (negative numbers need no --)
+
+Exit status: 0 done; 1 the output could not be written; 2 bad usage.)");
   return plan;
 }
 

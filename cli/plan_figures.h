@@ -12,7 +12,7 @@ struct PlanFigures {
   double accel;  // A, after the speed-limit clamp
   double peakSpeed;
   bool clamped;
-  bool rest;  // the inputs gave the rest plan
+  bool rest;             // the inputs gave the rest plan
   double periodSamples;  // swingBreaks[5]
   double periodSeconds;
   int cycleMid;     // half the period, as the executor derives it

@@ -1,13 +1,37 @@
-#include <memory>
+#include <unistd.h>
 
+#include <charconv>
+#include <csignal>
+#include <memory>
+#include <optional>
+
+#include "cli/column_choice.h"
 #include "cli/commands.h"
+#include "cli/run_outputs.h"
+#include "sim/event_log.h"
+#include "sim/interrupt.h"
 #include "sim/model.h"
+#include "sim/progress_meter.h"
+#include "sim/run_model.h"
 #include "sim/scenario.h"
 #include "sim/sim_error.h"
-#include "sim/trace.h"
 
 namespace swingref::cli {
 namespace {
+
+constexpr const char* kRunFooter = R"(Examples:
+  swingref run > trace.csv                    the default model (examples/default.toml)
+  swingref run --events -o /dev/null          only its event timeline, on standard error
+  swingref run examples/typical.toml -o typical.mat --columns t,aPos,bPos
+  swingref run examples/hold_angle_changes.toml --state --every 10 -o hold.csv
+
+The trace has a row per step (per N-th step with --every): step, t (s), then
+acceleration, velocity and position of axes A and B. A file is written under a
+temporary name and renamed when complete; a failed or interrupted run leaves
+none (Ctrl-C ends the run by its signal).
+
+Exit status: 0 done; 1 the run failed (a module, a block, or writing the
+output); 2 bad usage or a bad scenario (file:line:column: key: what).)";
 
 sim::ModulePath modulePathOf(const std::vector<std::string>& dirs) {
   if (dirs.empty()) return sim::defaultModulePath();
@@ -15,48 +39,116 @@ sim::ModulePath modulePathOf(const std::vector<std::string>& dirs) {
 }
 
 sim::Scenario loadScenario(const std::string& file) {
-  if (file.empty()) return sim::parseScenario(sim::defaultScenarioToml(), "<default scenario>");
+  if (file.empty()) return sim::parseScenario(sim::defaultScenarioToml(), "<default model>");
   return sim::parseScenarioFile(file);
+}
+
+// Opened before the run, so that a bad path fails before any step.
+struct EventOutput {
+  explicit EventOutput(const std::string& path) : target(path), log(target) {}
+  sim::OutputTarget target;
+  sim::EventLog log;
+};
+
+void run(const RunOptions& options) {
+  const sim::Scenario scenario = loadScenario(options.scenario);
+  checkOutputs(options);
+  sim::ModelOptions modelOptions;
+  modelOptions.modulePath = modulePathOf(options.modulePath);
+  const std::unique_ptr<sim::Model> model = sim::Model::build(scenario, modelOptions);
+  const std::vector<sim::TraceColumn> columns = chooseColumns(*model, options);
+  TraceOutput trace(options, sim::keptRows(model->steps(), options.every));
+  std::optional<EventOutput> events;
+  if (!options.events.empty()) events.emplace(options.events);
+  std::optional<sim::ProgressMeter> progress;
+  if (!options.quiet && isatty(STDERR_FILENO)) progress.emplace(STDERR_FILENO, model->steps());
+  sim::RunControls controls;
+  controls.every = options.every;
+  controls.events = events ? &events->log : nullptr;
+  controls.progress = progress ? &*progress : nullptr;
+  sim::runModel(*model, trace.sink(), columns, controls);
 }
 
 }  // namespace
 
+// --every: a whole number of steps, 1 or more.
+std::string checkEvery(std::string& text) {
+  int64_t n = 0;
+  const char* end = text.data() + text.size();
+  const auto [ptr, error] = std::from_chars(text.data(), end, n);
+  if (error == std::errc() && ptr == end && n >= 1) return {};
+  return "must be a whole number of steps, 1 or more: " + text;
+}
+
 CLI::App* addRunCommand(CLI::App& app, RunOptions& options) {
   CLI::App* run =
-      app.add_subcommand("run", "Run a scenario through both blocks and print the trace");
+      app.add_subcommand("run", "Run a scenario through both blocks and write the trace");
   run->add_option("SCENARIO", options.scenario,
-                  "Scenario file (TOML); without it the typical run of angle 30, speed 1, "
-                  "acceleration 2 at rate 100");
-  run->add_option("-o,--output", options.output, "CSV output file (default: standard output)");
+                  "Scenario file (TOML); without it the default model: the typical run, a "
+                  "reposition, hold angle changes and the return")
+      ->type_name("FILE");
+  run->add_option("-o,--output", options.output,
+                  "Trace file (default: standard output); a .mat name writes a MAT-file")
+      ->type_name("FILE");
+  run->add_option("--format", options.format, "csv or mat (default: from the -o extension)")
+      ->type_name("FORMAT")
+      ->check(CLI::IsMember({"csv", "mat"}));
   run->add_flag("--plan", options.plan, "Add the executor's plan inputs to every row");
   run->add_flag("--state", options.state, "Add the executor's IWork and RWork to every row");
+  // One value per occurrence, so the option never takes the scenario for a name.
+  run->add_option("--columns", options.columns,
+                  "Only these columns, in this order, e.g. t,aPos,bPos (any column of the "
+                  "trace, --plan's and --state's included)")
+      ->type_name("NAME,...")
+      ->delimiter(',')
+      ->allow_extra_args(false);
+  run->add_option("--every", options.every, "Keep only the rows of steps 0, N, 2N, ...")
+      ->type_name("N")
+      ->check(CLI::Validator(checkEvery, ""));
+  run->add_option("--events", options.events,
+                  "Write the event timeline, one line per phase change with step and time, "
+                  "to standard error, or with --events=FILE to FILE")
+      ->type_name("[=FILE]");
+  run->add_flag("-q,--quiet", options.quiet, "No progress line on the terminal");
   run->add_option("--module-path", options.modulePath,
-                  "Directory searched for NAME.mexa64 modules, in order (default: the directory "
-                  "of this program)");
+                  "Directory searched for NAME.mexa64 modules; repeat it for more, searched in "
+                  "order (default: the directory of this program)")
+      ->type_name("DIR")
+      ->allow_extra_args(false);
+  run->footer(kRunFooter);
   return run;
 }
 
 int runRunCommand(const RunOptions& options) {
-  sim::Scenario scenario;
+  sim::catchInterrupts();
+  int status = kExitOk;
+  std::string message;
+  bool finished = false;
   try {
-    scenario = loadScenario(options.scenario);
+    run(options);
+    finished = true;
   } catch (const sim::ScenarioError& error) {
-    reportError(error.what());
-    return kExitUsage;
-  }
-  try {
-    sim::ModelOptions modelOptions;
-    modelOptions.modulePath = modulePathOf(options.modulePath);
-    const std::unique_ptr<sim::Model> model = sim::Model::build(scenario, modelOptions);
-    const auto columns = sim::traceColumns(*model, {options.plan, options.state});
-    sim::OutputTarget out(options.output);
-    sim::CsvTraceSink sink(out);
-    sim::runModel(*model, sink, columns);
+    status = kExitUsage;
+    message = error.what();
+  } catch (const UsageError& error) {
+    status = kExitUsage;
+    message = error.what();
+  } catch (const sim::Interrupted&) {
+    // Reported below, once every temporary is gone.
   } catch (const sim::SimError& error) {
-    reportError(error.what());
-    return kExitFailed;
+    status = kExitFailed;
+    message = error.what();
   }
-  return kExitOk;
+  if (const int signal = sim::interruptSignal(); signal != 0) {
+    // A reader that has gone away wants no message; the shell reports the others.
+    if (signal != SIGPIPE)
+      reportError(sim::Interrupted(signal).what() +
+                  std::string(finished ? " after the run was complete"
+                                       : ": the run is incomplete and no file was written"));
+    sim::endBySignal(signal);
+  }
+  if (!message.empty()) reportError(message);
+  return status;
 }
 
 }  // namespace swingref::cli

@@ -4,38 +4,45 @@
 // through. Every write and the close are checked.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "sim/output_place.h"
+#include "sim/replacement_file.h"
 
 namespace swingref::sim {
 
 class OutputTarget {
  public:
-  // "" or "-": standard output. Throws SimError when the target cannot be opened.
-  explicit OutputTarget(const std::string& path);
+  // "" or "-": standard output (see locateOutput). Throws SimError when the
+  // target cannot be opened.
+  explicit OutputTarget(const std::string& path) : OutputTarget(locateOutput(path)) {}
+  explicit OutputTarget(const OutputPlace& place);
   ~OutputTarget();  // without commit(): the temporary is removed
   OutputTarget(const OutputTarget&) = delete;
   OutputTarget& operator=(const OutputTarget&) = delete;
 
   // Buffered; false once any write has failed (error() says why).
   bool write(std::string_view text) noexcept;
+  // Hands what is buffered to the system now; false once any write has failed.
+  bool flush() noexcept;
   // Flushes, closes and renames into place; throws SimError on failure.
   void commit();
   std::string error() const;
   const std::string& name() const noexcept { return name_; }
+  // Written in place (a stream, device or pipe) rather than replaced at the end.
+  bool inPlace() const noexcept { return !replacement_; }
 
  private:
-  bool flush() noexcept;
   bool writeAll(const char* data, size_t size) noexcept;
-  void openReplacement();
-  void discard() noexcept;
+  void release() noexcept;
 
   std::string name_;
-  std::string target_;     // the path renamed onto; empty when written straight through
-  std::string temporary_;  // the temporary beside target_
+  std::optional<ReplacementFile> replacement_;
   int fd_ = -1;
-  bool ownsFd_ = false;
+  bool ownsFd_ = false;  // a device this target opened
   std::vector<char> buffer_;
   size_t used_ = 0;
   int failedErrno_ = 0;  // set by the first failed write

@@ -309,20 +309,4 @@ Scenario parseScenarioFile(const std::filesystem::path& file) {
   return parseScenario(text.str(), file.string());
 }
 
-std::string_view defaultScenarioToml() noexcept {
-  return R"(# The typical run: the plan of angle 30, speed limit 1, acceleration 2 at
-# rate 100; the run command rises at step 0 and falls at step 3000.
-sampleRate = 100
-steps = 9000
-
-[planner]
-swingAngle = 30
-speedLimit = 1
-rampAccel = 2
-
-[executor]
-runCmd = [[0, 1], [3000, 0]]
-)";
-}
-
 }  // namespace swingref::sim

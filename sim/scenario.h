@@ -48,8 +48,10 @@ struct Scenario {
 Scenario parseScenarioFile(const std::filesystem::path& file);
 Scenario parseScenario(std::string_view toml, std::string_view sourceName = "<scenario>");
 
-// The typical run: angle 30, speed limit 1, acceleration 2 at rate 100, run
-// command 1 from step 0 and 0 from step 3000, 9000 steps.
+// The default model, the text of examples/default.toml: the typical run
+// (angle 30, speed limit 1, acceleration 2 at rate 100, run command 1 from
+// step 0 and 0 from step 3000), then a reposition to 60 degrees, hold angle
+// changes to 120 and -120, the release and the return; 9000 steps.
 std::string_view defaultScenarioToml() noexcept;
 
 }  // namespace swingref::sim

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "sim/number_format.h"
+#include "sim/run_model.h"
 
 namespace swingref::sim {
 namespace {
@@ -73,22 +74,7 @@ bool CsvTraceSink::row(int64_t step, double time) noexcept {
 }
 
 void runModel(Model& model, TraceSink& sink, const std::vector<TraceColumn>& columns) {
-  model.start();
-  if (!sink.begin(columns)) throw SimError(sink.error());
-  for (int64_t n = 0; n < model.steps(); ++n) {
-    if (!model.step()) {
-      const std::string message = model.errorMessage();
-      try {
-        model.terminate();
-      } catch (const SimError&) {
-        // The step's own failure is the one to report.
-      }
-      throw SimError(message);
-    }
-    if (!sink.row(n, model.timeOf(n))) throw SimError(sink.error());
-  }
-  model.terminate();
-  sink.finish();
+  runModel(model, sink, columns, RunControls{});
 }
 
 }  // namespace swingref::sim

@@ -1,0 +1,50 @@
+#include "cli/run_outputs.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+
+#include "sim/mat_trace_sink.h"
+#include "sim/output_place.h"
+
+namespace swingref::cli {
+namespace {
+
+bool hasMatExtension(const std::string& path) {
+  std::string extension = std::filesystem::path(path).extension().string();
+  std::transform(extension.begin(), extension.end(), extension.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return extension == ".mat";
+}
+
+}  // namespace
+
+TraceFormat traceFormat(const RunOptions& options) {
+  if (options.format == "mat") return TraceFormat::mat;
+  if (options.format == "csv") return TraceFormat::csv;
+  return hasMatExtension(options.output) ? TraceFormat::mat : TraceFormat::csv;
+}
+
+void checkOutputs(const RunOptions& options) {
+  const sim::OutputPlace trace = sim::locateOutput(options.output);
+  if (!options.events.empty() && sim::sameOutput(trace, sim::locateOutput(options.events)))
+    throw UsageError("--events: the timeline would overwrite the trace (" + trace.name +
+                     "); give it a file of its own");
+  // As compressors do: binary data is no use on a screen and can upset the terminal.
+  if (traceFormat(options) == TraceFormat::mat && trace.kind == sim::OutputPlace::Kind::stream &&
+      isatty(trace.fd))
+    throw UsageError("--format mat: a MAT-file is not written to a terminal; give -o FILE.mat");
+}
+
+TraceOutput::TraceOutput(const RunOptions& options, int64_t rows) {
+  if (traceFormat(options) == TraceFormat::mat) {
+    sink_ = std::make_unique<sim::MatTraceSink>(options.output, rows);
+    return;
+  }
+  target_.emplace(options.output);
+  sink_ = std::make_unique<sim::CsvTraceSink>(*target_);
+}
+
+}  // namespace swingref::cli

@@ -1,0 +1,36 @@
+// The outputs of `swingref run`: the trace as CSV or a MAT-file, and the event
+// timeline.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+#include "cli/commands.h"
+#include "sim/output_target.h"
+#include "sim/trace.h"
+
+namespace swingref::cli {
+
+enum class TraceFormat { csv, mat };
+
+// --format, or else the output's extension: .mat (in any case) is MAT, anything else CSV.
+TraceFormat traceFormat(const RunOptions& options);
+
+// UsageError when the outputs cannot be written as asked: the trace and the
+// timeline onto the same file or stream, or a MAT-file onto a terminal.
+void checkOutputs(const RunOptions& options);
+
+// The trace's sink and what it writes to, opened at once so that a bad path
+// fails before the run.
+class TraceOutput {
+ public:
+  TraceOutput(const RunOptions& options, int64_t rows);
+  sim::TraceSink& sink() noexcept { return *sink_; }
+
+ private:
+  std::optional<sim::OutputTarget> target_;
+  std::unique_ptr<sim::TraceSink> sink_;
+};
+
+}  // namespace swingref::cli

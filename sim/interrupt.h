@@ -1,0 +1,35 @@
+// Interrupts of a run. The signals that end a program from outside (Ctrl-C,
+// kill, a closed terminal, a reader gone from the pipe) only raise a flag
+// here; the run checks it, unwinds so that no temporary is left and no
+// partial output is renamed into place, and then ends by the same signal, as
+// the shell and its callers expect of an interrupted program.
+#pragma once
+
+#include <stdexcept>
+
+namespace swingref::sim {
+
+class Interrupted : public std::runtime_error {
+ public:
+  explicit Interrupted(int signal);
+  int signal() const noexcept { return signal_; }
+
+ private:
+  int signal_;
+};
+
+// Installs the flag-raising handlers for SIGINT, SIGTERM, SIGHUP and SIGPIPE.
+void catchInterrupts();
+
+// The signal caught, or 0.
+int interruptSignal() noexcept;
+
+// Throws Interrupted once a signal has been caught.
+inline void checkInterrupt() {
+  if (const int signal = interruptSignal(); signal != 0) throw Interrupted(signal);
+}
+
+// Restores the signal's default action and raises it: the process ends by it.
+[[noreturn]] void endBySignal(int signal);
+
+}  // namespace swingref::sim

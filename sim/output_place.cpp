@@ -1,0 +1,68 @@
+#include "sim/output_place.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <charconv>
+#include <filesystem>
+#include <optional>
+#include <string_view>
+
+#include "sim/sim_error.h"
+
+namespace swingref::sim {
+namespace {
+
+std::optional<int> descriptorNumber(std::string_view text) {
+  int fd = -1;
+  const char* end = text.data() + text.size();
+  const auto [ptr, error] = std::from_chars(text.data(), end, fd);
+  if (error != std::errc() || ptr != end || text.empty() || fd < 0) return std::nullopt;
+  return fd;
+}
+
+// The descriptor a standard-stream name stands for. These names are links into
+// the process's own descriptor table: opening one anew would reach the file
+// behind the descriptor and, for a regular file, replace it instead of writing
+// where the descriptor stands.
+std::optional<int> streamDescriptor(std::string_view path) {
+  if (path.empty() || path == "-" || path == "/dev/stdout") return STDOUT_FILENO;
+  if (path == "/dev/stderr") return STDERR_FILENO;
+  for (std::string_view prefix : {"/dev/fd/", "/proc/self/fd/"})
+    if (path.starts_with(prefix)) return descriptorNumber(path.substr(prefix.size()));
+  return std::nullopt;
+}
+
+std::string streamName(const std::string& path, int fd) {
+  if (fd == STDOUT_FILENO && (path.empty() || path == "-")) return "standard output";
+  return path;
+}
+
+}  // namespace
+
+OutputPlace locateOutput(const std::string& path) {
+  if (const std::optional<int> fd = streamDescriptor(path)) {
+    if (fcntl(*fd, F_GETFL) < 0)
+      throw SimError("cannot write " + path + ": not an open descriptor");
+    return {OutputPlace::Kind::stream, *fd, {}, streamName(path, *fd)};
+  }
+  struct stat info {};
+  if (stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
+    return {OutputPlace::Kind::device, -1, path, path};
+  // Through a symbolic link the file it names is replaced, not the link.
+  std::error_code ignored;
+  const auto resolved = std::filesystem::canonical(path, ignored);
+  return {OutputPlace::Kind::file, -1, ignored ? path : resolved.string(), path};
+}
+
+bool sameOutput(const OutputPlace& a, const OutputPlace& b) {
+  using Kind = OutputPlace::Kind;
+  if (a.kind == Kind::stream && b.kind == Kind::stream) return a.fd == b.fd;
+  if (a.kind != Kind::file || b.kind != Kind::file) return false;
+  std::error_code ignored;
+  return std::filesystem::weakly_canonical(a.path, ignored) ==
+         std::filesystem::weakly_canonical(b.path, ignored);
+}
+
+}  // namespace swingref::sim

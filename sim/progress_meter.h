@@ -1,0 +1,38 @@
+// A progress line for long runs on a terminal: steps done, rate and time
+// left, redrawn in place a few times a second once the run has lasted about a
+// second. Cheap per step: the clock is read only every few thousand steps.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+
+namespace swingref::sim {
+
+class ProgressMeter {
+ public:
+  ProgressMeter(int fd, int64_t totalSteps) noexcept;
+  ~ProgressMeter() { hide(); }
+  ProgressMeter(const ProgressMeter&) = delete;
+  ProgressMeter& operator=(const ProgressMeter&) = delete;
+
+  // After each step.
+  void tick(int64_t step) noexcept {
+    if (--countdown_ <= 0) check(step);
+  }
+  // Takes the line away (before other text goes to the terminal, and at the end).
+  void hide() noexcept;
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  void check(int64_t step) noexcept;
+  void draw(int64_t done, double seconds) noexcept;
+
+  int fd_;
+  int64_t total_;
+  int64_t countdown_;
+  Clock::time_point start_;
+  Clock::time_point lastDraw_;
+  bool shown_ = false;
+};
+
+}  // namespace swingref::sim

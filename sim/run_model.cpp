@@ -1,0 +1,52 @@
+#include "sim/run_model.h"
+
+#include "sim/interrupt.h"
+#include "sim/sim_error.h"
+
+namespace swingref::sim {
+namespace {
+
+[[noreturn]] void stopAfterFailedStep(Model& model) {
+  const std::string message = model.errorMessage();
+  try {
+    model.terminate();
+  } catch (const SimError&) {
+    // The step's own failure is the one to report.
+  }
+  throw SimError(message);
+}
+
+void noteEvents(EventLog& events, ProgressMeter* progress, int64_t n, double time) {
+  if (events.observe(n, time) == 0) return;
+  if (progress != nullptr) progress->hide();
+  if (!events.publish()) throw SimError(events.error());
+}
+
+}  // namespace
+
+void runModel(Model& model, TraceSink& sink, const std::vector<TraceColumn>& columns,
+              const RunControls& controls) {
+  model.start();
+  if (!sink.begin(columns)) throw SimError(sink.error());
+  if (controls.events != nullptr) controls.events->begin(model);
+  int64_t untilRow = 0;
+  for (int64_t n = 0; n < model.steps(); ++n) {
+    checkInterrupt();
+    if (!model.step()) stopAfterFailedStep(model);
+    const double time = model.timeOf(n);
+    if (untilRow == 0) {
+      if (!sink.row(n, time)) throw SimError(sink.error());
+      untilRow = controls.every;
+    }
+    --untilRow;
+    if (controls.events != nullptr) noteEvents(*controls.events, controls.progress, n, time);
+    if (controls.progress != nullptr) controls.progress->tick(n);
+  }
+  model.terminate();
+  if (controls.progress != nullptr) controls.progress->hide();
+  checkInterrupt();
+  sink.finish();
+  if (controls.events != nullptr) controls.events->finish();
+}
+
+}  // namespace swingref::sim

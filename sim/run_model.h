@@ -1,0 +1,32 @@
+// A run of the model with the extras of the command line: every N-th row,
+// the event timeline, a progress line, and interrupts.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "sim/event_log.h"
+#include "sim/model.h"
+#include "sim/progress_meter.h"
+#include "sim/trace.h"
+
+namespace swingref::sim {
+
+struct RunControls {
+  int64_t every = 1;           // rows of steps 0, every, 2 every, ...
+  EventLog* events = nullptr;  // begun and finished by the run
+  ProgressMeter* progress = nullptr;
+};
+
+// How many rows a run of `steps` keeps, one every `every` steps.
+inline int64_t keptRows(int64_t steps, int64_t every) noexcept {
+  return steps <= 0 ? 0 : (steps - 1) / every + 1;
+}
+
+// As runModel of trace.h, with the controls. Between steps it checks for an
+// interrupt (see interrupt.h) and throws Interrupted, leaving the sink and
+// the events unfinished.
+void runModel(Model& model, TraceSink& sink, const std::vector<TraceColumn>& columns,
+              const RunControls& controls);
+
+}  // namespace swingref::sim
