@@ -50,15 +50,23 @@ void startAngleChange(ExecutorState& st, double bPosition, double bTarget) noexc
   }
 }
 
+enum class HoldCommand { none, returnToZero, angleChange };
+
 // Commands are read only while no move is running or due.
-void takeUpHoldCommands(StepContext& s) noexcept {
+HoldCommand holdCommand(const ExecutorInputs& in, const ExecutorState& st) noexcept {
+  if (!(st.aMoveActive() == 0 && st.bMoveActive() == 0)) return HoldCommand::none;
+  if (in.repositionCmd == 0.0) return HoldCommand::returnToZero;
+  if (!(in.targetAngle == st.latchedAngle())) return HoldCommand::angleChange;
+  return HoldCommand::none;
+}
+
+void takeUpHoldCommand(StepContext& s, HoldCommand command) noexcept {
   ExecutorState& st = s.st;
-  if (!(st.aMoveActive() == 0 && st.bMoveActive() == 0)) return;
-  if (s.in.repositionCmd == 0.0) {
+  if (command == HoldCommand::returnToZero) {
     st.returnToZero() = 1;
     st.aMoveActive() = 1;
     st.bMoveActive() = 1;
-  } else if (!(s.in.targetAngle == st.latchedAngle())) {
+  } else if (command == HoldCommand::angleChange) {
     st.latchedAngle() = s.in.targetAngle;
     startAngleChange(st, s.b().moveStart, circleTargetB(st.latchedAngle()));
   }
@@ -133,12 +141,18 @@ void returnToZero(StepContext& s) noexcept {
   }
 }
 
-}  // namespace
+// Not returning, neither axis's move running or due, no completion pending:
+// without a command to take up, the sections of a hold step would do nothing.
+bool holdIsStill(const ExecutorState& st) noexcept {
+  return st.returnToZero() == 0 && st.aMoveActive() == 0 && st.bMoveActive() == 0 &&
+         !(st.axisA().moveDone == 1 && st.axisB().moveDone == 1);
+}
 
-void holdBranch(const ExecutorInputs& in, ExecutorState st, const ExecutorOutputs& out,
-                double R) noexcept {
+[[gnu::noinline]] void holdSections(const ExecutorInputs& in, ExecutorState st,
+                                    const ExecutorOutputs& out, double R,
+                                    HoldCommand command) noexcept {
   StepContext s = stepContext(in, st, out, R);
-  takeUpHoldCommands(s);
+  takeUpHoldCommand(s, command);
   if (s.st.returnToZero() == 1) {
     returnToZero(s);
     return;
@@ -146,6 +160,17 @@ void holdBranch(const ExecutorInputs& in, ExecutorState st, const ExecutorOutput
   const HoldMoves m = holdMovesToCircle(s);
   startSecondAxis(s, m);
   completeHoldChange(s);
+}
+
+}  // namespace
+
+// The usual step of a hold, with nothing to take up or move, returns at once;
+// the sections run out of line, so that this step needs no stack frame.
+void holdBranch(const ExecutorInputs& in, ExecutorState st, const ExecutorOutputs& out,
+                double R) noexcept {
+  const HoldCommand command = holdCommand(in, st);
+  if (command == HoldCommand::none && holdIsStill(st)) return;
+  holdSections(in, st, out, R, command);
 }
 
 }  // namespace swingref
