@@ -1,0 +1,105 @@
+// The model loop allocates nothing: every step of the default model (swing,
+// stop, reposition, hold moves, return), through the host and both modules,
+// with its CSV row written, runs under a counting allocator that must stay at 0.
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstdlib>
+#include <new>
+
+#include "sim/model.h"
+#include "sim/output_target.h"
+#include "sim/scenario.h"
+#include "sim/trace.h"
+
+namespace {
+
+// Counting is switched on only around the loop under test; the test is single-threaded.
+bool counting = false;
+long allocations = 0;
+
+void* allocate(std::size_t size) {
+  if (counting) ++allocations;
+  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  throw std::bad_alloc();
+}
+
+void* allocateAligned(std::size_t size, std::align_val_t alignment) {
+  if (counting) ++allocations;
+  const auto a = static_cast<std::size_t>(alignment);
+  if (void* p = std::aligned_alloc(a, (size + a - 1) / a * a)) return p;
+  throw std::bad_alloc();
+}
+
+}  // namespace
+
+void* operator new(std::size_t size) { return allocate(size); }
+void* operator new[](std::size_t size) { return allocate(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  try {
+    return allocate(size);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept {
+  return operator new(size, tag);
+}
+void* operator new(std::size_t size, std::align_val_t a) { return allocateAligned(size, a); }
+void* operator new[](std::size_t size, std::align_val_t a) { return allocateAligned(size, a); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+
+namespace swingref::sim {
+namespace {
+
+class CountedAllocations {
+ public:
+  CountedAllocations() {
+    allocations = 0;
+    counting = true;
+  }
+  ~CountedAllocations() { counting = false; }
+  long count() const { return allocations; }
+};
+
+TEST(Allocations, CountingAllocatorSeesAnAllocation) {
+  CountedAllocations counted;
+  auto* p = new int(1);
+  const long seen = counted.count();
+  delete p;
+  EXPECT_EQ(seen, 1);
+}
+
+TEST(Allocations, ModelStepsAndCsvRowsAllocateNothing) {
+  const Scenario scenario = parseScenario(defaultScenarioToml(), "<default scenario>");
+  const auto model = Model::build(scenario);
+  const auto columns = traceColumns(*model, {true, true});
+  OutputTarget out("/dev/null");
+  CsvTraceSink sink(out);
+  model->start();
+  ASSERT_TRUE(sink.begin(columns));
+  bool ok = true;
+  {
+    CountedAllocations counted;
+    for (int64_t n = 0; n < model->steps(); ++n) {
+      ok &= model->step();
+      ok &= sink.row(n, model->timeOf(n));
+    }
+    EXPECT_EQ(counted.count(), 0) << "allocations in " << model->steps() << " steps";
+  }
+  EXPECT_TRUE(ok);
+  // The default model goes through every phase, hold included, and back to idle.
+  EXPECT_EQ(model->executor().iwork()[14], 0);
+  model->terminate();
+  sink.finish();
+}
+
+}  // namespace
+}  // namespace swingref::sim
