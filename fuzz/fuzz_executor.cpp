@@ -24,7 +24,7 @@ using swingref::testing::ExecutorHarness;
 namespace {
 
 constexpr int kMaxSteps = 1 << 14;
-constexpr double kMaxSettleSteps = 1 << 22;
+constexpr double kMaxSettleSteps = 1 << 18;
 
 constexpr double kRunCmds[] = {0.0, 1.0, 0.0, 1.0, -0.0, 2.0, -1.0, 0.5, 0.9999, 1.5, 1e12};
 constexpr double kRepositionCmds[] = {0.0, 1.0, 0.0, 1.0, -0.0, 0.5, 2.0, 1.0000000000000002};
@@ -164,13 +164,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   h.repositionCmd = 0.0;
   h.sampleRate = static_cast<double>(1 + (total % 7) * 33);
   if (testing::leadOutNeverEnds(h.iw[iwork::strokeCounts + 3], &h.rw[rwork::planBreaks])) return 0;
+  // Histories at rates far from the plan's can leave positions so far out
+  // that the moves back take millions of samples; those are left to the
+  // liveness tests' scale and skipped here to keep the fuzzer fast.
   const double bound = testing::settleBound(h, h.sampleRate).total();
-  double n = 0;
-  while (!isIdle(h)) {
+  if (bound > kMaxSettleSteps) return 0;
+  for (double n = 0; !isIdle(h); n += 1) {
     if (n > bound) fail("not idle within the settle bound");
-    if (n > kMaxSettleSteps) return 0;
     checkedStep(h, true);
-    n += 1;
   }
   return 0;
 }

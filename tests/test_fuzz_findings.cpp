@@ -1,10 +1,16 @@
 // Inputs the fuzz targets found faults with, kept as plain cases.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <limits>
 #include <string>
 
+#include "executor/executor_state.h"
+#include "planner/swing_plan.h"
 #include "sim/scenario.h"
 #include "sim/sim_error.h"
+#include "tests/executor_harness.h"
+#include "tests/settle_bound.h"
 
 namespace swingref {
 namespace {
@@ -62,6 +68,34 @@ TEST(ScenarioText, NonAsciiInCommentsAndAByteOrderMarkAreRead) {
   EXPECT_EQ(s.steps, 5);
   EXPECT_EQ(s.executor.sfunction, "RUDA");
   EXPECT_EQ(s.executor.runCmd.at(3), 0.0);
+}
+
+// --- Plans -------------------------------------------------------------------
+// Subnormal inputs leave arcLength - t * h without its digits, so the stroke's
+// cruise count comes out negative and strokeBreaks run backwards (the swing's
+// are in order). That is the plan the arithmetic gives; the executor must
+// still run it and stop.
+
+TEST(SubnormalPlan, StrokeBreaksRunBackwardsAndTheBlockStillStops) {
+  // The fuzzer's input: angle, speed limit and acceleration all subnormal.
+  const double tiny = std::numeric_limits<double>::denorm_min();
+  const SwingPlan p = computeSwingPlan(1.7908842123888921e-318, 6.9537064376579453e-310, tiny, 63);
+  EXPECT_EQ(p.swingBreaks, (std::array<double, 6>{0, 25055, 50071, 100181, 125197, 150252}));
+  EXPECT_EQ(p.strokeBreaks, (std::array<double, 4>{0, 25055, 25036, 50091}));
+  EXPECT_EQ(p.swingAccels[2], tiny);
+
+  testing::ExecutorHarness h(p);
+  h.sampleRate = 63;
+  h.runCmd = 1;
+  for (int n = 0; n < 60000; ++n) h.step();  // past the lead-in, into the swing
+  ASSERT_EQ(h.i(iwork::aCycling), 1);
+  h.runCmd = 0;
+  const double bound = testing::settleBound(h, 63).total();
+  int n = 0;
+  for (; n <= bound && h.i(iwork::aCycling) + h.i(iwork::bCycling) + h.i(iwork::runLatch) > 0; ++n)
+    h.step();
+  EXPECT_LE(n, bound);
+  for (double y : h.y) EXPECT_EQ(y, 0.0);
 }
 
 }  // namespace
