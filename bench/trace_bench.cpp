@@ -6,9 +6,13 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "bench/model_rig.h"
+#include "sim/mat_trace_sink.h"
 #include "sim/output_target.h"
 #include "sim/trace.h"
 
@@ -49,6 +53,35 @@ void BM_CsvRow(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_CsvRow);
+
+// Rows go into the sink's memory and the file is written only at the end,
+// which is not timed: a sink is filled with kRows rows and replaced by a
+// fresh one, never finished, so no file is left behind.
+void BM_MatRow(benchmark::State& state) {
+  constexpr int64_t kRows = 1 << 18;
+  const auto model = swingingModel();
+  if (!model) {
+    state.SkipWithError("the model did not reach the swing");
+    return;
+  }
+  const auto columns = sim::traceColumns(*model, {});
+  const std::string path = (std::filesystem::temp_directory_path() / "swingref-bench.mat").string();
+  int64_t step = model->lastStep();
+  bool ok = true;
+  while (ok && state.KeepRunningBatch(kRows)) {
+    state.PauseTiming();
+    auto sink = std::make_unique<sim::MatTraceSink>(path, kRows);
+    ok = sink->begin(columns);
+    state.ResumeTiming();
+    for (int64_t n = 0; n < kRows; ++n, ++step) ok &= sink->row(step, model->timeOf(step));
+    state.PauseTiming();
+    if (!ok) state.SkipWithError(sink->error().c_str());
+    sink.reset();
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_MatRow);
 
 }  // namespace
 }  // namespace swingref::bench
