@@ -37,7 +37,9 @@ def phases(trace):
     hold, back = s["holdMode"], s["returnToZero"]
     result = {}
     for axis, x in (("A", "a"), ("B", "b")):
-        moving = s[f"{x}MoveActive"] & ~s[f"{x}MoveDone"]
+        # A move sample advances the count; a move made due at the end of a
+        # step (the second axis of a change in hold) has not moved yet.
+        moving = s[f"{x}MoveActive"] & ~s[f"{x}MoveDone"] & _slot(trace, f"{x}Count")
         waiting = s[f"{x}MoveActive"] & s[f"{x}MoveDone"]
         cycling = s[f"{x}Cycling"]
         taken = s[f"{x}RepositionTaken"]

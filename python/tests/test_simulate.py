@@ -3,12 +3,14 @@
 import math
 import os
 import re
+import subprocess
+import sys
 
 import numpy as np
 import pytest
 
 import swingref
-from conftest import EXAMPLES, REPO, assert_same_trace, cli_trace
+from conftest import EXAMPLES, PACKAGE_DIR, REPO, assert_same_trace, cli_trace
 
 TYPICAL = REPO / "examples" / "typical.toml"
 
@@ -53,8 +55,12 @@ def test_column_types_and_lengths():
 
 
 def test_the_lead_in_ends_at_plus_arc():
-    trace = swingref.simulate(str(TYPICAL))
-    assert repr(trace["aPos"][1359]) == "13.089999999999772"
+    # As a user types it, from the top of the repository.
+    code = "import swingref; print(swingref.simulate('examples/typical.toml')['aPos'][1359])"
+    env = dict(os.environ, PYTHONPATH=str(PACKAGE_DIR.parent))
+    result = subprocess.run([sys.executable, "-c", code], cwd=REPO, env=env,
+                            capture_output=True, text=True)
+    assert (result.returncode, result.stdout, result.stderr) == (0, "13.089999999999772\n", "")
 
 
 def test_zero_steps_give_empty_columns():

@@ -1,0 +1,90 @@
+"""Errors come out as exceptions with the messages the command line prints."""
+
+import re
+import shutil
+
+import pytest
+
+import swingref
+from conftest import PACKAGE_DIR, cli_error
+
+BROKEN_SCENARIOS = {
+    "unknown key": "sampleRate = 100\nsteps = 10\nstep = 3\n",
+    "unknown table key": "sampleRate = 100\nsteps = 10\n[planner]\nangle = 30\n",
+    "missing steps": "sampleRate = 100\n",
+    "rate not > 0": "sampleRate = 0\nsteps = 10\n",
+    "steps not an integer": "sampleRate = 100\nsteps = 10.5\n",
+    "signal of a string": "sampleRate = 100\nsteps = 10\n[executor]\nrunCmd = \"on\"\n",
+    "signal not from step 0": "sampleRate = 100\nsteps = 10\n[executor]\nrunCmd = [[1, 1]]\n",
+    "steps not increasing":
+        "sampleRate = 100\nsteps = 10\n[executor]\nrunCmd = [[0, 1], [5, 0], [5, 1]]\n",
+    "plan vector too short":
+        "sampleRate = 100\nsteps = 10\n[executor.plan]\nswingBreaks = [0, 1]\n"
+        "swingAccels = [0, 0, 0, 0, 0, 0]\nstrokeBreaks = [0, 0, 0, 0]\n",
+    "plan and planner":
+        "sampleRate = 100\nsteps = 10\n[planner]\nswingAngle = 30\n[executor.plan]\n"
+        "swingBreaks = [0, 0, 0, 0, 0, 0]\nswingAccels = [0, 0, 0, 0, 0, 0]\n"
+        "strokeBreaks = [0, 0, 0, 0]\n",
+    "bad sfunction name": "sampleRate = 100\nsteps = 10\n[executor]\nsfunction = \"../RUDA\"\n",
+    "TOML syntax": "sampleRate = 100\nsteps = = 10\n",
+}
+
+
+@pytest.mark.parametrize("text", BROKEN_SCENARIOS.values(), ids=BROKEN_SCENARIOS.keys())
+@pytest.mark.parametrize("api", ["simulate", "Model"])
+def test_a_broken_scenario_raises_the_cli_message(tmp_path, text, api):
+    file = tmp_path / "broken.toml"
+    file.write_text(text)
+    status, message = cli_error("run", file)
+    assert status == 2
+    with pytest.raises(swingref.ScenarioError) as raised:
+        getattr(swingref, api)(str(file))
+    assert str(raised.value) == message
+    assert isinstance(raised.value, ValueError)
+
+
+def test_scenario_text_names_its_source():
+    with pytest.raises(swingref.ScenarioError, match=r"^<scenario>:3:1: step: unknown key$"):
+        swingref.simulate(BROKEN_SCENARIOS["unknown key"])
+    with pytest.raises(swingref.ScenarioError, match=r"^<scenario dict>:\d+:\d+: step: unknown key$"):
+        swingref.simulate({"sampleRate": 100, "steps": 10, "step": 3})
+
+
+@pytest.mark.parametrize("path", ["no/such/scenario.toml", "missing.toml"])
+def test_a_missing_file_raises_the_cli_message(path):
+    _, message = cli_error("run", path)
+    with pytest.raises(swingref.ScenarioError) as raised:
+        swingref.simulate(path)
+    assert str(raised.value) == message
+
+
+@pytest.fixture
+def module_dir(tmp_path):
+    """A module directory with RUDA also copied as OTHER.mexa64."""
+    for name in ("KELM.mexa64", "RUDA.mexa64", "libmex.so", "libmx.so"):
+        shutil.copy(PACKAGE_DIR / name, tmp_path / name)
+    shutil.copy(PACKAGE_DIR / "RUDA.mexa64", tmp_path / "OTHER.mexa64")
+    return tmp_path
+
+
+@pytest.mark.parametrize("sfunction, fragment", [
+    ("OTHER", "S-function name mismatch"),
+    ("NONE", "no module NONE.mexa64"),
+])
+@pytest.mark.parametrize("api", ["simulate", "Model"])
+def test_a_model_that_cannot_be_built_raises_the_cli_message(tmp_path, module_dir, sfunction,
+                                                            fragment, api):
+    file = tmp_path / "other.toml"
+    file.write_text(f"sampleRate = 100\nsteps = 10\n[executor]\nsfunction = \"{sfunction}\"\n")
+    status, message = cli_error("run", file, "--module-path", module_dir)
+    assert status == 1
+    assert fragment in message
+    with pytest.raises(swingref.SimulationError) as raised:
+        getattr(swingref, api)(file, module_path=[module_dir])
+    assert str(raised.value) == message
+    assert isinstance(raised.value, RuntimeError)
+
+
+def test_the_package_loads_its_own_modules_by_default():
+    with pytest.raises(swingref.SimulationError, match=re.escape(str(PACKAGE_DIR))):
+        swingref.simulate({"sampleRate": 1, "steps": 1, "executor": {"sfunction": "NONE"}})

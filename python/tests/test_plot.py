@@ -1,0 +1,175 @@
+"""The plot command, the trace reader and the phases it shades."""
+
+import os
+import struct
+import subprocess
+import sys
+
+import numpy as np
+import pytest
+
+import swingref
+import swingref.plot
+from conftest import EXAMPLES, PACKAGE_DIR, REPO, assert_same_trace, run_cli
+
+DEFAULT = REPO / "examples" / "default.toml"
+TYPICAL = REPO / "examples" / "typical.toml"
+PNG_SIZE = (1600, 900)
+
+
+def plot(*args):
+    env = dict(os.environ, PYTHONPATH=str(PACKAGE_DIR.parent))
+    return subprocess.run([sys.executable, "-m", "swingref.plot", *map(str, args)],
+                          capture_output=True, text=True, env=env)
+
+
+def png_size(path):
+    data = path.read_bytes()
+    assert data[:8] == b"\x89PNG\r\n\x1a\n" and data[12:16] == b"IHDR"
+    return struct.unpack(">II", data[16:24])
+
+
+@pytest.fixture(scope="module")
+def default_csv(tmp_path_factory):
+    path = tmp_path_factory.mktemp("traces") / "default.csv"
+    result = run_cli("run", DEFAULT, "--plan", "--state", "-o", path)
+    assert result.returncode == 0, result.stderr
+    return path
+
+
+def test_a_csv_trace_gives_a_png_of_the_expected_size(tmp_path, default_csv):
+    out = tmp_path / "default.png"
+    result = plot(default_csv, "-o", out)
+    assert result.returncode == 0, result.stderr
+    assert png_size(out) == PNG_SIZE
+    assert os.listdir(tmp_path) == ["default.png"]  # no temporary left beside it
+
+
+@pytest.mark.parametrize("source, name, magic", [
+    (TYPICAL, "typical.svg", b"<?xml"),
+    (None, "default.pdf", b"%PDF-"),
+], ids=["scenario to svg", "default scenario to pdf"])
+def test_scenarios_and_other_formats(tmp_path, source, name, magic):
+    out = tmp_path / name
+    result = plot(*([] if source is None else [source]), "-o", out)
+    assert result.returncode == 0, result.stderr
+    assert out.read_bytes().startswith(magic)
+
+
+def test_an_existing_picture_is_replaced_keeping_its_mode(tmp_path):
+    out = tmp_path / "keep.png"
+    out.write_text("old")
+    out.chmod(0o640)
+    trace = swingref.simulate(TYPICAL)
+    swingref.plot.save(swingref.plot.figure(trace, "typical"), out)
+    assert png_size(out) == PNG_SIZE
+    assert (out.stat().st_mode & 0o777) == 0o640
+    assert os.listdir(tmp_path) == ["keep.png"]
+
+
+def write_csv(path, header, rows):
+    path.write_text(",".join(header) + "\n" + "".join(",".join(r) + "\n" for r in rows))
+    return path
+
+
+@pytest.mark.parametrize("make_input, output, status, message", [
+    (lambda d: TYPICAL, "out.jpg", 2, "format comes from its extension"),
+    (lambda d: d / "missing.csv", "out.png", 2, "cannot read trace"),
+    (lambda d: write_csv(d / "short.csv", ["step", "t"], [["0", "0"]]), "out.png", 2,
+     "the trace lacks the columns aAcc, aVel, aPos, bAcc, bVel, bPos"),
+    (lambda d: write_csv(d / "ragged.csv", ["step", "t"], [["0"]]), "out.png", 2,
+     "ragged.csv:2: 1 values, the header has 2 columns"),
+    (lambda d: write_csv(d / "text.csv", ["step", "t"], [["0", "x"]]), "out.png", 2,
+     "text.csv:2: not a number: 'x'"),
+    (lambda d: TYPICAL, "no/such/dir/out.png", 1, "cannot write"),
+], ids=["format", "missing input", "missing columns", "ragged row", "not a number",
+        "unwritable output"])
+def test_failures_give_a_message_a_status_and_no_file(tmp_path, capsys, make_input, output,
+                                                      status, message):
+    source = make_input(tmp_path)
+    before = set(os.listdir(tmp_path))
+    assert swingref.plot.main([str(source), "-o", str(tmp_path / output)]) == status
+    stderr = capsys.readouterr().err
+    assert stderr.startswith("swingref.plot: error: ")
+    assert message in stderr
+    assert set(os.listdir(tmp_path)) == before
+
+
+def test_a_broken_scenario_gives_the_scenario_message(tmp_path):
+    source = tmp_path / "broken.toml"
+    source.write_text("sampleRate = 100\nsteps = 10\nstep = 3\n")
+    result = plot(source, "-o", tmp_path / "out.png")
+    assert result.returncode == 2
+    assert result.stderr == f"swingref.plot: error: {source}:3:1: step: unknown key\n"
+    assert not (tmp_path / "out.png").exists()
+
+
+def test_a_csv_trace_reads_back_as_simulate_gives_it(default_csv):
+    expected = swingref.simulate(DEFAULT, plan=True, state=True)
+    assert_same_trace(swingref.read_trace(default_csv), expected, nan_is_nan=True)
+
+
+def test_a_mat_trace_reads_back_and_plots(tmp_path):
+    scipy_io = pytest.importorskip("scipy.io")
+    trace = swingref.simulate(DEFAULT, plan=True, state=True)
+    mat = tmp_path / "default.mat"
+    scipy_io.savemat(mat, {k: v.astype(np.float64).reshape(-1, 1) for k, v in trace.items()})
+    assert_same_trace(swingref.read_trace(mat), trace)
+    result = plot(mat, "-o", tmp_path / "default.png")
+    assert result.returncode == 0, result.stderr
+    assert png_size(tmp_path / "default.png") == PNG_SIZE
+
+
+@pytest.mark.parametrize("flags, title", [
+    ({"plan": True}, "plan: A = 2, peak speed 1, ramps 50 samples, stroke 1359 samples, "
+                     "period 5336 samples (53.36 s), swing amplitude \u00b113.09 (\u2248 30\u00b0)"),
+    ({"state": True}, "plan: A = 2,"),
+    ({}, "no plan columns in the trace"),
+])
+def test_the_title_names_the_plan(flags, title):
+    fig = swingref.plot.figure(swingref.simulate(TYPICAL, **flags), "typical")
+    assert title in fig._suptitle.get_text()
+    assert "typical, 7000 steps at 100 samples/s (70 s)" in fig._suptitle.get_text()
+
+
+def test_each_plan_run_is_named_and_marked():
+    trace = swingref.simulate(REPO / "examples" / "plan_change_during_run.toml", state=True)
+    found = swingref.plot.latched_plans(trace)
+    amplitudes = [round(swingref.plot.amplitude(p, 100.0), 2) for p in found]
+    assert amplitudes == [13.09, 19.63]
+
+
+# Phase boundaries the examples' comments point out.
+PHASE_STARTS = [
+    ("typical", "A", "lead-in", 0), ("typical", "A", "swing", 1359),
+    ("typical", "B", "lead-in", 1334), ("typical", "A", "lead-out", 4027),
+    ("typical", "B", "lead-out", 5361), ("typical", "B", "idle", 6720),
+    ("stop_at_plus_arc", "A", "lead-out", 6696), ("stop_at_plus_arc", "B", "lead-out", 8030),
+    ("reposition_during_swing", "A", "lead-out", 4027),
+    ("reposition_during_swing", "B", "move", 5361),
+    ("reposition_during_swing", "A", "return", 8000),
+    ("run_and_reposition_at_idle", "A", "move", 0), ("run_and_reposition_at_idle", "B", "hold", 160),
+    ("run_and_reposition_at_idle", "A", "hold", 228),
+    ("hold_angle_changes", "B", "move", 400), ("hold_angle_changes", "A", "move", 464),
+    ("hold_angle_changes", "B", "hold", 653), ("hold_angle_changes", "A", "move", 805),
+    ("hold_angle_changes", "A", "return", 1200),
+    ("default", "A", "hold", 7228), ("default", "A", "move", 7464),
+    ("default", "A", "idle", 8428),
+]
+
+
+@pytest.fixture(scope="module")
+def example_phases():
+    return {p.stem: swingref.phases(swingref.simulate(p, state=True)) for p in EXAMPLES}
+
+
+@pytest.mark.parametrize("example, axis, phase, step", PHASE_STARTS,
+                         ids=[f"{e} {a} {p} {s}" for e, a, p, s in PHASE_STARTS])
+def test_phases_change_where_the_examples_say(example_phases, example, axis, phase, step):
+    codes = example_phases[example][axis]
+    assert swingref.PHASES[codes[step]] == phase
+    assert step == 0 or codes[step - 1] != codes[step]
+
+
+def test_no_phases_without_state_columns():
+    assert swingref.phases(swingref.simulate(TYPICAL, plan=True)) is None
