@@ -61,7 +61,10 @@ void run(const RunOptions& options) {
   std::optional<EventOutput> events;
   if (!options.events.empty()) events.emplace(options.events);
   std::optional<sim::ProgressMeter> progress;
-  if (!options.quiet && isatty(STDERR_FILENO)) progress.emplace(STDERR_FILENO, model->steps());
+  if (!options.quiet && isatty(STDERR_FILENO)) {
+    progress.emplace(STDERR_FILENO, model->steps());
+    if (trace.slowToFinish()) progress->expectLongFinish();
+  }
   sim::RunControls controls;
   controls.every = options.every;
   controls.events = events ? &events->log : nullptr;

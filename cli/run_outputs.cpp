@@ -41,6 +41,7 @@ void checkOutputs(const RunOptions& options) {
 TraceOutput::TraceOutput(const RunOptions& options, int64_t rows) {
   if (traceFormat(options) == TraceFormat::mat) {
     sink_ = std::make_unique<sim::MatTraceSink>(options.output, rows);
+    slow_ = rows > static_cast<int64_t>(sim::MatTraceSink::kCompressAboveRows);
     return;
   }
   target_.emplace(options.output);

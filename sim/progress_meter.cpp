@@ -71,6 +71,17 @@ void ProgressMeter::draw(int64_t done, double seconds) noexcept {
   shown_ = true;
 }
 
+void ProgressMeter::finishing() noexcept {
+  const double seconds = std::chrono::duration<double>(Clock::now() - start_).count();
+  if (seconds < kQuietSeconds && !longFinish_) return;
+  char line[96];
+  const int length =
+      std::snprintf(line, sizeof line, "\rswingref: %lld steps done, writing the output\033[K",
+                    static_cast<long long>(total_));
+  if (length > 0) writeText(fd_, line, std::min(static_cast<size_t>(length), sizeof line - 1));
+  shown_ = true;
+}
+
 void ProgressMeter::hide() noexcept {
   if (!shown_) return;
   writeText(fd_, "\r\033[K", 4);

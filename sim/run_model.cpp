@@ -43,9 +43,10 @@ void runModel(Model& model, TraceSink& sink, const std::vector<TraceColumn>& col
     if (controls.progress != nullptr) controls.progress->tick(n);
   }
   model.terminate();
-  if (controls.progress != nullptr) controls.progress->hide();
   checkInterrupt();
+  if (controls.progress != nullptr) controls.progress->finishing();
   sink.finish();
+  if (controls.progress != nullptr) controls.progress->hide();
   if (controls.events != nullptr) controls.events->finish();
 }
 
