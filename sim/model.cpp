@@ -59,7 +59,8 @@ void Model::loadBlocks(const ModelOptions& options) {
 
 void Model::connectSignals() {
   auto feed = [this](const Signal& signal, Block& block, int port) {
-    feeds_.push_back({SignalCursor(signal), block.input(port).data()});
+    cursors_.emplace_back(signal);
+    feeds_.push_back({block.input(port).data(), 0.0});
   };
   if (planner_) {
     const PlannerScenario& p = *scenario_.planner;
@@ -95,7 +96,18 @@ void Model::terminate() {
 }
 
 void Model::feedInputs(int64_t step) noexcept {
-  for (Feed& f : feeds_) *f.target = f.cursor.at(step);
+  if (step < feedsFrom_ || step >= feedsUntil_) seekFeeds(step);
+  for (const Feed& f : feeds_) *f.target = f.value;
+}
+
+void Model::seekFeeds(int64_t step) noexcept {
+  feedsFrom_ = INT64_MIN;
+  feedsUntil_ = INT64_MAX;
+  for (size_t i = 0; i < feeds_.size(); ++i) {
+    feeds_[i].value = cursors_[i].at(step);
+    feedsFrom_ = std::max(feedsFrom_, cursors_[i].from());
+    feedsUntil_ = std::min(feedsUntil_, cursors_[i].until());
+  }
 }
 
 bool Model::evaluate() noexcept {
@@ -104,8 +116,10 @@ bool Model::evaluate() noexcept {
       failed_ = planner_.get();
       return false;
     }
-    const std::span<const double> plan = planner_->outputValues();
-    std::copy(plan.begin(), plan.end(), planInputs().begin());
+    // Both shapes were checked at build: the planner's 16 outputs, the executor's inputs 0..2.
+    const double* plan = planner_->outputValues().data();
+    double* target = executor_->inputValues().data();
+    for (size_t i = 0; i < kPlanLength; ++i) target[i] = plan[i];
   }
   if (!executor_->computeOutputs()) {
     failed_ = executor_.get();

@@ -68,19 +68,25 @@ class Model {
   static constexpr size_t kPlanLength = 16;
 
  private:
+  // A scenario signal's block input and its value over the steps
+  // feedsFrom_ <= step < feedsUntil_, over which no signal changes.
   struct Feed {
-    SignalCursor cursor;
     double* target;
+    double value;
   };
 
   explicit Model(const Scenario& scenario) : scenario_(scenario) {}
   void loadBlocks(const ModelOptions& options);
   void connectSignals();
+  void seekFeeds(int64_t step) noexcept;
 
   Scenario scenario_;
   std::unique_ptr<Block> planner_;
   std::unique_ptr<Block> executor_;
+  std::vector<SignalCursor> cursors_;  // one per feed
   std::vector<Feed> feeds_;
+  int64_t feedsFrom_ = 0;
+  int64_t feedsUntil_ = 0;
   const Block* failed_ = nullptr;
   int64_t next_ = 0;
 };

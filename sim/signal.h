@@ -27,6 +27,8 @@ class Signal {
 };
 
 // Reads a signal step after step in constant time; going back restarts it.
+// The value and the steps over which it holds are kept, so that a step inside
+// them costs two comparisons.
 class SignalCursor {
  public:
   SignalCursor() = default;
@@ -36,15 +38,28 @@ class SignalCursor {
         end_(signal.points().data() + signal.points().size()) {}
 
   double at(int64_t step) noexcept {
-    if (step < current_->step) current_ = first_;
-    while (current_ + 1 != end_ && current_[1].step <= step) ++current_;
-    return current_->value;
+    if (step < from_ || step >= until_) seek(step);
+    return value_;
   }
+  // The steps from() <= step < until() over which the last value read holds.
+  int64_t from() const noexcept { return from_; }
+  int64_t until() const noexcept { return until_; }
 
  private:
+  void seek(int64_t step) noexcept {
+    if (step < current_->step) current_ = first_;
+    while (current_ + 1 != end_ && current_[1].step <= step) ++current_;
+    from_ = current_ == first_ ? INT64_MIN : current_->step;
+    until_ = current_ + 1 == end_ ? INT64_MAX : current_[1].step;
+    value_ = current_->value;
+  }
+
   const SignalPoint* first_ = nullptr;
   const SignalPoint* current_ = nullptr;
   const SignalPoint* end_ = nullptr;
+  int64_t from_ = 0;   // the value holds for steps from_ <= step < until_;
+  int64_t until_ = 0;  // empty until the first seek
+  double value_ = 0.0;
 };
 
 }  // namespace swingref::sim
