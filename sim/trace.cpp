@@ -1,5 +1,6 @@
 #include "sim/trace.h"
 
+#include <bit>
 #include <cstring>
 
 #include "sim/number_format.h"
@@ -44,14 +45,27 @@ std::vector<TraceColumn> traceColumns(Model& model, const TraceOptions& options)
 bool CsvTraceSink::begin(const std::vector<TraceColumn>& columns) {
   columns_ = &columns;
   line_.resize(columns.size() * (kNumberChars + 1) + 1);
+  last_.assign(columns.size(), LastText{});
   std::string header;
   for (const TraceColumn& column : columns) header += (header.empty() ? "" : ",") + column.name;
   header += '\n';
   return out_.write(header);
 }
 
+// Writes a whole kNumberChars: every column has that much room and a comma in the line.
+char* CsvTraceSink::formatColumn(char* out, double x, LastText& last) noexcept {
+  const uint64_t bits = std::bit_cast<uint64_t>(x);
+  if (bits != last.bits) {
+    last.bits = bits;
+    last.length = static_cast<size_t>(formatReal(last.text, x) - last.text);
+  }
+  std::memcpy(out, last.text, kNumberChars);
+  return out + last.length;
+}
+
 bool CsvTraceSink::row(int64_t step, double time) noexcept {
   char* out = line_.data();
+  LastText* last = last_.data();
   for (const TraceColumn& column : *columns_) {
     switch (column.kind) {
       case TraceColumn::Kind::step:
@@ -61,13 +75,14 @@ bool CsvTraceSink::row(int64_t step, double time) noexcept {
         out = formatReal(out, time);
         break;
       case TraceColumn::Kind::real:
-        out = formatReal(out, *column.real);
+        out = formatColumn(out, *column.real, *last);
         break;
       case TraceColumn::Kind::integer:
         out = formatInteger(out, *column.integer);
         break;
     }
     *out++ = ',';
+    ++last;
   }
   out[-1] = '\n';
   return out_.write({line_.data(), static_cast<size_t>(out - line_.data())});

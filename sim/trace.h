@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "sim/model.h"
+#include "sim/number_format.h"
 #include "sim/output_target.h"
 
 namespace swingref::sim {
@@ -49,9 +50,20 @@ class CsvTraceSink final : public TraceSink {
   std::string error() const override { return out_.error(); }
 
  private:
+  // A column's last value and its text: a value that repeats from row to row,
+  // as accelerations, coasting velocities and held positions do, is copied
+  // instead of formatted again. The text depends on the bits alone.
+  struct LastText {
+    uint64_t bits = 0;  // +0.0, whose text is "0"
+    size_t length = 1;
+    char text[kNumberChars] = {'0'};
+  };
+  char* formatColumn(char* out, double x, LastText& last) noexcept;
+
   OutputTarget& out_;
   const std::vector<TraceColumn>* columns_ = nullptr;
   std::vector<char> line_;
+  std::vector<LastText> last_;  // one per column
 };
 
 // Starts the model, runs every step of the scenario into the sink, and
