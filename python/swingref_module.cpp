@@ -110,6 +110,9 @@ class ColumnStore {
   std::vector<void*> data_;
 };
 
+// How often a long loop looks for a pending interrupt (Ctrl-C): every 2^16 steps.
+constexpr int64_t kSignalCheckMask = (int64_t{1} << 16) - 1;
+
 // The sink of a whole run, which runs without the GIL; it takes the GIL now
 // and then only to see whether an interrupt (Ctrl-C) is pending.
 class ArraySink final : public sim::TraceSink {
@@ -129,7 +132,6 @@ class ArraySink final : public sim::TraceSink {
   bool interrupted() const noexcept { return interrupted_; }
 
  private:
-  static constexpr int64_t kSignalCheckMask = (int64_t{1} << 16) - 1;
   ColumnStore& store_;
   bool interrupted_ = false;
 };
@@ -254,6 +256,9 @@ class SteppedModel {
       if (!model_->evaluate()) fail();
       store.write(i, next_, model_->timeOf(next_));
       ++next_;
+      // Ctrl-C stops a long block between steps; the model stays usable.
+      if ((i & kSignalCheckMask) == kSignalCheckMask && PyErr_CheckSignals() != 0)
+        throw py::error_already_set();
     }
     return store.take();
   }

@@ -19,7 +19,10 @@ build puts copies of them; module_path (a list of directories, searched in
 order, like `swingref run --module-path`) loads others.
 """
 
+import os
 from dataclasses import dataclass
+
+import numpy as np
 
 from . import _swingref
 from ._phases import PHASES, phases
@@ -69,7 +72,13 @@ def default_scenario():
 
 
 def _module_path(module_path):
-    return None if module_path is None else [str(d) for d in module_path]
+    """None (the package's directory) or a list of directories; one directory
+    may be given alone."""
+    if module_path is None:
+        return None
+    if isinstance(module_path, (str, bytes, os.PathLike)):
+        module_path = [module_path]
+    return [os.fsdecode(os.fspath(d)) for d in module_path]
 
 
 def simulate(scenario=None, plan=False, state=False, *, module_path=None):
@@ -117,8 +126,6 @@ class Model(_swingref.Model):
         length; without it, the arrays' length, or without arrays the rest of
         the scenario's steps.
         """
-        import numpy as np
-
         inputs = dict(inputs or {})
         slots = []
         lengths = set()

@@ -82,6 +82,9 @@ def test_a_model_that_cannot_be_built_raises_the_cli_message(tmp_path, module_di
     with pytest.raises(swingref.SimulationError) as raised:
         getattr(swingref, api)(file, module_path=[module_dir])
     assert str(raised.value) == message
+    with pytest.raises(swingref.SimulationError) as raised:  # one directory alone
+        getattr(swingref, api)(file, module_path=str(module_dir))
+    assert str(raised.value) == message
     assert isinstance(raised.value, RuntimeError)
 
 

@@ -3,8 +3,10 @@
 import math
 import os
 import re
+import signal
 import subprocess
 import sys
+import time
 
 import numpy as np
 import pytest
@@ -153,3 +155,36 @@ def test_values_toml_cannot_hold_are_type_errors(scenario, where):
 def test_a_scenario_of_another_type_is_a_type_error():
     with pytest.raises(TypeError):
         swingref.simulate(b"sampleRate = 1")
+
+
+LONG_RUNS = {
+    "simulate": "swingref.simulate(LONG)",
+    "Model.run": "swingref.Model(LONG).run()",
+}
+
+
+@pytest.mark.parametrize("call", LONG_RUNS.values(), ids=LONG_RUNS.keys())
+def test_ctrl_c_interrupts_a_long_run(call):
+    # A process of its own, interrupted from outside as a terminal would.
+    code = f"""if True:
+        import swingref
+        LONG = {{"sampleRate": 100, "steps": 20_000_000, "executor": {{"runCmd": 1}},
+                "planner": {{"swingAngle": 30, "speedLimit": 1, "rampAccel": 2}}}}
+        print("ready", flush=True)
+        try:
+            {call}
+            print("completed")
+        except KeyboardInterrupt:
+            print("interrupted")
+    """
+    env = dict(os.environ, PYTHONPATH=str(PACKAGE_DIR.parent))
+    child = subprocess.Popen([sys.executable, "-c", code], env=env, stdout=subprocess.PIPE,
+                             text=True)
+    try:
+        assert child.stdout.readline() == "ready\n"
+        time.sleep(0.3)
+        child.send_signal(signal.SIGINT)
+        out, _ = child.communicate(timeout=120)
+    finally:
+        child.kill()
+    assert (child.returncode, out) == (0, "interrupted\n")
