@@ -30,7 +30,12 @@ void catchInterrupts() {
   action.sa_handler = raiseFlag;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
-  for (int signal : kSignals) sigaction(signal, &action, nullptr);
+  for (int signal : kSignals) {
+    // A signal ignored on entry stays ignored, as a shell sets up a background job.
+    struct sigaction old {};
+    if (sigaction(signal, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+    sigaction(signal, &action, nullptr);
+  }
 }
 
 int interruptSignal() noexcept { return caught; }

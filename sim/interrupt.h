@@ -18,7 +18,8 @@ class Interrupted : public std::runtime_error {
   int signal_;
 };
 
-// Installs the flag-raising handlers for SIGINT, SIGTERM, SIGHUP and SIGPIPE.
+// Installs the flag-raising handlers for SIGINT, SIGTERM, SIGHUP and SIGPIPE,
+// leaving alone those ignored on entry.
 void catchInterrupts();
 
 // The signal caught, or 0.

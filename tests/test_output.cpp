@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "sim/number_format.h"
+#include "sim/output_place.h"
 #include "sim/output_target.h"
 #include "sim/sim_error.h"
 #include "tests/module_fixture.h"
@@ -110,6 +111,36 @@ TEST(OutputTarget, FailedWriteIsReported) {
 TEST(OutputTarget, MissingDirectoryIsAnError) {
   TempDir dir;
   EXPECT_THROW(sim::OutputTarget((dir / "no/such/trace.csv").string()), sim::SimError);
+}
+
+TEST(OutputPlace, StandardStreamNamesAreTheDescriptorsThemselves) {
+  struct Case {
+    const char* path;
+    int fd;
+  };
+  for (const Case& c : {Case{"", 1}, Case{"-", 1}, Case{"/dev/stdout", 1}, Case{"/dev/fd/1", 1},
+                        Case{"/proc/self/fd/1", 1}, Case{"/dev/stderr", 2}, Case{"/dev/fd/2", 2}}) {
+    const sim::OutputPlace place = sim::locateOutput(c.path);
+    EXPECT_EQ(place.kind, sim::OutputPlace::Kind::stream) << c.path;
+    EXPECT_EQ(place.fd, c.fd) << c.path;
+  }
+  EXPECT_EQ(sim::locateOutput("-").name, "standard output");
+  EXPECT_THROW(sim::locateOutput("/dev/fd/987"), sim::SimError);  // not open
+  EXPECT_EQ(sim::locateOutput("/dev/null").kind, sim::OutputPlace::Kind::device);
+  EXPECT_EQ(sim::locateOutput("/dev/fd/1x").kind, sim::OutputPlace::Kind::file);
+}
+
+TEST(OutputPlace, SameOutputIsTheSameDescriptorOrRegularFile) {
+  TempDir dir;
+  { std::ofstream(dir / "real.csv") << "x\n"; }
+  std::filesystem::create_symlink(dir / "real.csv", dir / "link.csv");
+  const auto at = [](const std::filesystem::path& p) { return sim::locateOutput(p.string()); };
+  EXPECT_TRUE(sim::sameOutput(at(dir / "real.csv"), at(dir / "link.csv")));
+  EXPECT_TRUE(sim::sameOutput(at(dir / "new.csv"), at(dir / "." / "new.csv")));  // not yet there
+  EXPECT_FALSE(sim::sameOutput(at(dir / "real.csv"), at(dir / "new.csv")));
+  EXPECT_TRUE(sim::sameOutput(sim::locateOutput("-"), sim::locateOutput("/dev/stdout")));
+  EXPECT_FALSE(sim::sameOutput(sim::locateOutput("/dev/stdout"), sim::locateOutput("/dev/stderr")));
+  EXPECT_FALSE(sim::sameOutput(sim::locateOutput("/dev/null"), sim::locateOutput("/dev/null")));
 }
 
 }  // namespace

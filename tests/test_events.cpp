@@ -1,0 +1,200 @@
+// The event timeline: phase changes read from the executor's slots, checked on
+// small slot fixtures for the steps where flags set and clear within one step,
+// and as a whole on the default model.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "sim/phase_events.h"
+#include "tests/cli_fixture.h"
+
+namespace swingref {
+namespace {
+
+using sim::PhaseChange;
+using sim::PhaseEvent;
+using sim::PhaseSlots;
+
+std::vector<PhaseChange> changes(const PhaseSlots& before, const PhaseSlots& after) {
+  std::vector<PhaseChange> out(sim::kMaxPhaseChanges);
+  out.resize(static_cast<size_t>(sim::phaseChanges(before, after, out.data())));
+  return out;
+}
+
+// "A lead-in", "hold reached", with "+1" for a change that shows from the next step.
+std::vector<std::string> texts(const PhaseSlots& before, const PhaseSlots& after) {
+  std::vector<std::string> out;
+  for (const PhaseChange& c : changes(before, after))
+    out.push_back((c.axis != 0 ? std::string(1, c.axis) + " " : std::string()) +
+                  sim::phaseEventText(c.event) + (c.fromNextStep ? " +1" : ""));
+  return out;
+}
+
+using Texts = std::vector<std::string>;
+
+// Both axes swinging, B a quarter period behind.
+PhaseSlots swinging() {
+  PhaseSlots s{};
+  s.a.cycling = s.b.cycling = 1;
+  s.runLatch = s.bStarted = 1;
+  return s;
+}
+
+PhaseSlots holding(double angle) {
+  PhaseSlots s{};
+  s.holdMode = 1;
+  s.latchedAngle = angle;
+  return s;
+}
+
+TEST(PhaseEvents, StopDirectionComesFromWhereTheLeadOutBegan) {
+  PhaseSlots after = swinging();
+  after.runLatch = 0;
+  after.a.leadOutFromMid = 1;
+  EXPECT_EQ(texts(swinging(), after), Texts{"A stop taken at -arcLength"});
+  after.a.leadOutFromMid = 0;
+  EXPECT_EQ(texts(swinging(), after), Texts{"A stop taken at +arcLength"});
+}
+
+TEST(PhaseEvents, SecondAxisLeavingItsCycleAtTheHandOverIsNoLeadOutEnd) {
+  // A first, in its lead-out; B took the reposition second and moves.
+  PhaseSlots before = swinging();
+  before.a.repositionTaken = before.a.first = 1;
+  before.b.repositionTaken = 1;
+  before.b.moveActive = 1;
+  PhaseSlots after = before;
+  after.a.cycling = 0;  // A's lead-out ends ...
+  after.b.cycling = 0;  // ... and the hand-over takes B out of its cycle
+  after.a.moveActive = 1;
+  EXPECT_EQ(texts(before, after), (Texts{"A lead-out ended", "A move start"}));
+}
+
+TEST(PhaseEvents, CompletionInTheStepAMoveEndsStillShowsTheEnd) {
+  // Repositioning: B's move ended earlier, A's ends now and the completion
+  // clears every flag of both in the same step.
+  PhaseSlots before{};
+  before.a.repositionTaken = before.b.repositionTaken = 1;
+  before.a.moveActive = before.b.moveActive = 1;
+  before.b.moveDone = 1;
+  before.runLatch = 1;  // latched with the reposition at idle: no stop when it clears
+  before.latchedAngle = 60;
+  PhaseSlots after{};
+  after.holdMode = 1;
+  after.latchedAngle = 60;
+  EXPECT_EQ(texts(before, after), (Texts{"A move end", "hold reached"}));
+  EXPECT_EQ(changes(before, after).back().angle, 60);
+}
+
+TEST(PhaseEvents, MovesOfOneSampleAtIdleStartAndEndInTheirStep) {
+  // Both moves start and end in the step they are taken up, so the
+  // completion clears everything the step set.
+  PhaseSlots after{};
+  after.holdMode = 1;
+  after.latchedAngle = 0;
+  EXPECT_EQ(texts(PhaseSlots{}, after),
+            (Texts{"A reposition taken at idle", "A move start", "A move end",
+                   "B reposition taken at idle", "B move start", "B move end", "hold reached"}));
+}
+
+TEST(PhaseEvents, StaggeredSecondAxisStartsFromTheNextStep) {
+  PhaseSlots before = holding(60);
+  before.b.first = before.b.moveActive = 1;
+  PhaseSlots after = before;
+  after.a.moveActive = 1;  // made due by B's quarter count; runs from the next step
+  EXPECT_EQ(texts(before, after), Texts{"A move start +1"});
+  // The first axis of a change, and both axes of the return, start at once.
+  PhaseSlots change = holding(120);
+  change.b.first = change.b.moveActive = 1;
+  EXPECT_EQ(texts(holding(60), change), (Texts{"hold angle change", "B move start"}));
+  PhaseSlots back = holding(60);
+  back.returnToZero = back.a.moveActive = back.b.moveActive = 1;
+  EXPECT_EQ(texts(holding(60), back), (Texts{"return started", "A move start", "B move start"}));
+}
+
+TEST(PhaseEvents, ANanAngleTakenUpAgainIsOneChange) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  EXPECT_EQ(texts(holding(60), holding(nan)), Texts{"hold angle change"});
+  EXPECT_TRUE(texts(holding(nan), holding(nan)).empty());
+}
+
+TEST(PhaseEvents, RunLatchedWithARepositionAtIdleIsNoLeadIn) {
+  PhaseSlots after{};
+  after.runLatch = 1;
+  after.a.repositionTaken = after.b.repositionTaken = 1;
+  after.a.moveActive = after.b.moveActive = 1;
+  EXPECT_EQ(texts(PhaseSlots{}, after), (Texts{"A reposition taken at idle", "A move start",
+                                               "B reposition taken at idle", "B move start"}));
+  PhaseSlots run{};
+  run.runLatch = 1;
+  EXPECT_EQ(texts(PhaseSlots{}, run), Texts{"A lead-in"});
+}
+
+TEST(PhaseEvents, LastLeadOutEndedMakesTheBlockIdle) {
+  PhaseSlots before{};
+  before.b.cycling = 1;
+  EXPECT_EQ(texts(before, PhaseSlots{}), (Texts{"B lead-out ended", "idle"}));
+}
+
+// The whole default model: the typical run, the reposition, the hold angle
+// changes and the return, at the steps the examples' comments give.
+TEST(EventTimeline, DefaultModel) {
+  testing::TempDir dir;
+  const auto events = dir / "events.txt";
+  const testing::Result r = testing::swingref("run -o /dev/null --events=" + events.string());
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(testing::slurp(events), R"(step    0  t 0 s      A lead-in
+step 1334  t 13.34 s  B lead-in
+step 1359  t 13.59 s  A swing
+step 2693  t 26.93 s  B swing
+step 4027  t 40.27 s  A stop taken at -arcLength
+step 5361  t 53.61 s  B stop taken at -arcLength
+step 5386  t 53.86 s  A lead-out ended
+step 6720  t 67.2 s   B lead-out ended
+step 6720  t 67.2 s   idle
+step 7000  t 70 s     A reposition taken at idle (angle 60)
+step 7000  t 70 s     A move start
+step 7000  t 70 s     B reposition taken at idle (angle 60)
+step 7000  t 70 s     B move start
+step 7160  t 71.6 s   B move end
+step 7228  t 72.28 s  A move end
+step 7228  t 72.28 s  hold reached (angle 60)
+step 7400  t 74 s     hold angle change (angle 120)
+step 7400  t 74 s     B move start
+step 7464  t 74.64 s  A move start
+step 7484  t 74.84 s  A move end
+step 7653  t 76.53 s  B move end
+step 7800  t 78 s     hold angle change (angle -120)
+step 7800  t 78 s     B move start
+step 7805  t 78.05 s  A move start
+step 7809  t 78.09 s  A move end
+step 7816  t 78.16 s  B move end
+step 8200  t 82 s     return started
+step 8200  t 82 s     A move start
+step 8200  t 82 s     B move start
+step 8360  t 83.6 s   B move end
+step 8428  t 84.28 s  A move end
+step 8428  t 84.28 s  idle
+)");
+  EXPECT_TRUE(r.err.empty()) << r.err;
+}
+
+TEST(EventTimeline, ReportsTheFirstAndSecondAxisOfARepositionDuringTheSwing) {
+  const testing::Result r = testing::swingref(
+      "run " +
+      (std::filesystem::path(SWINGREF_SOURCE_DIR) / "examples" / "reposition_during_swing.toml")
+          .string() +
+      " -o /dev/null --events");
+  ASSERT_EQ(r.status, 0) << r.err;
+  for (const char* line : {"step 4027  t 40.27 s  A reposition taken first (angle 45)\n",
+                           "step 5361  t 53.61 s  B reposition taken second (angle 45)\n"
+                           "step 5361  t 53.61 s  B move start\n"
+                           "step 5386  t 53.86 s  A lead-out ended\n"
+                           "step 5386  t 53.86 s  A move start\n"})
+    EXPECT_NE(r.err.find(line), std::string::npos) << line << r.err;
+}
+
+}  // namespace
+}  // namespace swingref

@@ -1,0 +1,212 @@
+// MAT-file traces read back with libmatio (and with Octave's load where
+// Octave is installed): the CSV's columns under the CSV's names, value for
+// value bit for bit, compressed when large, and refused when too large.
+#include <gtest/gtest.h>
+#include <matio.h>
+
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "sim/mat_file.h"
+#include "sim/mat_trace_sink.h"
+#include "tests/cli_fixture.h"
+
+namespace swingref {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::Result;
+using testing::slurp;
+using testing::swingref;
+using testing::TempDir;
+
+struct Column {
+  std::string name;
+  std::vector<double> values;
+  bool compressed = false;
+};
+
+std::vector<Column> readMat(const fs::path& file) {
+  std::vector<Column> columns;
+  mat_t* mat = Mat_Open(file.c_str(), MAT_ACC_RDONLY);
+  if (mat == nullptr) return columns;
+  EXPECT_EQ(Mat_GetVersion(mat), MAT_FT_MAT5);
+  while (matvar_t* var = Mat_VarReadNext(mat)) {
+    EXPECT_EQ(var->class_type, MAT_C_DOUBLE) << var->name;
+    EXPECT_EQ(var->rank, 2) << var->name;
+    EXPECT_EQ(var->dims[1], 1u) << var->name;  // a column vector
+    const auto* data = static_cast<const double*>(var->data);
+    columns.push_back({var->name, std::vector<double>(data, data + var->dims[0]),
+                       var->compression == MAT_COMPRESSION_ZLIB});
+    Mat_VarFree(var);
+  }
+  Mat_Close(mat);
+  return columns;
+}
+
+// The CSV as columns; its numbers are shortest round-trip text, so they read
+// back to the very doubles.
+std::vector<Column> readCsv(const std::string& text) {
+  std::istringstream lines(text);
+  std::string line, cell;
+  std::getline(lines, line);
+  std::vector<Column> columns;
+  for (std::istringstream header(line); std::getline(header, cell, ',');)
+    columns.push_back({cell, {}});
+  while (std::getline(lines, line)) {
+    std::istringstream cells(line);
+    for (Column& column : columns) {
+      std::getline(cells, cell, ',');
+      double value = 0;
+      std::from_chars(cell.data(), cell.data() + cell.size(), value);
+      column.values.push_back(value);
+    }
+  }
+  return columns;
+}
+
+bool sameBits(double a, double b) {
+  return std::isnan(a) ? std::isnan(b) : std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b);
+}
+
+void expectSameColumns(const std::vector<Column>& mat, const std::vector<Column>& csv,
+                       const std::string& what) {
+  ASSERT_EQ(mat.size(), csv.size()) << what;
+  for (size_t c = 0; c < csv.size(); ++c) {
+    EXPECT_EQ(mat[c].name, csv[c].name) << what;
+    ASSERT_EQ(mat[c].values.size(), csv[c].values.size()) << what << " " << csv[c].name;
+    size_t differing = 0;
+    for (size_t r = 0; r < csv[c].values.size(); ++r)
+      differing += sameBits(mat[c].values[r], csv[c].values[r]) ? 0 : 1;
+    EXPECT_EQ(differing, 0u) << what << " " << csv[c].name;
+  }
+}
+
+fs::path example(const char* name) { return fs::path(SWINGREF_SOURCE_DIR) / "examples" / name; }
+
+// NaN, infinite and negative-zero values in the plan columns, and a latched
+// angle of -0 and then NaN in the work vectors.
+constexpr const char* kSpecialValues = R"(sampleRate = 100
+steps = 300
+[executor]
+repositionCmd = [[0, 1], [290, 0]]
+targetAngle = [[0, -0.0], [270, nan]]
+[executor.plan]
+swingBreaks = [0, 50, 2618, 2718, 5286, 5336]
+swingAccels = [-0.0, inf, -inf, nan, 0, 2]
+strokeBreaks = [0, 50, 1309, 1359]
+)";
+
+TEST(MatTrace, ReadsBackAsTheCsvBitForBit) {
+  TempDir dir;
+  testing::writeFile(dir / "special.toml", kSpecialValues);
+  struct Case {
+    std::string scenario;
+    std::string options;
+  };
+  for (const Case& c :
+       {Case{"", "--plan --state"}, Case{example("hold_angle_changes.toml").string(), "--state"},
+        Case{(dir / "special.toml").string(), "--plan --state"},
+        Case{example("typical.toml").string(), "--columns rw20,t,iw3 --every 7"}}) {
+    const std::string args = "run " + c.scenario + " " + c.options;
+    const Result csv = swingref(args);
+    ASSERT_EQ(csv.status, 0) << args << csv.err;
+    const Result mat = swingref(args + " -o " + (dir / "trace.mat").string());
+    ASSERT_EQ(mat.status, 0) << args << mat.err;
+    expectSameColumns(readMat(dir / "trace.mat"), readCsv(csv.out), args);
+  }
+}
+
+TEST(MatTrace, LargeTracesAreCompressedAndSmallOnesAreNot) {
+  TempDir dir;
+  const size_t rows = sim::MatTraceSink::kCompressAboveRows + 1;
+  testing::writeFile(dir / "long.toml", "sampleRate = 100\nsteps = " + std::to_string(rows) +
+                                            "\n[planner]\nswingAngle = 30\nspeedLimit = 1\n"
+                                            "rampAccel = 2\n[executor]\nrunCmd = 1\n");
+  const std::string args = "run " + (dir / "long.toml").string() + " --columns step,aPos,bVel";
+  const Result csv = swingref(args);
+  ASSERT_EQ(swingref(args + " -o " + (dir / "long.mat").string()).status, 0);
+  const std::vector<Column> large = readMat(dir / "long.mat");
+  expectSameColumns(large, readCsv(csv.out), "compressed");
+  ASSERT_FALSE(large.empty());
+  EXPECT_TRUE(large[0].compressed);
+  EXPECT_LT(fs::file_size(dir / "long.mat"), rows * 3 * sizeof(double));
+  ASSERT_EQ(swingref(args + " --every 2 -o " + (dir / "half.mat").string()).status, 0);
+  const std::vector<Column> small = readMat(dir / "half.mat");
+  ASSERT_FALSE(small.empty());
+  EXPECT_EQ(small[0].values.size(), rows / 2 + 1);
+  EXPECT_FALSE(small[0].compressed);
+}
+
+TEST(MatTrace, NoStepsGiveEmptyColumns) {
+  TempDir dir;
+  testing::writeFile(dir / "none.toml", "sampleRate = 100\nsteps = 0\n");
+  const auto file = dir / "none.mat";
+  ASSERT_EQ(swingref("run " + (dir / "none.toml").string() + " -o " + file.string()).status, 0);
+  const std::vector<Column> columns = readMat(file);
+  ASSERT_EQ(columns.size(), 8u);
+  EXPECT_EQ(columns[0].name, "step");
+  EXPECT_TRUE(columns[7].values.empty());
+}
+
+TEST(MatTrace, StreamsGetTheBytesOfTheFile) {
+  TempDir dir;
+  const auto direct = dir / "direct.mat";
+  ASSERT_EQ(swingref("run -o " + direct.string()).status, 0);
+  const Result piped = swingref("run --format mat | cat");
+  ASSERT_EQ(piped.status, 0) << piped.err;
+  EXPECT_EQ(piped.out, slurp(direct));
+  // The format follows the extension in any case, and --format overrides it.
+  ASSERT_EQ(swingref("run -o " + (dir / "upper.MAT").string()).status, 0);
+  EXPECT_EQ(slurp(dir / "upper.MAT"), slurp(direct));
+  ASSERT_EQ(swingref("run --format csv -o " + (dir / "text.mat").string()).status, 0);
+  EXPECT_TRUE(slurp(dir / "text.mat").starts_with("step,t,"));
+}
+
+TEST(MatTrace, MoreRowsThanTheFormatHoldsIsRefusedBeforeTheRun) {
+  TempDir dir;
+  testing::writeFile(dir / "huge.toml",
+                     "sampleRate = 100\nsteps = " + std::to_string(sim::kMatMaxRows + 1) + "\n");
+  const auto file = dir / "huge.mat";
+  const Result r = swingref("run " + (dir / "huge.toml").string() + " -o " + file.string());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("huge.mat: a MAT-file version 5 column holds at most"), std::string::npos)
+      << r.err;
+  EXPECT_EQ(testing::entries(dir.path()), 1u);
+}
+
+// Octave's load is a reader independent of libmatio; the values come out
+// through fwrite, so they are compared bit for bit.
+TEST(MatTrace, OctaveLoadsIt) {
+  if (testing::shell("command -v octave").status != 0) GTEST_SKIP() << "Octave is not installed";
+  TempDir dir;
+  const auto file = dir / "trace.mat";
+  const Result csv = swingref("run " + example("reposition_during_swing.toml").string());
+  ASSERT_EQ(
+      swingref("run " + example("reposition_during_swing.toml").string() + " -o " + file.string())
+          .status,
+      0);
+  const std::string script = "s = load('" + file.string() +
+                             "'); printf('%s\\n', strjoin(fieldnames(s)', ',')); "
+                             "f = fopen('" +
+                             (dir / "bPos.bin").string() +
+                             "', 'w'); fwrite(f, s.bPos, 'double'); fclose(f); "
+                             "printf('%d %d\\n', size(s.bPos));";
+  const Result octave = testing::shell("octave --no-gui --norc --quiet --eval \"" + script + "\"");
+  ASSERT_EQ(octave.status, 0) << octave.err;
+  EXPECT_EQ(octave.out, "step,t,aAcc,aVel,aPos,bAcc,bVel,bPos\n8400 1\n");
+  const std::string bytes = slurp(dir / "bPos.bin");
+  const std::vector<Column> columns = readCsv(csv.out);
+  ASSERT_EQ(bytes.size(), columns[7].values.size() * sizeof(double));
+  EXPECT_EQ(std::memcmp(bytes.data(), columns[7].values.data(), bytes.size()), 0);
+}
+
+}  // namespace
+}  // namespace swingref

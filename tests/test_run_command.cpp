@@ -1,0 +1,282 @@
+// swingref run as a user meets it: the default model, refused scenarios,
+// output choices, write errors, standard streams, the event option, help,
+// and interrupts.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "sim/scenario.h"
+#include "tests/cli_fixture.h"
+
+namespace swingref {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::entries;
+using testing::Result;
+using testing::slurp;
+using testing::swingref;
+using testing::TempDir;
+using testing::writeFile;
+
+fs::path example(const char* name) { return fs::path(SWINGREF_SOURCE_DIR) / "examples" / name; }
+
+bool contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+size_t lines(const std::string& text) {
+  return static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
+TEST(RunCommand, DefaultModelIsTheDefaultExample) {
+  EXPECT_EQ(sim::defaultScenarioToml(), slurp(example("default.toml")));
+  const Result builtIn = swingref("run --state");
+  ASSERT_EQ(builtIn.status, 0) << builtIn.err;
+  EXPECT_EQ(builtIn.out, swingref("run --state " + example("default.toml").string()).out);
+  EXPECT_EQ(lines(builtIn.out), 9001u);
+}
+
+// Every broken scenario is refused with its place and key, status 2, and
+// leaves neither a trace nor a timeline nor a temporary behind, whatever the format.
+TEST(RunCommand, BrokenScenariosAreRefusedWithTheirLineAndKey) {
+  struct Case {
+    const char* toml;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"steps = 10\n", "s.toml:1:1: sampleRate: required key is missing"},
+      {"sampleRate = 0\nsteps = 10\n", "s.toml:1:14: sampleRate: must be a number > 0"},
+      {"sampleRate = 100\nsteps = -1\n", "s.toml:2:9: steps: must be an integer >= 0"},
+      {"sampleRate = 100\nsteps = 10\nstep = 2\n", "s.toml:3:1: step: unknown key"},
+      {"sampleRate = 100\nsteps = 10\n[planner]\nswingAngle = 'thirty'\n",
+       "s.toml:4:14: planner.swingAngle: must be a number or an array of [step, value] pairs"},
+      {"sampleRate = 100\nsteps = 10\n[executor]\nrunCmd = [[0, 1], [5, 0], [5, 1]]\n",
+       "s.toml:4:27: executor.runCmd[2]: steps must increase strictly"},
+      {"sampleRate = 100\nsteps = 10\n[executor]\nrunCmd = [[0, 1], [2.5, 0]]\n",
+       "s.toml:4:20: executor.runCmd[1][0]: step must be an integer"},
+      {"sampleRate = 100\nsteps = 10\n[executor]\nsfunction = '../RUDA'\n",
+       "s.toml:4:13: executor.sfunction: must be a letter followed by letters, digits or "
+       "underscores"},
+      {"sampleRate = 100\nsteps = 10\n[executor.plan]\nswingBreaks = [0, 1]\n",
+       "s.toml:4:15: executor.plan.swingBreaks: must be an array of 6 numbers"},
+      {"sampleRate = 100\nsteps = 10\n[planner]\nspeedLimit = 1\n[executor]\nrunCmd = 1\n"
+       "[planner]\n",
+       "s.toml:7:1: "},  // a table defined twice: the TOML parser's own message
+  };
+  for (const Case& c : cases) {
+    for (const char* output : {"trace.csv", "trace.mat"}) {
+      TempDir dir;
+      writeFile(dir / "s.toml", c.toml);
+      const Result r = swingref("run " + (dir / "s.toml").string() + " -o " +
+                                (dir / output).string() + " --events=" + (dir / "ev").string());
+      EXPECT_EQ(r.status, 2) << c.toml;
+      EXPECT_TRUE(contains(r.err, "swingref: error: " + (dir / c.message).string()))
+          << c.toml << r.err;
+      EXPECT_EQ(entries(dir.path()), 1u) << c.toml << output;
+    }
+  }
+  const Result missing = swingref("run /no/such/scenario.toml");
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_TRUE(contains(missing.err, "/no/such/scenario.toml: No such file or directory"))
+      << missing.err;
+}
+
+TEST(RunCommand, WriteErrorsFailLoudly) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  for (const char* args :
+       {"-o /dev/full", "--format mat -o /dev/full", "> /dev/full",
+        "-o /dev/null --events=/dev/full", "-o /dev/null --events 2>/dev/full"}) {
+    const Result r = swingref(std::string("run ") + args);
+    EXPECT_EQ(r.status, 1) << args;
+    if (!contains(args, "2>")) {
+      EXPECT_TRUE(contains(r.err, "No space left on device")) << args << r.err;
+    }
+  }
+}
+
+// Row n of a CSV trace, fields split.
+std::vector<std::string> row(const std::string& csv, size_t n) {
+  std::istringstream text(csv);
+  std::string line;
+  for (size_t i = 0; i <= n; ++i) std::getline(text, line);
+  std::vector<std::string> fields;
+  std::istringstream cells(line);
+  for (std::string cell; std::getline(cells, cell, ',');) fields.push_back(cell);
+  return fields;
+}
+
+TEST(RunCommand, ColumnsAndEvery) {
+  const std::string typical = example("typical.toml").string();
+  const Result all = swingref("run --state " + typical);
+  ASSERT_EQ(all.status, 0) << all.err;
+  // --columns picks any column, --state's included, in the order given, and
+  // takes one value: the scenario after it stays the scenario.
+  const Result picked = swingref("run --columns bPos,step,iw3 --every 3000 " + typical);
+  ASSERT_EQ(picked.status, 0) << picked.err;
+  std::string expected = "bPos,step,iw3\n";
+  for (size_t step : {0, 3000, 6000}) {
+    const std::vector<std::string> full = row(all.out, step + 1);  // bPos 7, iw3 8 + 3
+    expected += full[7] + "," + full[0] + "," + full[11] + "\n";
+  }
+  EXPECT_EQ(picked.out, expected);
+  EXPECT_EQ(row(all.out, 0)[11], "iw3");
+  const Result last = swingref("run --columns step --every 6999 " + typical);
+  EXPECT_EQ(last.out, "step\n0\n6999\n");
+  EXPECT_EQ(lines(swingref("run --every 7000 " + typical).out), 2u);
+  EXPECT_EQ(lines(swingref("run --every 100000 " + typical).out), 2u);
+  for (const char* bad : {"--columns step,nope", "--columns t,t", "--every 0", "--every -1",
+                          "--every 1.5", "--format xls"}) {
+    const Result r = swingref(std::string("run ") + bad + " -o /dev/null");
+    EXPECT_EQ(r.status, 2) << bad;
+    EXPECT_FALSE(r.err.empty()) << bad;
+  }
+  EXPECT_TRUE(contains(swingref("run --columns nope").err,
+                       "the columns are step,t,aAcc,aVel,aPos,bAcc,bVel,bPos,swingBreaks0.."
+                       "swingBreaks5,swingAccels0..swingAccels5,strokeBreaks0..strokeBreaks3,"
+                       "iw0..iw21,rw0..rw20"));
+}
+
+// Standard output under any of its names is the descriptor the shell set up:
+// appending to a file goes on appending, and the file is never replaced.
+TEST(RunCommand, StandardOutputNamesAreWrittenInPlace) {
+  TempDir dir;
+  const std::string scenario = example("typical.toml").string() + " --columns step --every 1000";
+  const std::string expected = swingref("run " + scenario).out;
+  for (const char* name : {"-", "/dev/stdout", "/dev/fd/1", "/proc/self/fd/1"}) {
+    const auto file = dir / "trace.csv";
+    writeFile(file, "kept\n");
+    struct stat before {};
+    ASSERT_EQ(stat(file.c_str(), &before), 0);
+    const Result r = testing::shell(testing::swingrefProgram() + " run " + scenario + " -o " +
+                                    name + " >> " + file.string());
+    EXPECT_EQ(r.status, 0) << name << r.err;
+    struct stat after {};
+    ASSERT_EQ(stat(file.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << name;
+    EXPECT_EQ(slurp(file), "kept\n" + expected) << name;
+    EXPECT_EQ(entries(dir.path()), 1u) << name;
+  }
+}
+
+TEST(RunCommand, EventsGoToStandardErrorOrToTheirFile) {
+  TempDir dir;
+  fs::copy_file(example("typical.toml"), dir / "typical.toml");
+  const std::string scenario = (dir / "typical.toml").string();
+  // A bare --events never takes the next argument for its file.
+  const Result bare = swingref("run --events " + scenario + " -o /dev/null");
+  ASSERT_EQ(bare.status, 0) << bare.err;
+  EXPECT_TRUE(bare.err.starts_with("step    0  t 0 s      A lead-in\n")) << bare.err;
+  EXPECT_EQ(slurp(dir / "typical.toml"), slurp(example("typical.toml")));
+  const Result filed =
+      swingref("run " + scenario + " -o /dev/null --events=" + (dir / "events.txt").string());
+  EXPECT_EQ(filed.status, 0) << filed.err;
+  EXPECT_EQ(slurp(dir / "events.txt"), bare.err);
+  const Result extra = swingref("run --events " + (dir / "events.txt").string() + " " + scenario);
+  EXPECT_EQ(extra.status, 2);
+  EXPECT_TRUE(contains(extra.err, "--events=FILE")) << extra.err;
+  // The timeline and the trace onto one file would lose one of them.
+  const auto both = dir / "both.csv";
+  const Result same =
+      swingref("run " + scenario + " -o " + both.string() + " --events=" + both.string());
+  EXPECT_EQ(same.status, 2);
+  EXPECT_TRUE(contains(same.err, "overwrite the trace")) << same.err;
+  EXPECT_FALSE(fs::exists(both));
+  EXPECT_EQ(swingref("run " + scenario + " --events=/dev/stdout").status, 2);
+}
+
+TEST(RunCommand, HelpShowsExamplesAndExitStatuses) {
+  for (const char* args : {"--help", "run --help", "plan --help", "info --help"}) {
+    const Result r = swingref(args);
+    EXPECT_EQ(r.status, 0) << args;
+    EXPECT_TRUE(contains(r.out, "Examples:\n  swingref ")) << args << r.out;
+    EXPECT_TRUE(contains(r.out, "Exit status: 0 ")) << args << r.out;
+  }
+  EXPECT_EQ(swingref("--version").out, "swingref 0.1.0\n");
+}
+
+// Progress goes only to a terminal, and not with --quiet: run under script(1),
+// which gives the program a terminal of its own, and stopped by timeout(1)
+// once it has run long enough to show the line.
+TEST(RunCommand, ProgressOnlyOnATerminal) {
+  if (testing::shell("command -v script && command -v timeout").status != 0)
+    GTEST_SKIP() << "no script(1) or timeout(1)";
+  TempDir dir;
+  writeFile(dir / "long.toml", "sampleRate = 100\nsteps = 2000000000\n[executor]\nrunCmd = 1\n");
+  const std::string run = "timeout -s INT 1.6 " + testing::swingrefProgram() + " run " +
+                          (dir / "long.toml").string() + " --columns step --every 1000000 -o " +
+                          (dir / "trace.csv").string();
+  EXPECT_TRUE(contains(testing::shell("script -qec '" + run + "' /dev/null").out, "steps/s"));
+  EXPECT_FALSE(contains(testing::shell("script -qec '" + run + " -q' /dev/null").out, "steps/s"));
+  const Result pipe = testing::shell(run);
+  EXPECT_FALSE(contains(pipe.err, "steps/s")) << pipe.err;
+  EXPECT_TRUE(contains(pipe.err, "interrupted by SIGINT")) << pipe.err;
+  EXPECT_EQ(entries(dir.path()), 1u);
+  const Result mat =
+      testing::shell("script -qec '" + testing::swingrefProgram() + " run --format mat' /dev/null");
+  EXPECT_TRUE(contains(mat.out, "not written to a terminal")) << mat.out;
+}
+
+// Starts the program with the signal dispositions of a shell's foreground job.
+pid_t start(const std::vector<std::string>& args, const fs::path& errFile) {
+  const pid_t pid = fork();
+  if (pid != 0) return pid;
+  for (int signal : {SIGINT, SIGTERM, SIGPIPE}) ::signal(signal, SIG_DFL);
+  const int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  dup2(err, STDERR_FILENO);
+  std::vector<char*> argv;
+  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  execv(argv[0], argv.data());
+  _exit(127);
+}
+
+bool hasTemporary(const fs::path& dir) {
+  for (const auto& entry : fs::directory_iterator(dir))
+    if (entry.path().filename().string().starts_with(".")) return true;
+  return false;
+}
+
+TEST(RunCommand, InterruptedRunLeavesNoFileAndEndsByItsSignal) {
+  for (const auto& [signal, output] : {std::pair{SIGINT, "trace.csv"}, {SIGTERM, "trace.mat"}}) {
+    TempDir dir, logs;
+    writeFile(dir / "long.toml", "sampleRate = 100\nsteps = 2000000000\n[executor]\nrunCmd = 1\n");
+    const pid_t pid = start({testing::swingrefProgram(), "run", (dir / "long.toml").string(), "-o",
+                             (dir / output).string(), "--columns", "step", "--every", "100000",
+                             "--events=" + (dir / "events.txt").string()},
+                            logs / "err");
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!hasTemporary(dir.path()) && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // well into the steps
+    kill(pid, signal);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << output << " " << status;
+    EXPECT_EQ(entries(dir.path()), 1u) << output;  // the scenario only
+    EXPECT_TRUE(contains(slurp(logs / "err"), "interrupted by SIG")) << slurp(logs / "err");
+  }
+}
+
+TEST(RunCommand, ReaderGoneFromThePipeEndsTheRunQuietly) {
+  TempDir dir;
+  const Result r =
+      testing::shell("cd " + dir.path().string() + " && " + testing::swingrefProgram() +
+                     " run --events=events.txt | head -c 10");
+  EXPECT_EQ(r.out, "step,t,aAc");
+  EXPECT_TRUE(r.err.empty()) << r.err;
+  EXPECT_EQ(entries(dir.path()), 0u);
+}
+
+}  // namespace
+}  // namespace swingref
