@@ -128,8 +128,9 @@ def test_a_mat_trace_reads_back_and_plots(tmp_path):
 ])
 def test_the_title_names_the_plan(flags, title):
     fig = swingref.plot.figure(swingref.simulate(TYPICAL, **flags), "typical")
-    assert title in fig._suptitle.get_text()
-    assert "typical, 7000 steps at 100 samples/s (70 s)" in fig._suptitle.get_text()
+    text = "\n".join(t.get_text() for t in fig.texts)  # the title is the figure's text
+    assert title in text
+    assert "typical, 7000 steps at 100 samples/s (70 s)" in text
 
 
 def test_each_plan_run_is_named_and_marked():
