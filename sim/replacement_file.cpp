@@ -28,7 +28,9 @@ ReplacementFile::ReplacementFile(std::string target) : target_(std::move(target)
   const auto dir = file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
   std::string pattern = (dir / ("." + file.filename().string() + ".XXXXXX")).string();
   fd_ = mkostemp(pattern.data(), O_CLOEXEC);
-  if (fd_ < 0) throw SimError("cannot create a temporary beside " + target_ + ": " + reason());
+  if (fd_ < 0)
+    throw SimError("cannot write " + target_ + ": no temporary file can be made in " +
+                   dir.string() + ": " + reason());
   temporary_ = pattern;
   struct stat info {};
   const mode_t mode = stat(target_.c_str(), &info) == 0 ? (info.st_mode & 07777) : newFileMode();
