@@ -1,7 +1,9 @@
 // Reference floors, not the blocks: the bare arithmetic of one trapezoid
 // sample for two axes (a counter compared with three counts, vel += a/R,
 // pos += vlast/R, the three outputs stored), without and with one sqrt and
-// one sin per axis. The executor benchmarks are judged against these.
+// one sin per axis; and the floating operations of a swing plan alone, in
+// their order, without any of the plan's checks. The executor and plan
+// benchmarks are judged against these.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -59,6 +61,43 @@ void BM_FloorMoveArithmetic(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_FloorMoveArithmetic);
+
+// The operations of a swing plan, each rounded in turn as the plan makes them:
+// a chain of five divisions and a square root that no reordering may shorten.
+void BM_FloorPlanArithmetic(benchmark::State& state) {
+  double angle = static_cast<double>(state.range(0));
+  double speed = static_cast<double>(state.range(1));
+  double accel = static_cast<double>(state.range(2));
+  double rate = static_cast<double>(state.range(3));
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(angle);
+    benchmark::DoNotOptimize(speed);
+    benchmark::DoNotOptimize(accel);
+    benchmark::DoNotOptimize(rate);
+    double arc = std::fabs(angle) * 3.14159265358979;
+    arc = arc * 25.0;
+    arc = arc / 180.0;
+    double A = std::fabs(accel);
+    double t = std::sqrt(arc / A);
+    if (t * A > speed) {
+      t = speed / A;
+      A = speed / t;
+    }
+    const double h = A * t;
+    const double ramp = t * h;
+    double swing = arc + arc;
+    swing = swing - ramp;
+    swing = swing / h;
+    swing = swing * rate;
+    double stroke = arc - ramp;
+    stroke = stroke / h;
+    stroke = stroke * rate;
+    double counts[3] = {std::floor(t * rate + 0.5), std::floor(swing + 0.5),
+                        std::floor(stroke + 0.5)};
+    benchmark::DoNotOptimize(counts);
+  }
+}
+BENCHMARK(BM_FloorPlanArithmetic)->Args({30, 1, 2, 100})->Args({30, 10, 2, 100});
 
 }  // namespace
 }  // namespace swingref::bench
