@@ -7,10 +7,14 @@
 #include <cstdlib>
 #include <new>
 
+#include "sim/event_log.h"
+#include "sim/mat_trace_sink.h"
 #include "sim/model.h"
 #include "sim/output_target.h"
+#include "sim/progress_meter.h"
 #include "sim/scenario.h"
 #include "sim/trace.h"
+#include "tests/module_fixture.h"
 
 namespace {
 
@@ -99,6 +103,40 @@ TEST(Allocations, ModelStepsAndCsvRowsAllocateNothing) {
   EXPECT_EQ(model->executor().iwork()[14], 0);
   model->terminate();
   sink.finish();
+}
+
+// The same for the MAT sink's rows, the event timeline and the progress line:
+// what `swingref run -o x.mat --events` does at every step.
+TEST(Allocations, MatRowsEventsAndProgressAllocateNothing) {
+  const Scenario scenario = parseScenario(defaultScenarioToml(), "<default scenario>");
+  const auto model = Model::build(scenario);
+  const auto columns = traceColumns(*model, {true, true});
+  swingref::testing::TempDir dir;
+  MatTraceSink sink((dir / "trace.mat").string(), model->steps());
+  OutputTarget eventsOut("/dev/null");
+  EventLog events(eventsOut);
+  ProgressMeter progress(-1, model->steps());  // draws nothing anywhere, but checks its clock
+  model->start();
+  ASSERT_TRUE(sink.begin(columns));
+  events.begin(*model);
+  bool ok = true;
+  int lines = 0;
+  {
+    CountedAllocations counted;
+    for (int64_t n = 0; n < model->steps(); ++n) {
+      ok &= model->step();
+      ok &= sink.row(n, model->timeOf(n));
+      lines += events.observe(n, model->timeOf(n));
+      ok &= events.publish();
+      progress.tick(n);
+    }
+    EXPECT_EQ(counted.count(), 0) << "allocations in " << model->steps() << " steps";
+  }
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(lines, 32);  // the default model's timeline
+  model->terminate();
+  sink.finish();
+  events.finish();
 }
 
 }  // namespace
