@@ -62,6 +62,48 @@ void BM_FloorMoveArithmetic(benchmark::State& state) {
 }
 BENCHMARK(BM_FloorMoveArithmetic);
 
+// Every floating operation a hold-move sample makes for one axis, in its
+// order and without any of its checks: the circle target (a division and a
+// sine or cosine), the trapezoid counts (a division, a square root, a
+// division and three roundings) and the integration (two divisions).
+double moveSampleArithmetic(double angle, double start, double R, double a0, double outVel,
+                            FloorAxis& axis, bool cosine) noexcept {
+  double x = (cosine ? angle : std::fabs(angle)) / 360.0;
+  x = x + x;
+  x = x * 3.14159265358979;
+  const double target = (cosine ? std::cos(x) : std::sin(x)) * 7.4;
+  const double D = std::fabs(target - start);
+  double t = std::sqrt(D / 6.0);
+  if (4.0 < t * 6.0) t = 0.6666666666666666;
+  const double v = t * 6.0;
+  const double accelCount = std::floor(R * t + 0.5);
+  double coast = t * v;
+  coast = D - coast;
+  coast = coast / v;
+  coast = coast * R;
+  const double coastCount = std::floor(coast + 0.5);
+  axis.vel = a0 / R + axis.vel;
+  axis.pos = outVel / R + axis.pos;
+  const double quarter = std::floor(static_cast<double>(axis.k / 4) + 0.5);
+  return accelCount + coastCount + quarter;
+}
+
+void BM_FloorMoveSampleArithmetic(benchmark::State& state) {
+  FloorAxis a{0, 67, 161, 228}, b{10, 67, 93, 160};
+  double R = 100.0, angle = 60.0, start = 0.0001;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(R);
+    benchmark::DoNotOptimize(angle);
+    benchmark::DoNotOptimize(start);
+    double counts[2] = {moveSampleArithmetic(angle, start, R, a.accel, a.vel, a, false),
+                        moveSampleArithmetic(angle, start, R, b.accel, b.vel, b, true)};
+    benchmark::DoNotOptimize(counts);
+    benchmark::DoNotOptimize(a);
+    benchmark::DoNotOptimize(b);
+  }
+}
+BENCHMARK(BM_FloorMoveSampleArithmetic);
+
 // The operations of a swing plan, each rounded in turn as the plan makes them:
 // a chain of five divisions and a square root that no reordering may shorten.
 void BM_FloorPlanArithmetic(benchmark::State& state) {
