@@ -30,8 +30,8 @@ TraceFormat traceFormat(const RunOptions& options) {
 void checkOutputs(const RunOptions& options) {
   const sim::OutputPlace trace = sim::locateOutput(options.output);
   if (!options.events.empty() && sim::sameOutput(trace, sim::locateOutput(options.events)))
-    throw UsageError("--events: the timeline would overwrite the trace (" + trace.name +
-                     "); give it a file of its own");
+    throw UsageError("--events: the timeline and the trace would both go to " + trace.name +
+                     "; give the timeline a file of its own");
   // As compressors do: binary data is no use on a screen and can upset the terminal.
   if (traceFormat(options) == TraceFormat::mat && trace.kind == sim::OutputPlace::Kind::stream &&
       isatty(trace.fd))

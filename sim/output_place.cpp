@@ -18,7 +18,7 @@ std::optional<int> descriptorNumber(std::string_view text) {
   int fd = -1;
   const char* end = text.data() + text.size();
   const auto [ptr, error] = std::from_chars(text.data(), end, fd);
-  if (error != std::errc() || ptr != end || text.empty() || fd < 0) return std::nullopt;
+  if (error != std::errc() || ptr != end || fd < 0) return std::nullopt;
   return fd;
 }
 
@@ -34,8 +34,9 @@ std::optional<int> streamDescriptor(std::string_view path) {
   return std::nullopt;
 }
 
-std::string streamName(const std::string& path, int fd) {
-  if (fd == STDOUT_FILENO && (path.empty() || path == "-")) return "standard output";
+std::string streamName(const std::string& path) {
+  if (path.empty() || path == "-" || path == "/dev/stdout") return "standard output";
+  if (path == "/dev/stderr") return "standard error";
   return path;
 }
 
@@ -45,7 +46,7 @@ OutputPlace locateOutput(const std::string& path) {
   if (const std::optional<int> fd = streamDescriptor(path)) {
     if (fcntl(*fd, F_GETFL) < 0)
       throw SimError("cannot write " + path + ": not an open descriptor");
-    return {OutputPlace::Kind::stream, *fd, {}, streamName(path, *fd)};
+    return {OutputPlace::Kind::stream, *fd, {}, streamName(path)};
   }
   struct stat info {};
   if (stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode))

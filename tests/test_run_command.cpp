@@ -190,7 +190,7 @@ TEST(RunCommand, EventsGoToStandardErrorOrToTheirFile) {
   const Result same =
       swingref("run " + scenario + " -o " + both.string() + " --events=" + both.string());
   EXPECT_EQ(same.status, 2);
-  EXPECT_TRUE(contains(same.err, "overwrite the trace")) << same.err;
+  EXPECT_TRUE(contains(same.err, "would both go to " + both.string())) << same.err;
   EXPECT_FALSE(fs::exists(both));
   EXPECT_EQ(swingref("run " + scenario + " --events=/dev/stdout").status, 2);
 }
