@@ -50,6 +50,20 @@ struct EventOutput {
   sim::EventLog log;
 };
 
+// --every: a whole number of steps, 1 or more.
+std::string checkEvery(std::string& text) {
+  int64_t n = 0;
+  const char* end = text.data() + text.size();
+  const auto [ptr, error] = std::from_chars(text.data(), end, n);
+  if (error == std::errc() && ptr == end && n >= 1) return {};
+  return "must be a whole number of steps, 1 or more: " + text;
+}
+
+// A progress line goes to a terminal only, and not with --quiet.
+bool showsProgress(const RunOptions& options) {
+  return !options.quiet && isatty(STDERR_FILENO) == 1;
+}
+
 void run(const RunOptions& options) {
   const sim::Scenario scenario = loadScenario(options.scenario);
   checkOutputs(options);
@@ -61,10 +75,8 @@ void run(const RunOptions& options) {
   std::optional<EventOutput> events;
   if (!options.events.empty()) events.emplace(options.events);
   std::optional<sim::ProgressMeter> progress;
-  if (!options.quiet && isatty(STDERR_FILENO)) {
-    progress.emplace(STDERR_FILENO, model->steps());
-    if (trace.slowToFinish()) progress->expectLongFinish();
-  }
+  if (showsProgress(options)) progress.emplace(STDERR_FILENO, model->steps());
+  if (progress && trace.slowToFinish()) progress->expectLongFinish();
   sim::RunControls controls;
   controls.every = options.every;
   controls.events = events ? &events->log : nullptr;
@@ -73,15 +85,6 @@ void run(const RunOptions& options) {
 }
 
 }  // namespace
-
-// --every: a whole number of steps, 1 or more.
-std::string checkEvery(std::string& text) {
-  int64_t n = 0;
-  const char* end = text.data() + text.size();
-  const auto [ptr, error] = std::from_chars(text.data(), end, n);
-  if (error == std::errc() && ptr == end && n >= 1) return {};
-  return "must be a whole number of steps, 1 or more: " + text;
-}
 
 CLI::App* addRunCommand(CLI::App& app, RunOptions& options) {
   CLI::App* run =

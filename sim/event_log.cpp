@@ -76,9 +76,9 @@ int EventLog::writeDue(int64_t step, double time) noexcept {
   return count;
 }
 
-void EventLog::writeLine(int64_t step, double time, const PhaseChange& change) noexcept {
-  char line[4 * kNumberChars + 64];
-  char* out = append(line, "step ");
+// "step  1334  t 13.34 s  ", padded so that the events line up.
+char* EventLog::writeWhen(char* out, int64_t step, double time) const noexcept {
+  out = append(out, "step ");
   char number[kNumberChars];
   const char* end = formatInteger(number, step);
   out = pad(out, stepWidth_ - static_cast<int>(end - number));
@@ -86,8 +86,12 @@ void EventLog::writeLine(int64_t step, double time, const PhaseChange& change) n
   out = append(out, "  t ");
   char* timeStart = out;
   out = append(formatReal(out, time), " s");
-  out = pad(out, timeWidth_ - static_cast<int>(out - timeStart));
-  out = append(out, "  ");
+  return append(pad(out, timeWidth_ - static_cast<int>(out - timeStart)), "  ");
+}
+
+void EventLog::writeLine(int64_t step, double time, const PhaseChange& change) noexcept {
+  char line[4 * kNumberChars + 64];
+  char* out = writeWhen(line, step, time);
   if (change.axis != 0) {
     *out++ = change.axis;
     *out++ = ' ';

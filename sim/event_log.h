@@ -29,6 +29,7 @@ class EventLog {
   std::string error() const { return out_.error(); }
 
  private:
+  char* writeWhen(char* out, int64_t step, double time) const noexcept;
   void writeLine(int64_t step, double time, const PhaseChange& change) noexcept;
   int writeDue(int64_t step, double time) noexcept;
 
