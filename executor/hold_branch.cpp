@@ -52,9 +52,9 @@ void startAngleChange(ExecutorState& st, double bPosition, double bTarget) noexc
 
 enum class HoldCommand { none, returnToZero, angleChange };
 
-// Commands are read only while no move is running or due.
+// Commands are read only while no move is running or due (both flags 0).
 HoldCommand holdCommand(const ExecutorInputs& in, const ExecutorState& st) noexcept {
-  if (!(st.aMoveActive() == 0 && st.bMoveActive() == 0)) return HoldCommand::none;
+  if ((st.aMoveActive() | st.bMoveActive()) != 0) return HoldCommand::none;
   if (in.repositionCmd == 0.0) return HoldCommand::returnToZero;
   if (!(in.targetAngle == st.latchedAngle())) return HoldCommand::angleChange;
   return HoldCommand::none;
