@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "executor/executor_state.h"
@@ -32,8 +33,8 @@ struct ExecutorHarness {
     for (int i = 0; i < 6; ++i) sb[i] = &plan.swingBreaks[i];
     for (int i = 0; i < 6; ++i) sa[i] = &plan.swingAccels[i];
     for (int i = 0; i < 4; ++i) sk[i] = &plan.strokeBreaks[i];
-    const ExecutorInputs in{sb.data(), sa.data(), sk.data(), runCmd, repositionCmd, targetAngle,
-                            sampleRate};
+    const ExecutorInputs in{sb.data(),     sa.data(),   sk.data(), runCmd,
+                            repositionCmd, targetAngle, sampleRate};
     const ExecutorOutputs out{{&y[0], &y[1], &y[2], &y[3], &y[4], &y[5]}};
     executorStep(in, state(), out);
   }
@@ -46,6 +47,24 @@ struct ExecutorHarness {
   double bAcc() const { return y[3]; }
   double bVel() const { return y[4]; }
   double bPos() const { return y[5]; }
+};
+
+// FNV-1a over bytes: a digest of whole traces, compared across builds and against goldens.
+struct TraceDigest {
+  uint64_t h = 1469598103934665603ULL;
+  void mix(const void* p, size_t n) {
+    const auto* c = static_cast<const unsigned char*>(p);
+    for (size_t i = 0; i < n; ++i) {
+      h ^= c[i];
+      h *= 1099511628211ULL;
+    }
+  }
+  // Every work-vector slot and output after a step.
+  void record(const ExecutorHarness& x) {
+    mix(x.iw.data(), sizeof x.iw);
+    mix(x.rw.data(), sizeof x.rw);
+    mix(x.y.data(), sizeof x.y);
+  }
 };
 
 }  // namespace swingref::testing

@@ -14,28 +14,13 @@ namespace swingref {
 namespace {
 
 using testing::ExecutorHarness;
-
-struct TraceHash {
-  uint64_t h = 1469598103934665603ULL;
-  void mix(const void* p, size_t n) {
-    const auto* c = static_cast<const unsigned char*>(p);
-    for (size_t i = 0; i < n; ++i) {
-      h ^= c[i];
-      h *= 1099511628211ULL;
-    }
-  }
-  void record(const ExecutorHarness& x) {
-    mix(x.iw.data(), sizeof x.iw);
-    mix(x.rw.data(), sizeof x.rw);
-    mix(x.y.data(), sizeof x.y);
-  }
-};
+using testing::TraceDigest;
 
 TEST(DefinedScenarios, TracesAreThoseOfThePlainRules) {
   const SwingPlan P = computeSwingPlan(30, 1, 2, 100);
   std::vector<uint64_t> got;
   auto sc = [&](auto f, int steps) {
-    TraceHash t;
+    TraceDigest t;
     ExecutorHarness h(P);
     for (int n = 0; n < steps; ++n) {
       f(h, n);

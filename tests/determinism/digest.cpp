@@ -10,19 +10,9 @@
 
 using swingref::SwingPlan;
 using swingref::testing::ExecutorHarness;
+using swingref::testing::TraceDigest;
 
 namespace {
-
-struct Digest {
-  uint64_t h = 1469598103934665603ULL;
-  void mix(const void* p, size_t n) {
-    const auto* c = static_cast<const unsigned char*>(p);
-    for (size_t i = 0; i < n; ++i) {
-      h ^= c[i];
-      h *= 1099511628211ULL;
-    }
-  }
-};
 
 uint64_t planDigest() {
   const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -30,7 +20,7 @@ uint64_t planDigest() {
   const double speeds[] = {0, 0.1, 0.5, 1, 5, 5.116633539732439, 100, 1e9};
   const double accels[] = {0, 0.3, 1, 2, 5.5, 8, 1e4};
   const double rates[] = {0.9, 20, 50, 100, 100.9, 1000, 48000, -100, 2147483647.0};
-  Digest d;
+  TraceDigest d;
   for (double a : angles)
     for (double v : speeds)
       for (double g : accels)
@@ -43,14 +33,12 @@ uint64_t planDigest() {
 
 template <class Commands>
 uint64_t traceDigest(const SwingPlan& plan, int steps, Commands commands) {
-  Digest d;
+  TraceDigest d;
   ExecutorHarness h(plan);
   for (int n = 0; n < steps; ++n) {
     commands(h, n);
     h.step();
-    d.mix(h.iw.data(), sizeof h.iw);
-    d.mix(h.rw.data(), sizeof h.rw);
-    d.mix(h.y.data(), sizeof h.y);
+    d.record(h);
   }
   return d.h;
 }
