@@ -1,6 +1,5 @@
 #include "executor/executor_step.h"
 
-#include "common/numeric.h"
 #include "executor/step_context.h"
 
 namespace swingref {
@@ -10,20 +9,16 @@ void executorStart(ExecutorState state) noexcept {
   for (int i = 0; i < kExecutorRWorkLength; ++i) state.rworkData()[i] = 0.0;
 }
 
+// A still hold step does nothing, whatever the rate, so the hold branch
+// checks the rate itself, after its own early return.
 void executorStep(const ExecutorInputs& in, ExecutorState state,
                   const ExecutorOutputs& out) noexcept {
-  // Every velocity and position update divides by R. A rate below one sample
-  // per second (0, negative, or a NaN, which truncates to -2147483648) has no
-  // sample period, so such a step is frozen: nothing advances, nothing is
-  // written, and the block carries on where it was once the rate is valid.
-  const int32_t wholeRate = toInt32(in.sampleRate);
-  if (wholeRate < 1) return;
-
-  const double R = static_cast<double>(wholeRate);
-  if (state.holdMode() == 0)
-    runningBranch(in, state, out, R);
-  else
-    holdBranch(in, state, out, R);
+  if (state.holdMode() != 0) {
+    holdBranch(in, state, out);
+    return;
+  }
+  double R;
+  if (stepRate(in.sampleRate, R)) runningBranch(in, state, out, R);
 }
 
 }  // namespace swingref

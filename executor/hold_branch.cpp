@@ -166,11 +166,11 @@ bool holdIsStill(const ExecutorState& st) noexcept {
 
 // The usual step of a hold, with nothing to take up or move, returns at once;
 // the sections run out of line, so that this step needs no stack frame.
-void holdBranch(const ExecutorInputs& in, ExecutorState st, const ExecutorOutputs& out,
-                double R) noexcept {
+void holdBranch(const ExecutorInputs& in, ExecutorState st, const ExecutorOutputs& out) noexcept {
   const HoldCommand command = holdCommand(in, st);
   if (command == HoldCommand::none && holdIsStill(st)) return;
-  holdSections(in, st, out, R, command);
+  double R;
+  if (stepRate(in.sampleRate, R)) holdSections(in, st, out, R, command);
 }
 
 }  // namespace swingref

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "common/numeric.h"
 #include "executor/axis_state.h"
 #include "executor/executor_state.h"
 #include "executor/executor_step.h"
@@ -31,6 +32,18 @@ struct StepContext {
   AxisOutputs outB() const noexcept { return out.axisB(); }
 };
 
+// R, the rate in whole samples per second, as a double. Every velocity and
+// position update divides by R. A rate below one sample per second (0,
+// negative, or a NaN, which truncates to -2147483648) has no sample period, so
+// such a step is frozen: nothing advances, nothing is written, and the block
+// carries on where it was once the rate is valid. False for such a rate.
+inline bool stepRate(double sampleRate, double& R) noexcept {
+  const int32_t wholeRate = toInt32(sampleRate);
+  if (wholeRate < 1) return false;
+  R = static_cast<double>(wholeRate);
+  return true;
+}
+
 // The context at the start of a step with rate R, before any section ran.
 inline StepContext stepContext(const ExecutorInputs& in, ExecutorState st,
                                const ExecutorOutputs& out, double R) noexcept {
@@ -44,8 +57,7 @@ void runningBranch(const ExecutorInputs& in, ExecutorState st, const ExecutorOut
                    double R) noexcept;
 
 // The hold branch: taking up commands, staggered moves, completion, return to zero.
-void holdBranch(const ExecutorInputs& in, ExecutorState st, const ExecutorOutputs& out,
-                double R) noexcept;
+void holdBranch(const ExecutorInputs& in, ExecutorState st, const ExecutorOutputs& out) noexcept;
 
 // Axis targets on the circle of radius 7.4 for the latched angle W in degrees.
 double circleTargetA(double latchedAngle) noexcept;
