@@ -46,8 +46,10 @@ static void mdlOutputs(SimStruct* S, int_T tid) {
       *ssGetInputPortRealSignalPtrs(S, 4)[0], *ssGetInputPortRealSignalPtrs(S, 5)[0],
       *ssGetInputPortRealSignalPtrs(S, 6)[0],
   };
-  swingref::ExecutorOutputs out{};
-  for (int_T k = 0; k < 6; ++k) out.y[k] = ssGetOutputPortRealSignal(S, k);
+  const swingref::ExecutorOutputs out{
+      {ssGetOutputPortRealSignal(S, 0), ssGetOutputPortRealSignal(S, 1),
+       ssGetOutputPortRealSignal(S, 2), ssGetOutputPortRealSignal(S, 3),
+       ssGetOutputPortRealSignal(S, 4), ssGetOutputPortRealSignal(S, 5)}};
   swingref::executorStep(in, stateOf(S), out);
 }
 
