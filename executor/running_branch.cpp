@@ -13,7 +13,9 @@
 //    takes it up at its next cycle boundary even if repositionCmd has left 1.0,
 //    or at once if it rests, so both moves always come and hold is reached;
 //  - B checks its cycle boundaries whether or not A is still cycling, so a B
-//    that lags A by half a period still sees the stop A took up.
+//    that lags A by half a period still sees the stop A took up;
+//  - a lead-out restarts at the half period only at its first sample, so a
+//    plan whose half period falls within the stroke cannot restart it forever.
 #include <cstdint>
 
 #include "common/numeric.h"
@@ -99,6 +101,8 @@ void takeUpRepositionB(StepContext& s) noexcept {
 void cycleA(StepContext& s, const LatchedPlan& plan) noexcept {
   ExecutorState& st = s.st;
   if (st.aCycling() != 1) return;
+  // A lead-out begins in the step in which a swinging axis takes up a stop or a reposition.
+  const bool swinging = st.aRepositionTaken() == 0 && st.runLatch() == 1;
   if (s.kA == 0 || s.kA == plan.cycleMid) {
     if (s.in.runCmd == 0.0) st.runLatch() = 0;
     if (s.in.repositionCmd == 1.0) {
@@ -111,9 +115,10 @@ void cycleA(StepContext& s, const LatchedPlan& plan) noexcept {
   bool ended = false;
   if (st.aRepositionTaken() == 1) {
     if (st.aFirst() == 1)
-      ended = leadOutSample(s.a(), s.outA(), s.kA, s.a0A, s.R, plan, st.aLeadOutFromMid());
+      ended =
+          leadOutSample(s.a(), s.outA(), s.kA, s.a0A, s.R, plan, st.aLeadOutFromMid(), swinging);
   } else if (st.runLatch() == 0) {
-    ended = leadOutSample(s.a(), s.outA(), s.kA, s.a0A, s.R, plan, st.aLeadOutFromMid());
+    ended = leadOutSample(s.a(), s.outA(), s.kA, s.a0A, s.R, plan, st.aLeadOutFromMid(), swinging);
   } else {
     swingSample(s.a(), s.outA(), s.kA, s.a0A, s.R, plan);
   }
@@ -126,6 +131,7 @@ void cycleA(StepContext& s, const LatchedPlan& plan) noexcept {
 void cycleB(StepContext& s, const LatchedPlan& plan) noexcept {
   ExecutorState& st = s.st;
   if (st.bCycling() != 1) return;
+  const bool swinging = st.bRepositionTaken() == 0 && st.bStarted() == 1;
   if ((s.kB == 0 || s.kB == plan.cycleMid) && st.bRepositionTaken() == 0) {
     if (st.runLatch() == 0) st.bStarted() = 0;  // B follows the stop A took up
     if (s.in.repositionCmd == 1.0) {
@@ -138,9 +144,10 @@ void cycleB(StepContext& s, const LatchedPlan& plan) noexcept {
   bool ended = false;
   if (st.bRepositionTaken() == 1) {
     if (st.bFirst() == 1)
-      ended = leadOutSample(s.b(), s.outB(), s.kB, s.a0B, s.R, plan, st.bLeadOutFromMid());
+      ended =
+          leadOutSample(s.b(), s.outB(), s.kB, s.a0B, s.R, plan, st.bLeadOutFromMid(), swinging);
   } else if (st.bStarted() == 0) {
-    ended = leadOutSample(s.b(), s.outB(), s.kB, s.a0B, s.R, plan, st.bLeadOutFromMid());
+    ended = leadOutSample(s.b(), s.outB(), s.kB, s.a0B, s.R, plan, st.bLeadOutFromMid(), swinging);
   } else {
     swingSample(s.b(), s.outB(), s.kB, s.a0B, s.R, plan);
   }

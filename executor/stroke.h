@@ -81,12 +81,17 @@ inline bool leadInSample(const AxisState& axis, const AxisOutputs& out, int32_t 
 }
 
 // k is the caller's sample index: a lead-out that begins at the half period
-// restarts the stroke there and the caller sees k become 0. Returns true when
-// the lead-out ended at this sample.
+// restarts the stroke there and the caller sees k become 0. beginsNow says
+// that this is the lead-out's first sample: with the usual plans the half
+// period lies beyond the stroke's end and only a first sample can meet it, but
+// a plan whose half period falls within the stroke would restart the lead-out
+// every time it got there, and it would never end. Returns true when the
+// lead-out ended at this sample.
 inline bool leadOutSample(const AxisState& axis, const AxisOutputs& out, int32_t& k, double a0,
-                          double R, const LatchedPlan& plan, int32_t& fromMid) noexcept {
+                          double R, const LatchedPlan& plan, int32_t& fromMid,
+                          bool beginsNow) noexcept {
   const int32_t s3 = plan.strokeCounts[3];
-  if (k == plan.cycleMid) {
+  if (beginsNow && k == plan.cycleMid) {
     axis.count = 0;
     k = 0;
     fromMid = 1;

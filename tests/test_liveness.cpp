@@ -293,7 +293,7 @@ TEST(Liveness, ScriptedProtocolBreachesReturnToIdleWithinTheBound) {
 // it for ramps shorter than half a sample, here 0.00064 degrees at speed limit
 // 0.5, acceleration 10000, rate 1000) restarts every lead-out at k = cycleMid,
 // so a stop never ends and the block never reads its commands again.
-TEST(Liveness, DISABLED_LeadOutWhoseHalfPeriodIsItsLastSampleEnds) {
+TEST(Liveness, LeadOutWhoseHalfPeriodIsItsLastSampleEnds) {
   const SwingPlan p = computeSwingPlan(0.000634867324, 0.5, 10000, 1000);
   ASSERT_EQ(p.swingBreaks, (std::array<double, 6>{0, 0, 1, 1, 2, 2}));
   ASSERT_EQ(p.strokeBreaks, (std::array<double, 4>{0, 0, 1, 1}));

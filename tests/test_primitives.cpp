@@ -209,7 +209,7 @@ TEST(Stroke, LeadOutFromEitherBoundaryEndsAtZero) {
     for (;;) {
       int32_t k = f.count;
       const double a0 = f.accel;
-      const bool ended = leadOutSample(f.state, f.out, k, a0, 100, plan, f.fromMid);
+      const bool ended = leadOutSample(f.state, f.out, k, a0, 100, plan, f.fromMid, samples == 0);
       if (samples == 0) {
         EXPECT_BITS(f.outAccel, c.firstAccel);
         EXPECT_EQ(k, 0);  // a lead-out from the half period restarts at sample 0
@@ -223,6 +223,31 @@ TEST(Stroke, LeadOutFromEitherBoundaryEndsAtZero) {
     EXPECT_BITS(f.outPos, 0.0);
     EXPECT_BITS(f.pos, 0.0);
     EXPECT_EQ(f.fromMid, 0);
+  }
+}
+
+TEST(Stroke, LeadOutEndsWhenTheHalfPeriodFallsWithinTheStroke) {
+  // A tiny swing at a high rate: period 0, 0, 1, 1, 2, 2 and stroke 0, 0, 1, 1,
+  // so the half period (1) is also the stroke's last sample.
+  const SwingPlan p = computeSwingPlan(0.000634867324, 0.5, 10000, 1000);
+  std::array<int32_t, 4> strokeCounts{};
+  for (int i = 0; i < 4; ++i) strokeCounts[i] = toInt32(p.strokeBreaks[i]);
+  const LatchedPlan plan{p.swingBreaks.data(), p.swingAccels.data(), strokeCounts.data(),
+                         cycleEndOf(p.swingBreaks.data()), cycleMidOf(p.swingBreaks.data())};
+  ASSERT_EQ(plan.cycleMid, strokeCounts[3]);
+  for (int32_t startK : {0, plan.cycleMid}) {
+    SCOPED_TRACE(startK);
+    AxisFixture f;
+    f.count = startK;
+    int samples = 0;
+    bool ended = false;
+    while (!ended && samples < 10) {
+      int32_t k = f.count;
+      ended = leadOutSample(f.state, f.out, k, f.accel, 1000, plan, f.fromMid, samples == 0);
+      ++samples;
+    }
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(samples, 2);
   }
 }
 
