@@ -6,6 +6,11 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <type_traits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace swingref {
 
@@ -14,7 +19,11 @@ inline constexpr double kPi = 3.14159265358979;
 
 // Truncation toward zero to 32 bits with the x86-64 cvttsd2si result: a NaN or
 // a value whose truncation has no 32-bit counterpart gives -2147483648.
+// Where the instruction exists it is used directly: it is that result by definition.
 constexpr int32_t toInt32(double x) noexcept {
+#if defined(__SSE2__)
+  if (!std::is_constant_evaluated()) return _mm_cvttsd_si32(_mm_set_sd(x));
+#endif
   if (x > -2147483649.0 && x < 2147483648.0) return static_cast<int32_t>(x);
   return INT32_MIN;
 }
