@@ -113,16 +113,7 @@ void startSecondAxis(StepContext& s, const HoldMoves& m) noexcept {
 }
 
 void completeHoldChange(StepContext& s) noexcept {
-  ExecutorState& st = s.st;
-  if (!(s.a().moveDone == 1 && s.b().moveDone == 1)) return;
-  s.a().moveDone = 0;
-  st.aRepositionTaken() = 0;
-  st.aMoveActive() = 0;
-  st.aFirst() = 0;
-  s.b().moveDone = 0;
-  st.bRepositionTaken() = 0;
-  st.bMoveActive() = 0;
-  st.bFirst() = 0;
+  if (bothMovesDone(s)) clearCompletedMoves(s);
 }
 
 void returnToZero(StepContext& s) noexcept {
@@ -131,7 +122,7 @@ void returnToZero(StepContext& s) noexcept {
     moveSample(s.a(), s.outA(), 0.0, s.kA, s.a0A, s.R);
   if (st.bMoveActive() == 1 && s.b().moveDone == 0)
     moveSample(s.b(), s.outB(), 0.0, s.kB, s.a0B, s.R);
-  if (s.a().moveDone == 1 && s.b().moveDone == 1) {
+  if (bothMovesDone(s)) {
     st.holdMode() = 0;
     st.returnToZero() = 0;
     st.aMoveActive() = 0;

@@ -195,17 +195,10 @@ void movesToCircle(StepContext& s) noexcept {
 
 void completeRepositioning(StepContext& s) noexcept {
   ExecutorState& st = s.st;
-  if (!(s.a().moveDone == 1 && s.b().moveDone == 1)) return;
-  s.a().moveDone = 0;
+  if (!bothMovesDone(s)) return;
+  clearCompletedMoves(s);
   st.runLatch() = 0;
   st.bStarted() = 0;
-  st.aRepositionTaken() = 0;
-  st.aMoveActive() = 0;
-  st.aFirst() = 0;
-  s.b().moveDone = 0;
-  st.bRepositionTaken() = 0;
-  st.bMoveActive() = 0;
-  st.bFirst() = 0;
   st.holdMode() = 1;
 }
 

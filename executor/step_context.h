@@ -52,6 +52,23 @@ inline StepContext stepContext(const ExecutorInputs& in, ExecutorState st,
   return {in, st, out, R, a.accel, b.accel, a.count, b.count};
 }
 
+inline bool bothMovesDone(const StepContext& s) noexcept {
+  return s.a().moveDone == 1 && s.b().moveDone == 1;
+}
+
+// Both moves of a reposition or of a hold change have ended: their flags go back to 0.
+inline void clearCompletedMoves(StepContext& s) noexcept {
+  ExecutorState& st = s.st;
+  s.a().moveDone = 0;
+  st.aRepositionTaken() = 0;
+  st.aMoveActive() = 0;
+  st.aFirst() = 0;
+  s.b().moveDone = 0;
+  st.bRepositionTaken() = 0;
+  st.bMoveActive() = 0;
+  st.bFirst() = 0;
+}
+
 // The running branch: idle take-up, lead-ins, cycles, hand-over, moves, completion.
 void runningBranch(const ExecutorInputs& in, ExecutorState st, const ExecutorOutputs& out,
                    double R) noexcept;
