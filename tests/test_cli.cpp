@@ -8,38 +8,17 @@
 #include <sstream>
 #include <string>
 
-#include "tests/module_fixture.h"
+#include "tests/cli_fixture.h"
 
 namespace swingref {
 namespace {
 
 using testing::binDir;
+using testing::Result;
+using testing::shell;
+using testing::slurp;
+using testing::swingref;
 using testing::TempDir;
-
-struct Result {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-std::string slurp(const std::filesystem::path& file) {
-  std::ifstream in(file);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-// Runs a shell command line with standard output and error captured.
-Result shell(const std::string& command) {
-  TempDir dir;
-  const std::string line = command + " >" + (dir / "out").string() + " 2>" + (dir / "err").string();
-  const int raw = std::system(line.c_str());
-  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(dir / "out"), slurp(dir / "err")};
-}
-
-Result swingref(const std::string& args) {
-  return shell((binDir() / "swingref").string() + " " + args);
-}
 
 TEST(Cli, PlanJsonMatchesTheWorkedExamples) {
   struct Case {
