@@ -18,17 +18,11 @@ bool planCount(double x, int64_t& count) noexcept {
 
 bool sumFitsInt32(int64_t x) noexcept { return x >= INT32_MIN && x <= INT32_MAX; }
 
-}  // namespace
-
-SwingPlan computeSwingPlan(double swingAngle, double speedLimit, double rampAccel,
-                           double sampleRate) noexcept {
-  return deriveSwingPlan(swingAngle, speedLimit, rampAccel, sampleRate).plan;
-}
-
-SwingPlanDerivation deriveSwingPlan(double swingAngle, double speedLimit, double rampAccel,
-                                    double sampleRate) noexcept {
-  SwingPlanDerivation d{restPlan(), {0.0, 0.0, 0.0, 0.0, false, true}};
-  SwingPlanFigures& f = d.figures;
+// Steps 1 to 10. figures, when given, receives the intermediates; without it
+// this is the planner's own per-change path and writes nothing else.
+inline SwingPlan makePlan(double swingAngle, double speedLimit, double rampAccel, double sampleRate,
+                          SwingPlanFigures* figures) noexcept {
+  if (figures != nullptr) *figures = {0.0, 0.0, 0.0, 0.0, false, true};
   // Step 1: the rate as a whole number of samples per second.
   const bool rateFits = fitsInt32(sampleRate);
   const int32_t wholeRate = toInt32(sampleRate);
@@ -47,8 +41,8 @@ SwingPlanDerivation deriveSwingPlan(double swingAngle, double speedLimit, double
   double t = std::sqrt(arcLength / A);
 
   // Step 5: the speed-limit clamp; A becomes the quotient itself.
-  f.clamped = t * A > v;
-  if (f.clamped) {
+  const bool clamped = t * A > v;
+  if (clamped) {
     t = v / A;
     A = v / t;
   }
@@ -56,10 +50,7 @@ SwingPlanDerivation deriveSwingPlan(double swingAngle, double speedLimit, double
   // Step 6.
   const double h = A * t;
   const double rampDistance = t * h;
-  f.arcLength = arcLength;
-  f.rampTime = t;
-  f.rampAccel = A;
-  f.peakSpeed = h;
+  if (figures != nullptr) *figures = {arcLength, t, A, h, clamped, true};
 
   // Steps 7 to 9.
   int64_t o = 0, l = 0, m = 0;
@@ -73,23 +64,37 @@ SwingPlanDerivation deriveSwingPlan(double swingAngle, double speedLimit, double
   if (!rateFits || !std::isfinite(A) || !std::isfinite(t) || !std::isfinite(h) ||
       !std::isfinite(rampDistance) || !std::isfinite(swingCruise) || !std::isfinite(strokeCruise) ||
       !planCount(t * R, o) || !planCount(swingCruise, l) || !planCount(strokeCruise, m)) {
-    return d;
+    return restPlan();
   }
 
   // Step 10: every break is a whole sum of counts; refuse sums beyond 32 bits.
   const int64_t swingSums[6] = {0, o, o + l, 3 * o + l, 3 * o + 2 * l, 4 * o + 2 * l};
   const int64_t strokeSums[4] = {0, o, o + m, 2 * o + m};
-  for (int64_t s : swingSums)
-    if (!sumFitsInt32(s)) return d;
-  for (int64_t s : strokeSums)
-    if (!sumFitsInt32(s)) return d;
+  for (int64_t x : swingSums)
+    if (!sumFitsInt32(x)) return restPlan();
+  for (int64_t x : strokeSums)
+    if (!sumFitsInt32(x)) return restPlan();
 
-  SwingPlan& plan = d.plan;
-  for (int i = 0; i < 6; ++i) plan.swingBreaks[i] = static_cast<double>(swingSums[i]);
-  for (int i = 0; i < 4; ++i) plan.strokeBreaks[i] = static_cast<double>(strokeSums[i]);
+  if (figures != nullptr) figures->rest = false;
   const double minusA = flipSign(A);
-  plan.swingAccels = {minusA, 0.0, A, 0.0, minusA, 0.0};
-  f.rest = false;
+  auto d = [](int64_t x) { return static_cast<double>(x); };
+  return {{d(swingSums[0]), d(swingSums[1]), d(swingSums[2]), d(swingSums[3]), d(swingSums[4]),
+           d(swingSums[5])},
+          {minusA, 0.0, A, 0.0, minusA, 0.0},
+          {d(strokeSums[0]), d(strokeSums[1]), d(strokeSums[2]), d(strokeSums[3])}};
+}
+
+}  // namespace
+
+SwingPlan computeSwingPlan(double swingAngle, double speedLimit, double rampAccel,
+                           double sampleRate) noexcept {
+  return makePlan(swingAngle, speedLimit, rampAccel, sampleRate, nullptr);
+}
+
+SwingPlanDerivation deriveSwingPlan(double swingAngle, double speedLimit, double rampAccel,
+                                    double sampleRate) noexcept {
+  SwingPlanDerivation d;
+  d.plan = makePlan(swingAngle, speedLimit, rampAccel, sampleRate, &d.figures);
   return d;
 }
 
