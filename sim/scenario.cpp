@@ -63,63 +63,27 @@ bool isSFunctionName(std::string_view name) {
 }
 
 // The TOML parser as packaged classifies a non-ASCII code point that it meets
-// where whitespace may stand (between tokens, after a key, behind a
-// line-ending backslash) with a lookup whose default branch is unreachable:
-// undefined behaviour for most code points. A scenario has no use for
-// non-ASCII text but in comments, where the parser does not classify it, so
-// any other is refused before the parser sees the text. Strings are tracked
-// only well enough to tell a '#' in a string from one that opens a comment; a
-// misjudged string boundary can only refuse more, never let more through.
+// where whitespace may stand with a lookup whose default branch is
+// unreachable: undefined behaviour for most code points. It looks for
+// whitespace in more places than a reader of the grammar would guess (behind
+// a line-ending backslash, and when it scans ahead for a date-time it reads on
+// past a '#' into the comment), so no context is safe for such text. A
+// scenario needs none: it is ASCII text, with a byte-order mark allowed at
+// its start, and anything else is refused before the parser sees it.
 struct TextPosition {
   size_t line = 1;
   size_t column = 1;
 };
 
-std::optional<TextPosition> nonAsciiOutsideComment(std::string_view text) {
-  enum class In { code, comment, basic, literal, multiBasic, multiLiteral } in = In::code;
+std::optional<TextPosition> firstNonAscii(std::string_view text) {
   TextPosition at;
-  auto startsWith = [&](size_t i, std::string_view s) { return text.substr(i, s.size()) == s; };
-  size_t i = startsWith(0, "\xEF\xBB\xBF") ? 3 : 0;  // a byte-order mark
-  for (; i < text.size(); ++i) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c >= 0x80 && in != In::comment) return at;
-    if (c == '\n') {
+  for (size_t i = text.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0; i < text.size(); ++i) {
+    if (static_cast<unsigned char>(text[i]) >= 0x80) return at;
+    if (text[i] == '\n') {
       ++at.line;
       at.column = 1;
-      if (in != In::multiBasic && in != In::multiLiteral) in = In::code;
-      continue;
-    }
-    if ((c & 0xC0) != 0x80) ++at.column;  // columns count code points
-    switch (in) {
-      case In::code:
-        if (c == '#') {
-          in = In::comment;
-        } else if (c == '"' || c == '\'') {
-          const bool multi = startsWith(i, c == '"' ? "\"\"\"" : "\'\'\'");
-          in = c == '"' ? (multi ? In::multiBasic : In::basic)
-                        : (multi ? In::multiLiteral : In::literal);
-          if (multi) i += 2, at.column += 2;
-        }
-        break;
-      case In::comment:
-        break;
-      case In::basic:
-      case In::multiBasic:
-        if (c == '\\' && i + 1 < text.size() && text[i + 1] != '\n') {
-          ++i;
-          ++at.column;
-        } else if (c == '"' && (in == In::basic || startsWith(i, "\"\"\""))) {
-          if (in == In::multiBasic) i += 2, at.column += 2;
-          in = In::code;
-        }
-        break;
-      case In::literal:
-      case In::multiLiteral:
-        if (c == '\'' && (in == In::literal || startsWith(i, "\'\'\'"))) {
-          if (in == In::multiLiteral) i += 2, at.column += 2;
-          in = In::code;
-        }
-        break;
+    } else {
+      ++at.column;
     }
   }
   return std::nullopt;
@@ -281,10 +245,10 @@ Scenario ScenarioReader::read(const toml::table& root) const {
 }  // namespace
 
 Scenario parseScenario(std::string_view toml, std::string_view sourceName) {
-  if (const auto at = nonAsciiOutsideComment(toml)) {
+  if (const auto at = firstNonAscii(toml)) {
     std::ostringstream message;
     message << sourceName << ':' << at->line << ':' << at->column
-            << ": non-ASCII text is allowed only in comments";
+            << ": non-ASCII character: a scenario is ASCII text";
     throw ScenarioError(message.str());
   }
   toml::table root;

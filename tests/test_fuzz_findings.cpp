@@ -16,8 +16,9 @@ namespace swingref {
 namespace {
 
 // --- Scenario text -----------------------------------------------------------
-// The packaged TOML parser has undefined behaviour when it meets most non-ASCII
-// code points where whitespace may stand; the reader refuses such text first.
+// The packaged TOML parser has undefined behaviour when it classifies most
+// non-ASCII code points as whitespace or not, and it does so in places that
+// include comments; the reader refuses any non-ASCII text first.
 
 std::string scenarioError(const std::string& text) {
   try {
@@ -28,46 +29,39 @@ std::string scenarioError(const std::string& text) {
   return "(parsed)";
 }
 
-TEST(ScenarioText, NonAsciiOutsideCommentsIsRefusedWithItsPlace) {
+TEST(ScenarioText, NonAsciiTextIsRefusedWithItsPlace) {
   const struct {
     const char* text;
-    const char* error;
+    const char* place;
   } cases[] = {
       // The fuzzer's first input: a code point where a key may begin.
-      {"  \xd2\x8e", "s.toml:1:3: non-ASCII text is allowed only in comments"},
-      {"\xcc\xaa", "s.toml:1:1: non-ASCII text is allowed only in comments"},
-      {"sampleRate = 100 \xc2\xa7\n", "s.toml:1:18: non-ASCII text is allowed only in comments"},
-      {"k\xc3\xa9 = 1\n", "s.toml:1:2: non-ASCII text is allowed only in comments"},
+      {"  \xd2\x8e", "s.toml:1:3: "},
+      {"\xcc\xaa", "s.toml:1:1: "},
+      {"sampleRate = 100 \xc2\xa7\n", "s.toml:1:18: "},
+      {"k\xc3\xa9 = 1\n", "s.toml:1:2: "},
       // Behind a line-ending backslash of a multi-line string.
-      {"s = \"\"\"\\\n\xc2\xa7\"\"\"\n", "s.toml:2:1: non-ASCII text is allowed only in comments"},
-      // A '#' inside a string opens no comment.
-      {"sampleRate = 100\nsteps = 1\n[executor]\nsfunction = \"A#\xc3\xa9\"\n",
-       "s.toml:4:16: non-ASCII text is allowed only in comments"},
-      {"x = 'a#'\xc3\xa9\n", "s.toml:1:9: non-ASCII text is allowed only in comments"},
-      {"x = \"\"\"a\n#\"\"\" \xc3\xa9\n", "s.toml:2:6: non-ASCII text is allowed only in comments"},
-      // Columns count code points: the comment's two-byte letters count once.
-      {"x = 1 # \xc3\xa9\xc3\xa9\ny \xc3\xa9",
-       "s.toml:2:3: non-ASCII text is allowed only in comments"},
+      {"s = \"\"\"\\\n\xc2\xa7\"\"\"\n", "s.toml:2:1: "},
+      // The fuzzer's second input: scanning ahead for a date-time with a space
+      // instead of a T, the parser reads on past the '#' into the comment.
+      {"\nsampRrr50zcr.suou=0000-12-1[ 0#\xef\xba\xbft\x08", "s.toml:2:32: "},
+      {"x = 1979-05-27 0#t\xc3\xa9\n", "s.toml:1:19: "},
+      // So comments and strings are no exception.
+      {"# caf\xc3\xa9\nsampleRate = 100\n", "s.toml:1:6: "},
+      {"sampleRate = 100\nsteps = 1\n[executor]\nsfunction = \"A\xc3\xa9\"\n", "s.toml:4:15: "},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
-    EXPECT_EQ(scenarioError(c.text), c.error);
+    EXPECT_EQ(scenarioError(c.text),
+              std::string(c.place) + "non-ASCII character: a scenario is ASCII text");
   }
 }
 
-TEST(ScenarioText, NonAsciiInCommentsAndAByteOrderMarkAreRead) {
-  const std::string text =
-      "\xEF\xBB\xBF# Sc\xC3\xA9nario \xE2\x80\x94 \xE6\x97\xA5\xE6\x9C\xAC\n"
-      "sampleRate = 100  # \xC2\xA7 \"not a string\n"
-      "steps = 5\n"
-      "[executor]\n"
-      "sfunction = \"RUDA\" # \xD2\x8E\n"
-      "runCmd = [[0, 1], # \xCC\xAA\n"
-      "          [3, 0]]\n";
-  const sim::Scenario s = sim::parseScenario(text, "s.toml");
+TEST(ScenarioText, AByteOrderMarkAtTheStartIsRead) {
+  const sim::Scenario s =
+      sim::parseScenario("\xEF\xBB\xBF# a scenario\nsampleRate = 100\nsteps = 5\n", "s.toml");
   EXPECT_EQ(s.steps, 5);
-  EXPECT_EQ(s.executor.sfunction, "RUDA");
-  EXPECT_EQ(s.executor.runCmd.at(3), 0.0);
+  EXPECT_EQ(scenarioError("sampleRate = 100\n\xEF\xBB\xBF"),
+            "s.toml:2:1: non-ASCII character: a scenario is ASCII text");
 }
 
 // --- Plans -------------------------------------------------------------------
