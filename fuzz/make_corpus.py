@@ -217,6 +217,10 @@ swingBreaks = [0, 50, 2618, 2718, 5286, 5336]
 swingAccels = [-2, 0, 2, 0, -2, 0]
 strokeBreaks = [0, 50, 1309, 1359]
 """)
+    # Inputs the fuzzer found the TOML parser's undefined behaviour with.
+    write("fuzz_scenario", "found_non_ascii_key", b"  \xd2\x8e")
+    write("fuzz_scenario", "found_date_time_comment",
+          b"\nsampRrr50zcr.suou=0000-12-1[ 0#\xef\xba\xbft\x08\x000-")
     write("fuzz_scenario", "odd_values", b"""sampleRate = 1e-300
 steps = 0
 [planner]
