@@ -70,8 +70,7 @@ SwingPlan validPlan(FuzzedDataProvider& p) {
   const double rate = p.ConsumeBool() ? pick(p, kRates)
                                       : static_cast<double>(p.ConsumeIntegralInRange<int>(1, 1000));
   const SwingPlan plan = computeSwingPlan(angle, speed, accel, rate);
-  if (plan.swingBreaks[5] > 20000.0 || testing::leadOutNeverEnds(plan))
-    return computeSwingPlan(30, 1, 2, 100);
+  if (plan.swingBreaks[5] > 20000.0) return computeSwingPlan(30, 1, 2, 100);
   return plan;
 }
 
@@ -163,7 +162,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   h.runCmd = 0.0;
   h.repositionCmd = 0.0;
   h.sampleRate = static_cast<double>(1 + (total % 7) * 33);
-  if (testing::leadOutNeverEnds(h.iw[iwork::strokeCounts + 3], &h.rw[rwork::planBreaks])) return 0;
   // Histories at rates far from the plan's can leave positions so far out
   // that the moves back take millions of samples; those are left to the
   // liveness tests' scale and skipped here to keep the fuzzer fast.

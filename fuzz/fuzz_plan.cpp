@@ -9,7 +9,6 @@
 #include "common/numeric.h"
 #include "fuzz/fuzz_common.h"
 #include "planner/swing_plan.h"
-#include "tests/settle_bound.h"
 
 using namespace swingref;
 using namespace swingref::fuzz;
@@ -68,16 +67,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (std::isfinite(rate) && fitsInt32(rate))
     SWINGREF_FUZZ_CHECK(samePlan(plan, computeSwingPlan(angle, speed, accel, std::trunc(rate))));
 
-  // With a positive rate the ramps never have a negative length, and a
-  // lead-out always ends: the half period lies beyond the stroke, but for the
-  // one plan of ramps shorter than half a sample that the executor cannot
-  // stop (see tests/settle_bound.h). Subnormal inputs can make the stroke's
-  // cruise count negative (the sum arcLength - t * h loses its digits); the
-  // executor copes with that, so it is not asserted against.
-  if (toInt32(rate) >= 1) {
-    SWINGREF_FUZZ_CHECK(plan.swingBreaks[1] >= 0.0);
-    const SwingPlan endless{{0, 0, 1, 1, 2, 2}, plan.swingAccels, {0, 0, 1, 1}};
-    SWINGREF_FUZZ_CHECK(!testing::leadOutNeverEnds(plan) || samePlan(plan, endless));
-  }
+  // With a positive rate the ramps never have a negative length. Subnormal
+  // inputs can make the stroke's cruise count negative (the sum
+  // arcLength - t * h loses its digits); the executor copes with that, so it
+  // is not asserted against.
+  if (toInt32(rate) >= 1) SWINGREF_FUZZ_CHECK(plan.swingBreaks[1] >= 0.0);
   return 0;
 }

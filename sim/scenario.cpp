@@ -3,6 +3,7 @@
 #include <toml++/toml.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <initializer_list>
@@ -227,7 +228,9 @@ Scenario ScenarioReader::read(const toml::table& root) const {
   Scenario scenario;
   const toml::node& rate = required(root, "sampleRate", "sampleRate");
   scenario.sampleRate = number(rate, "sampleRate");
-  if (!(scenario.sampleRate > 0.0)) fail(rate, "sampleRate", "must be a number > 0");
+  // The model's step is 1 / sampleRate: an infinite rate would give every step time 0.
+  if (!(scenario.sampleRate > 0.0) || !std::isfinite(scenario.sampleRate))
+    fail(rate, "sampleRate", "must be a finite number > 0");
   const toml::node& steps = required(root, "steps", "steps");
   const auto* count = steps.as_integer();
   if (count == nullptr || count->get() < 0) fail(steps, "steps", "must be an integer >= 0");

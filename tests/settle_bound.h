@@ -76,19 +76,6 @@ inline double circleTargetMagnitudeBound(double latchedAngle) {
   return std::isfinite(latchedAngle) ? 7.4 : 0.0;
 }
 
-// The plain rules restart a lead-out whenever its count meets cycleMid. With
-// a plan whose cycleMid is not above its stroke end s3 (and not 0), a lead-out
-// reaches cycleMid before it ends and restarts for ever: the block never
-// stops. computeSwingPlan gives one such plan, 0 0 1 1 2 2 / 0 0 1 1, for
-// ramps shorter than half a sample (see the reproducer in test_liveness.cpp).
-inline bool leadOutNeverEnds(int32_t s3, const double* planBreaks) {
-  const int32_t mid = cycleMidOf(planBreaks);
-  return mid >= 0 && mid <= s3 && s3 > 0;
-}
-inline bool leadOutNeverEnds(const SwingPlan& p) {
-  return leadOutNeverEnds(toInt32(p.strokeBreaks[3]), p.swingBreaks.data());
-}
-
 struct SettleBound {
   double cycling = 0;        // stage 1
   double movesToCircle = 0;  // stage 3

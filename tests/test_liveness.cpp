@@ -91,7 +91,7 @@ SensiblePlan sensiblePlan(Draw& d) {
         d.chance(0.5) ? d.of({20.0, 50.0, 100.0, 200.0}) : std::floor(d.in(20, 200));
     const SwingPlan p = computeSwingPlan(angle, d.in(0.2, 10.0), d.in(0.5, 20.0), rate);
     // See LeadOutWhoseHalfPeriodIsItsLastSampleEnds below.
-    if (p.swingBreaks[5] <= 3000 && !testing::leadOutNeverEnds(p)) return {p, rate};
+    if (p.swingBreaks[5] <= 3000) return {p, rate};
   }
 }
 

@@ -56,7 +56,7 @@ TEST(RunCommand, BrokenScenariosAreRefusedWithTheirLineAndKey) {
   };
   const Case cases[] = {
       {"steps = 10\n", "s.toml:1:1: sampleRate: required key is missing"},
-      {"sampleRate = 0\nsteps = 10\n", "s.toml:1:14: sampleRate: must be a number > 0"},
+      {"sampleRate = 0\nsteps = 10\n", "s.toml:1:14: sampleRate: must be a finite number > 0"},
       {"sampleRate = 100\nsteps = -1\n", "s.toml:2:9: steps: must be an integer >= 0"},
       {"sampleRate = 100\nsteps = 10\nstep = 2\n", "s.toml:3:1: step: unknown key"},
       {"sampleRate = 100\nsteps = 10\n[planner]\nswingAngle = 'thirty'\n",
