@@ -10,20 +10,20 @@ namespace swingref::cli {
 namespace {
 
 // MODULE is an S-function name looked up on the module path, or a module file.
-sim::BlockSpec specFor(const InfoOptions& options) {
-  sim::BlockSpec spec;
+sim::BlockSetup setupFor(const InfoOptions& options) {
+  sim::BlockSetup setup;
   const std::filesystem::path module(options.module);
   if (module.has_parent_path() || module.extension() == sim::kModuleSuffix) {
-    spec.sfunction = module.stem().string();
-    spec.modulePath = {module.has_parent_path() ? module.parent_path() : "."};
+    setup.sfunction = module.stem().string();
+    setup.modulePath = {module.has_parent_path() ? module.parent_path() : "."};
   } else {
-    spec.sfunction = options.module;
-    spec.modulePath = options.modulePath.empty()
-                          ? sim::defaultModulePath()
-                          : sim::ModulePath(options.modulePath.begin(), options.modulePath.end());
+    setup.sfunction = options.module;
+    setup.modulePath = options.modulePath.empty()
+                           ? sim::defaultModulePath()
+                           : sim::ModulePath(options.modulePath.begin(), options.modulePath.end());
   }
-  spec.blockPath = spec.sfunction;
-  return spec;
+  setup.blockPath = setup.sfunction;
+  return setup;
 }
 
 void printRegistration(const sim::Registration& r) {
@@ -73,7 +73,7 @@ Exit status: 0 done; 1 the module cannot be loaded or refuses registration; 2 ba
 
 int runInfoCommand(const InfoOptions& options) {
   try {
-    const std::unique_ptr<sim::Block> block = sim::Block::load(specFor(options));
+    const std::unique_ptr<sim::Block> block = sim::Block::load(setupFor(options));
     printRegistration(block->registration());
   } catch (const sim::RegistrationError& error) {
     if (!error.registration().file.empty()) printRegistration(error.registration());

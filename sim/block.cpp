@@ -26,15 +26,15 @@ constexpr double kRegisterRequest = 0.0;
 
 }  // namespace
 
-std::unique_ptr<Block> Block::load(const BlockSpec& spec) {
+std::unique_ptr<Block> Block::load(const BlockSetup& setup) {
   std::unique_ptr<Block> block(new Block());
-  block->sfunction_ = spec.sfunction;
-  block->blockPath_ = spec.blockPath.empty() ? spec.sfunction : spec.blockPath;
-  block->registration_.sfunction = spec.sfunction;
+  block->sfunction_ = setup.sfunction;
+  block->blockPath_ = setup.blockPath.empty() ? setup.sfunction : setup.blockPath;
+  block->registration_.sfunction = setup.sfunction;
   try {
-    block->module_ = Module::open(findModule(spec.sfunction, spec.modulePath));
+    block->module_ = Module::open(findModule(setup.sfunction, setup.modulePath));
     block->registration_.file = block->module_->file();
-    block->registerBlock(spec);
+    block->registerBlock(setup);
   } catch (const RegistrationError&) {
     throw;
   } catch (const std::exception& error) {
@@ -46,8 +46,8 @@ std::unique_ptr<Block> Block::load(const BlockSpec& spec) {
 
 Block::~Block() = default;
 
-void Block::registerBlock(const BlockSpec& spec) {
-  const HostLimits& limits = spec.limits;
+void Block::registerBlock(const BlockSetup& setup) {
+  const HostLimits& limits = setup.limits;
   inputPorts_.resize(static_cast<size_t>(std::max(limits.maxInputPorts, 0)));
   outputPorts_.resize(static_cast<size_t>(std::max(limits.maxOutputPorts, 0)));
   simStruct_.abiVersion = SWINGREF_SIMSTRUCT_ABI;
@@ -62,7 +62,7 @@ void Block::registerBlock(const BlockSpec& spec) {
   callGateway();
   snapshotRegistration();
   checkStatus();
-  checkRegistration(spec);
+  checkRegistration(setup);
   allocate();
   initializeSampleTimes();
   snapshotRegistration();
@@ -84,7 +84,7 @@ void Block::callGateway() {
   }
 }
 
-void Block::checkRegistration(const BlockSpec& spec) const {
+void Block::checkRegistration(const BlockSetup& setup) const {
   const SimStruct& S = simStruct_;
   if (S.numSFcnParams != S.sfcnParamsCount) {
     fail("S-function \"" + sfunction_ + "\" expects " + std::to_string(S.numSFcnParams) +
@@ -92,11 +92,11 @@ void Block::checkRegistration(const BlockSpec& spec) const {
   }
   if (S.requestedInputPorts != S.numInputPorts) {
     fail("the host refused " + std::to_string(S.requestedInputPorts) +
-         " input ports (it accepts at most " + std::to_string(spec.limits.maxInputPorts) + ")");
+         " input ports (it accepts at most " + std::to_string(setup.limits.maxInputPorts) + ")");
   }
   if (S.requestedOutputPorts != S.numOutputPorts) {
     fail("the host refused " + std::to_string(S.requestedOutputPorts) +
-         " output ports (it accepts at most " + std::to_string(spec.limits.maxOutputPorts) + ")");
+         " output ports (it accepts at most " + std::to_string(setup.limits.maxOutputPorts) + ")");
   }
   for (int k = 0; k < S.numInputPorts; ++k)
     if (S.inputPorts[k].width < 1) fail("input port " + std::to_string(k) + " has no fixed width");

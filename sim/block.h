@@ -22,7 +22,7 @@ struct HostLimits {
   int dialogParameters = 0;  // parameters the host supplies to the block
 };
 
-struct BlockSpec {
+struct BlockSetup {
   std::string sfunction;  // the S-function name the module is loaded under
   std::string blockPath;  // the block's name in the model, used in messages
   ModulePath modulePath;  // searched in order
@@ -74,7 +74,7 @@ class Block {
  public:
   // Finds, loads and registers the module; RegistrationError (a SimError
   // message) when any of that fails or the block reports an error.
-  static std::unique_ptr<Block> load(const BlockSpec& spec);
+  static std::unique_ptr<Block> load(const BlockSetup& setup);
   ~Block();
   Block(const Block&) = delete;
   Block& operator=(const Block&) = delete;
@@ -112,9 +112,9 @@ class Block {
 
  private:
   Block() = default;
-  void registerBlock(const BlockSpec& spec);
+  void registerBlock(const BlockSetup& setup);
   void callGateway();
-  void checkRegistration(const BlockSpec& spec) const;
+  void checkRegistration(const BlockSetup& setup) const;
   void allocate();
   void initializeSampleTimes();
   void snapshotRegistration();

@@ -65,9 +65,9 @@ std::shared_ptr<sim::Module> openModule(const char* name) {
   return sim::Module::open(binDir() / (std::string(name) + ".mexa64"));
 }
 
-std::string loadError(const sim::BlockSpec& spec) {
+std::string loadError(const sim::BlockSetup& setup) {
   try {
-    Block::load(spec);
+    Block::load(setup);
   } catch (const RegistrationError& error) {
     return error.what();
   }
