@@ -19,7 +19,9 @@
 
 using namespace swingref;
 using namespace swingref::fuzz;
+using swingref::testing::allFinite;
 using swingref::testing::ExecutorHarness;
+using swingref::testing::isIdle;
 
 namespace {
 
@@ -103,14 +105,6 @@ SwingPlan anyPlan(FuzzedDataProvider& p) {
   }
 }
 
-bool allFinite(const ExecutorHarness& h) {
-  for (double x : h.rw)
-    if (!std::isfinite(x)) return false;
-  for (double x : h.y)
-    if (!std::isfinite(x)) return false;
-  return true;
-}
-
 void checkedStep(ExecutorHarness& h, bool valid) {
   const bool frozen = toInt32(h.sampleRate) < 1;
   const auto iw = h.iw;
@@ -124,12 +118,6 @@ void checkedStep(ExecutorHarness& h, bool valid) {
     SWINGREF_FUZZ_CHECK(std::memcmp(&y, &h.y, sizeof y) == 0);
   }
   if (valid) SWINGREF_FUZZ_CHECK(allFinite(h));
-}
-
-bool isIdle(const ExecutorHarness& h) {
-  return h.iw[iwork::holdMode] == 0 && h.iw[iwork::aCycling] == 0 && h.iw[iwork::bCycling] == 0 &&
-         h.iw[iwork::runLatch] == 0 && h.iw[iwork::aRepositionTaken] == 0 &&
-         h.iw[iwork::bRepositionTaken] == 0;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 
@@ -48,6 +49,26 @@ struct ExecutorHarness {
   double bVel() const { return y[4]; }
   double bPos() const { return y[5]; }
 };
+
+// Idle in the running branch: the block reads runCmd and repositionCmd anew.
+inline bool isIdle(const ExecutorHarness& h) {
+  return h.i(iwork::holdMode) == 0 && h.i(iwork::aCycling) == 0 && h.i(iwork::bCycling) == 0 &&
+         h.i(iwork::runLatch) == 0 && h.i(iwork::aRepositionTaken) == 0 &&
+         h.i(iwork::bRepositionTaken) == 0;
+}
+
+// In hold with no move running or due: the block reads its commands anew.
+inline bool inHoldIdle(const ExecutorHarness& h) {
+  return h.i(iwork::holdMode) == 1 && h.i(iwork::aMoveActive) == 0 && h.i(iwork::bMoveActive) == 0;
+}
+
+inline bool allFinite(const ExecutorHarness& h) {
+  for (double x : h.rw)
+    if (!std::isfinite(x)) return false;
+  for (double x : h.y)
+    if (!std::isfinite(x)) return false;
+  return true;
+}
 
 // FNV-1a over bytes: a digest of whole traces, compared across builds and against goldens.
 struct TraceDigest {

@@ -25,22 +25,10 @@
 namespace swingref {
 namespace {
 
+using testing::allFinite;
 using testing::ExecutorHarness;
+using testing::isIdle;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-
-bool isIdle(const ExecutorHarness& h) {
-  return h.i(iwork::holdMode) == 0 && h.i(iwork::aCycling) == 0 && h.i(iwork::bCycling) == 0 &&
-         h.i(iwork::runLatch) == 0 && h.i(iwork::aRepositionTaken) == 0 &&
-         h.i(iwork::bRepositionTaken) == 0;
-}
-
-bool allFinite(const ExecutorHarness& h) {
-  for (double x : h.rw)
-    if (!std::isfinite(x)) return false;
-  for (double x : h.y)
-    if (!std::isfinite(x)) return false;
-  return true;
-}
 
 bool sameState(const ExecutorHarness& x, const ExecutorHarness& y) {
   return std::memcmp(x.iw.data(), y.iw.data(), sizeof x.iw) == 0 &&

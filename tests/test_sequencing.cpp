@@ -15,6 +15,8 @@ namespace swingref {
 namespace {
 
 using testing::ExecutorHarness;
+using testing::inHoldIdle;
+using testing::isIdle;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 const SwingPlan kTypical = computeSwingPlan(30, 1, 2, 100);
@@ -27,16 +29,6 @@ void run(ExecutorHarness& h, int from, int to, const std::function<void(int)>& c
     h.step();
     if (check) check(n);
   }
-}
-
-bool isIdle(const ExecutorHarness& h) {
-  return h.i(iwork::holdMode) == 0 && h.i(iwork::aCycling) == 0 && h.i(iwork::bCycling) == 0 &&
-         h.i(iwork::runLatch) == 0 && h.i(iwork::aRepositionTaken) == 0 &&
-         h.i(iwork::bRepositionTaken) == 0;
-}
-
-bool inHoldIdle(const ExecutorHarness& h) {
-  return h.i(iwork::holdMode) == 1 && h.i(iwork::aMoveActive) == 0 && h.i(iwork::bMoveActive) == 0;
 }
 
 TEST(Sequencing, StartUpWithoutCommandsWritesNothing) {
