@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "bench/model_rig.h"
-#include "sim/mat_trace_sink.h"
-#include "sim/output_target.h"
-#include "sim/trace.h"
+#include "output/mat_trace_sink.h"
+#include "output/output_target.h"
+#include "output/csv_trace_sink.h"
 
 namespace swingref::bench {
 namespace {
@@ -42,7 +42,7 @@ void BM_CsvRow(benchmark::State& state) {
   sim::OutputTarget out("/dev/null");
   sim::CsvTraceSink sink(out);
   if (!sink.begin(columns)) state.SkipWithError("cannot write /dev/null");
-  int64_t step = model->lastStep();
+  int64_t step = 0;
   bool ok = true;
   for (auto _ : state) {
     ++step;
@@ -66,7 +66,7 @@ void BM_MatRow(benchmark::State& state) {
   }
   const auto columns = sim::traceColumns(*model, {});
   const std::string path = (std::filesystem::temp_directory_path() / "swingref-bench.mat").string();
-  int64_t step = model->lastStep();
+  int64_t step = 0;
   bool ok = true;
   while (ok && state.KeepRunningBatch(kRows)) {
     state.PauseTiming();

@@ -7,7 +7,7 @@
 
 #include "cli/commands.h"
 #include "sim/model.h"
-#include "sim/trace.h"
+#include "output/trace_columns.h"
 
 namespace swingref::cli {
 

@@ -4,7 +4,7 @@
 
 #include "cli/commands.h"
 #include "sim/block.h"
-#include "sim/number_format.h"
+#include "output/number_format.h"
 
 namespace swingref::cli {
 namespace {

@@ -6,8 +6,9 @@
 #include <cctype>
 #include <filesystem>
 
-#include "sim/mat_trace_sink.h"
-#include "sim/output_place.h"
+#include "output/csv_trace_sink.h"
+#include "output/mat_trace_sink.h"
+#include "output/output_place.h"
 
 namespace swingref::cli {
 namespace {

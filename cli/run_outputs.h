@@ -7,8 +7,8 @@
 #include <optional>
 
 #include "cli/commands.h"
-#include "sim/output_target.h"
-#include "sim/trace.h"
+#include "output/output_target.h"
+#include "output/trace_sink.h"
 
 namespace swingref::cli {
 

@@ -4,8 +4,9 @@
 #define S_FUNCTION_NAME RUDA
 #define S_FUNCTION_LEVEL 2
 
+#include "simstruc.h"
+
 #include "executor/executor_step.h"
-#include "host/simstruc.h"
 
 static void mdlInitializeSizes(SimStruct* S) {
   ssSetNumSFcnParams(S, 0);
@@ -55,4 +56,8 @@ static void mdlOutputs(SimStruct* S, int_T tid) {
 
 static void mdlTerminate(SimStruct* S) { UNUSED_ARG(S); }
 
-#include "host/sfunction_gateway.h"
+#ifdef MATLAB_MEX_FILE
+#include "simulink.c"
+#else
+#include "cg_sfun.h"
+#endif

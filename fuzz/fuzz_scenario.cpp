@@ -1,7 +1,10 @@
 // The scenario reader on arbitrary bytes: it either throws ScenarioError or
 // gives a scenario whose signals are well formed (a first point at step 0,
-// steps strictly increasing), read alike by Signal::at and a SignalCursor.
+// steps strictly increasing), read alike by a plain search and a SignalCursor.
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
+#include <span>
 #include <string_view>
 
 #include "fuzz/fuzz_common.h"
@@ -20,6 +23,13 @@ bool isName(std::string_view name) {
   return true;
 }
 
+// The value a signal holds at a step, found the plain way.
+double valueAt(std::span<const SignalPoint> points, int64_t step) {
+  const auto after = std::upper_bound(points.begin(), points.end(), step,
+                                      [](int64_t s, const SignalPoint& p) { return s < p.step; });
+  return after == points.begin() ? points.front().value : std::prev(after)->value;
+}
+
 void checkSignal(const Signal& s) {
   const auto points = s.points();
   SWINGREF_FUZZ_CHECK(!points.empty() && points.front().step == 0);
@@ -30,7 +40,7 @@ void checkSignal(const Signal& s) {
     const int64_t before = point.step > 0 ? point.step - 1 : 0;
     const int64_t after = point.step < INT64_MAX ? point.step + 1 : point.step;
     for (int64_t step : {before, point.step, after})
-      SWINGREF_FUZZ_CHECK(swingref::fuzz::sameBits(cursor.at(step), s.at(step)));
+      SWINGREF_FUZZ_CHECK(swingref::fuzz::sameBits(cursor.at(step), valueAt(points, step)));
   }
   SWINGREF_FUZZ_CHECK(swingref::fuzz::sameBits(cursor.at(0), points.front().value));
 }

@@ -1,8 +1,10 @@
 // The S-function interface shared by block modules and the host application.
 //
 // A block source defines S_FUNCTION_NAME and S_FUNCTION_LEVEL, includes this
-// header, writes its mdl* routines against the macros below and includes
-// host/sfunction_gateway.h at its end. The SimStruct is a plain struct laid out
+// header as "simstruc.h", writes its mdl* routines against the macros below
+// and ends with the platform's usual trailer, which includes the gateway
+// "simulink.c" when MATLAB_MEX_FILE is defined (as every module build here
+// defines it). The SimStruct is a plain struct laid out
 // identically in the host and in every module: the host owns it and everything
 // it points to; the block only reads and writes through the accessors.
 #pragma once
@@ -170,4 +172,3 @@ inline const char_T* ssGetModelName(const SimStruct* S) { return S->modelName; }
 inline const char_T* ssGetPath(const SimStruct* S) { return S->path; }
 
 #define UNUSED_ARG(arg) ((void)(arg))
-#define SS_UNUSED_ARG(arg) UNUSED_ARG(arg)

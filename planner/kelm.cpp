@@ -4,7 +4,8 @@
 #define S_FUNCTION_NAME KELM
 #define S_FUNCTION_LEVEL 2
 
-#include "host/simstruc.h"
+#include "simstruc.h"
+
 #include "planner/planner_logic.h"
 
 static void mdlInitializeSizes(SimStruct* S) {
@@ -49,4 +50,8 @@ static void mdlOutputs(SimStruct* S, int_T tid) {
 
 static void mdlTerminate(SimStruct* S) { UNUSED_ARG(S); }
 
-#include "host/sfunction_gateway.h"
+#ifdef MATLAB_MEX_FILE
+#include "simulink.c"
+#else
+#include "cg_sfun.h"
+#endif

@@ -23,13 +23,14 @@
 #include <utility>
 #include <vector>
 
-#include "cli/plan_figures.h"
+#include "planner/plan_figures.h"
 #include "executor/executor_state.h"
 #include "planner/swing_plan.h"
 #include "sim/model.h"
 #include "sim/scenario.h"
 #include "sim/sim_error.h"
-#include "sim/trace.h"
+#include "output/run_model.h"
+#include "output/trace_columns.h"
 
 namespace py = pybind11;
 
@@ -77,24 +78,10 @@ class ColumnStore {
   void write(int64_t row, int64_t step, double time) noexcept {
     for (size_t i = 0; i < columns_.size(); ++i) {
       const sim::TraceColumn& column = columns_[i];
-      if (column.kind == sim::TraceColumn::Kind::step) {
+      if (column.kind == sim::TraceColumn::Kind::step)
         static_cast<int64_t*>(data_[i])[row] = step;
-        continue;
-      }
-      double& out = static_cast<double*>(data_[i])[row];
-      switch (column.kind) {
-        case sim::TraceColumn::Kind::time:
-          out = time;
-          break;
-        case sim::TraceColumn::Kind::real:
-          out = *column.real;
-          break;
-        case sim::TraceColumn::Kind::integer:
-          out = static_cast<double>(*column.integer);
-          break;
-        case sim::TraceColumn::Kind::step:
-          break;
-      }
+      else
+        static_cast<double*>(data_[i])[row] = sim::columnValue(column, step, time);
     }
   }
 
@@ -268,20 +255,11 @@ class SteppedModel {
     py::dict values;
     for (const sim::TraceColumn& column : columns_) {
       py::str name(column.name);
-      switch (column.kind) {
-        case sim::TraceColumn::Kind::step:
-          values[name] = next_ - 1;
-          break;
-        case sim::TraceColumn::Kind::time:
-          values[name] = model_->timeOf(next_ - 1);
-          break;
-        case sim::TraceColumn::Kind::real:
-          values[name] = *column.real;
-          break;
-        case sim::TraceColumn::Kind::integer:
-          values[name] = static_cast<double>(*column.integer);
-          break;
-      }
+      const int64_t step = next_ - 1;
+      if (column.kind == sim::TraceColumn::Kind::step)
+        values[name] = step;
+      else
+        values[name] = sim::columnValue(column, step, model_->timeOf(step));
     }
     return values;
   }

@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "host/matrix.h"
+#include "host/host_call.h"
+#include "platform/matrix.h"
 
 namespace swingref::sim {
 namespace {
@@ -20,9 +21,6 @@ ArrayPtr hostHandle(SimStruct* simStruct) {
   std::memcpy(mxGetData(handle.get()), &address, sizeof address);
   return handle;
 }
-
-// Request 0 of the gateway's host calling convention: register the block.
-constexpr double kRegisterRequest = 0.0;
 
 }  // namespace
 
@@ -70,11 +68,11 @@ void Block::registerBlock(const BlockSetup& setup) {
 
 void Block::callGateway() {
   ArrayPtr handle = hostHandle(&simStruct_);
-  ArrayPtr request(mxCreateDoubleScalar(kRegisterRequest));
+  ArrayPtr request(mxCreateDoubleScalar(kHostRegisterRequest));
   if (!request) throw std::bad_alloc();
-  const mxArray* prhs[2] = {handle.get(), request.get()};
+  const mxArray* prhs[kHostCallNrhs] = {handle.get(), request.get()};
   try {
-    module_->entry()(-1, nullptr, 2, prhs);
+    module_->entry()(kHostCallNlhs, nullptr, kHostCallNrhs, prhs);
   } catch (const MexError& error) {
     snapshotRegistration();
     fail(error.what());

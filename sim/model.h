@@ -47,8 +47,6 @@ class Model {
   // executor mdlOutputs, with the block inputs as they stand.
   bool evaluate() noexcept;
 
-  // The step the last step() ran, or -1 before the first.
-  int64_t lastStep() const noexcept { return next_ - 1; }
   int64_t steps() const noexcept { return scenario_.steps; }
   double sampleRate() const noexcept { return scenario_.sampleRate; }
   double timeOf(int64_t step) const noexcept {

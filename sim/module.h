@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/mex.h"
+#include "platform/mex.h"
 
 namespace swingref::sim {
 

@@ -19,7 +19,6 @@ class Signal {
   Signal(double constant = 0.0) : points_{{0, constant}} {}  // NOLINT: a number is a signal
   explicit Signal(std::vector<SignalPoint> points) : points_(std::move(points)) {}
 
-  double at(int64_t step) const noexcept;
   std::span<const SignalPoint> points() const noexcept { return points_; }
 
  private:

@@ -7,13 +7,13 @@
 #include <cstdlib>
 #include <new>
 
-#include "sim/event_log.h"
-#include "sim/mat_trace_sink.h"
+#include "output/event_log.h"
+#include "output/mat_trace_sink.h"
 #include "sim/model.h"
-#include "sim/output_target.h"
-#include "sim/progress_meter.h"
+#include "output/output_target.h"
+#include "output/progress_meter.h"
 #include "sim/scenario.h"
-#include "sim/trace.h"
+#include "output/csv_trace_sink.h"
 #include "tests/module_fixture.h"
 
 namespace {

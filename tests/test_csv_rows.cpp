@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "sim/number_format.h"
-#include "sim/output_target.h"
-#include "sim/trace.h"
+#include "output/number_format.h"
+#include "output/output_target.h"
+#include "output/csv_trace_sink.h"
 #include "tests/module_fixture.h"
 
 namespace swingref {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "sim/phase_events.h"
+#include "output/phase_events.h"
 #include "tests/cli_fixture.h"
 
 namespace swingref {

@@ -8,8 +8,8 @@
 #include <memory>
 #include <vector>
 
-#include "host/matrix.h"
-#include "host/mex.h"
+#include "platform/matrix.h"
+#include "platform/mex.h"
 #include "host/simstruc.h"
 #include "sim/block.h"
 #include "tests/module_fixture.h"

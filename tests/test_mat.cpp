@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "sim/mat_file.h"
-#include "sim/mat_trace_sink.h"
+#include "output/mat_file.h"
+#include "output/mat_trace_sink.h"
 #include "tests/cli_fixture.h"
 
 namespace swingref {

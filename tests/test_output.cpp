@@ -8,9 +8,9 @@
 #include <limits>
 #include <sstream>
 
-#include "sim/number_format.h"
-#include "sim/output_place.h"
-#include "sim/output_target.h"
+#include "output/number_format.h"
+#include "output/output_place.h"
+#include "output/output_target.h"
 #include "sim/sim_error.h"
 #include "tests/module_fixture.h"
 

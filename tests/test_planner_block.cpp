@@ -114,10 +114,10 @@ sampleRate = [[0, 100], [3, 200]]
   const Plan zero(16, 0.0);
   const std::vector<Plan> expected = {zero,         kPlan30At100, kPlan30At100,
                                       kPlan30At100, kPlan30At200, kPlan30At200};
-  for (const Plan& plan : expected) {
+  for (size_t n = 0; n < expected.size(); ++n) {
     ASSERT_TRUE(model->step());
     const auto in = model->planInputs();
-    EXPECT_EQ(Plan(in.begin(), in.end()), plan) << "step " << model->lastStep();
+    EXPECT_EQ(Plan(in.begin(), in.end()), expected[n]) << "step " << n;
   }
 }
 

@@ -13,16 +13,18 @@ namespace {
 using sim::parseScenario;
 using sim::Scenario;
 
+double at(const sim::Signal& signal, int64_t step) { return sim::SignalCursor(signal).at(step); }
+
 TEST(Scenario, DefaultsComeFromTheTopLevelRate) {
   const Scenario s = parseScenario("sampleRate = 250.5\nsteps = 0\n");
   EXPECT_EQ(s.sampleRate, 250.5);
   EXPECT_EQ(s.steps, 0);
   ASSERT_TRUE(s.planner);
   EXPECT_EQ(s.planner->sfunction, "KELM");
-  EXPECT_EQ(s.planner->swingAngle.at(0), 0.0);
-  EXPECT_EQ(s.planner->sampleRate.at(12), 250.5);
+  EXPECT_EQ(at(s.planner->swingAngle, 0), 0.0);
+  EXPECT_EQ(at(s.planner->sampleRate, 12), 250.5);
   EXPECT_EQ(s.executor.sfunction, "RUDA");
-  EXPECT_EQ(s.executor.sampleRate.at(3), 250.5);
+  EXPECT_EQ(at(s.executor.sampleRate, 3), 250.5);
   EXPECT_FALSE(s.executor.plan);
 }
 
@@ -37,13 +39,13 @@ repositionCmd = [[0, nan], [2, inf], [4, -inf]]
 )");
   const sim::Signal& run = s.executor.runCmd;
   const double want[] = {1, 1, 1, 0, 0, 0, 0, 1.5, 1.5, 1.5};
-  for (int n = 0; n < 10; ++n) EXPECT_EQ(run.at(n), want[n]) << n;
+  for (int n = 0; n < 10; ++n) EXPECT_EQ(at(run, n), want[n]) << n;
   sim::SignalCursor cursor(run);
   for (int n : {0, 5, 9, 2, 3}) EXPECT_EQ(cursor.at(n), want[n]) << n;  // going back restarts
-  EXPECT_TRUE(std::signbit(s.executor.targetAngle.at(0)));
-  EXPECT_TRUE(std::isnan(s.executor.repositionCmd.at(1)));
-  EXPECT_EQ(s.executor.repositionCmd.at(3), INFINITY);
-  EXPECT_EQ(s.executor.repositionCmd.at(100), -INFINITY);
+  EXPECT_TRUE(std::signbit(at(s.executor.targetAngle, 0)));
+  EXPECT_TRUE(std::isnan(at(s.executor.repositionCmd, 1)));
+  EXPECT_EQ(at(s.executor.repositionCmd, 3), INFINITY);
+  EXPECT_EQ(at(s.executor.repositionCmd, 100), -INFINITY);
 }
 
 struct BadScenario {

@@ -5,10 +5,11 @@
 #include <cstdint>
 #include <vector>
 
-#include "sim/event_log.h"
+#include "output/event_log.h"
 #include "sim/model.h"
-#include "sim/progress_meter.h"
-#include "sim/trace.h"
+#include "output/progress_meter.h"
+#include "output/trace_columns.h"
+#include "output/trace_sink.h"
 
 namespace swingref::sim {
 
@@ -23,10 +24,11 @@ inline int64_t keptRows(int64_t steps, int64_t every) noexcept {
   return steps <= 0 ? 0 : (steps - 1) / every + 1;
 }
 
-// As runModel of trace.h, with the controls. Between steps it checks for an
-// interrupt (see interrupt.h) and throws Interrupted, leaving the sink and
-// the events unfinished.
+// Starts the model, runs every step of the scenario into the sink, and
+// terminates. SimError with the block's message when a step fails. Between
+// steps it checks for an interrupt (see interrupt.h) and throws Interrupted,
+// leaving the sink and the events unfinished.
 void runModel(Model& model, TraceSink& sink, const std::vector<TraceColumn>& columns,
-              const RunControls& controls);
+              const RunControls& controls = {});
 
 }  // namespace swingref::sim

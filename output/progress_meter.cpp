@@ -1,4 +1,4 @@
-#include "sim/progress_meter.h"
+#include "output/progress_meter.h"
 
 #include <unistd.h>
 

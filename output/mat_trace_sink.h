@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "sim/output_target.h"
-#include "sim/replacement_file.h"
-#include "sim/trace.h"
+#include "output/output_target.h"
+#include "output/replacement_file.h"
+#include "output/trace_sink.h"
 
 namespace swingref::sim {
 

@@ -2,7 +2,7 @@
 #include <limits>
 #include <new>
 
-#include "host/matrix.h"
+#include "platform/matrix.h"
 
 struct mxArray_tag {
   mxClassID classId;
@@ -78,6 +78,5 @@ mwSize mxGetM(const mxArray* array) { return array->m; }
 mwSize mxGetN(const mxArray* array) { return array->n; }
 mwSize mxGetNumberOfElements(const mxArray* array) { return array->m * array->n; }
 mxClassID mxGetClassID(const mxArray* array) { return array->classId; }
-bool mxIsDouble(const mxArray* array) { return array->classId == mxDOUBLE_CLASS; }
 
 }  // extern "C"

@@ -1,4 +1,4 @@
-#include "sim/mat_trace_sink.h"
+#include "output/mat_trace_sink.h"
 
 #include <unistd.h>
 
@@ -8,7 +8,7 @@
 #include <new>
 
 #include "sim/interrupt.h"
-#include "sim/mat_file.h"
+#include "output/mat_file.h"
 #include "sim/sim_error.h"
 
 namespace swingref::sim {
@@ -59,20 +59,7 @@ bool MatTraceSink::row(int64_t step, double time) noexcept {
   }
   double* out = values_.get() + written_;
   for (const TraceColumn& column : *columns_) {
-    switch (column.kind) {
-      case TraceColumn::Kind::step:
-        *out = static_cast<double>(step);
-        break;
-      case TraceColumn::Kind::time:
-        *out = time;
-        break;
-      case TraceColumn::Kind::real:
-        *out = *column.real;
-        break;
-      case TraceColumn::Kind::integer:
-        *out = static_cast<double>(*column.integer);
-        break;
-    }
+    *out = columnValue(column, step, time);
     out += rows_;
   }
   ++written_;

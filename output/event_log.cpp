@@ -1,11 +1,11 @@
-#include "sim/event_log.h"
+#include "output/event_log.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cstring>
 
 #include "executor/executor_state.h"
-#include "sim/number_format.h"
+#include "output/number_format.h"
 #include "sim/sim_error.h"
 
 namespace swingref::sim {

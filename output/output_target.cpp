@@ -1,4 +1,4 @@
-#include "sim/output_target.h"
+#include "output/output_target.h"
 
 #include <fcntl.h>
 #include <unistd.h>

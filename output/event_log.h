@@ -7,8 +7,8 @@
 #include <string>
 
 #include "sim/model.h"
-#include "sim/output_target.h"
-#include "sim/phase_events.h"
+#include "output/output_target.h"
+#include "output/phase_events.h"
 
 namespace swingref::sim {
 

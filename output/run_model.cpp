@@ -1,4 +1,4 @@
-#include "sim/run_model.h"
+#include "output/run_model.h"
 
 #include "sim/interrupt.h"
 #include "sim/sim_error.h"

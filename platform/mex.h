@@ -7,7 +7,7 @@
 #include <exception>
 #include <string>
 
-#include "host/matrix.h"
+#include "matrix.h"
 
 #define SWINGREF_MEX_API __attribute__((visibility("default")))
 

@@ -1,4 +1,4 @@
-#include "cli/plan_figures.h"
+#include "planner/plan_figures.h"
 
 #include "common/numeric.h"
 #include "executor/stroke.h"

@@ -1,4 +1,4 @@
-#include "sim/number_format.h"
+#include "output/number_format.h"
 
 #include <charconv>
 #include <cmath>

@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <utility>
 
-#include "host/mex.h"
+#include "platform/mex.h"
 
 namespace swingref {
 

@@ -27,5 +27,4 @@ SWINGREF_MX_API mwSize mxGetM(const mxArray* array);
 SWINGREF_MX_API mwSize mxGetN(const mxArray* array);
 SWINGREF_MX_API mwSize mxGetNumberOfElements(const mxArray* array);
 SWINGREF_MX_API mxClassID mxGetClassID(const mxArray* array);
-SWINGREF_MX_API bool mxIsDouble(const mxArray* array);
 }

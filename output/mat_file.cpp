@@ -1,4 +1,4 @@
-#include "sim/mat_file.h"
+#include "output/mat_file.h"
 
 #include <matio.h>
 

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "sim/output_place.h"
-#include "sim/replacement_file.h"
+#include "output/output_place.h"
+#include "output/replacement_file.h"
 
 namespace swingref::sim {
 
@@ -31,7 +31,6 @@ class OutputTarget {
   // Flushes, closes and renames into place; throws SimError on failure.
   void commit();
   std::string error() const;
-  const std::string& name() const noexcept { return name_; }
   // Written in place (a stream, device or pipe) rather than replaced at the end.
   bool inPlace() const noexcept { return !replacement_; }
 

@@ -1,13 +1,14 @@
 // The gateway of a block module, included once at the end of the block source,
-// after its mdl* routines. It defines mexFunction, the module's only export.
+// after its mdl* routines, under the name the platform's own gateway has, so
+// that a block source ends with the platform's usual trailer. It is compiled
+// as part of the block's C++ translation unit. It defines mexFunction, the
+// module's only export.
 //
 // Two ways in:
-//  - From the host: nlhs < 0 (MATLAB never passes that), nrhs == 2, prhs[0] a
-//    1x1 uint64 array holding the address of the host's SimStruct, prhs[1] a
-//    1x1 double holding the request. Request 0 registers the block: the name
-//    check, the routine table, then mdlInitializeSizes. The host then calls the
-//    routines straight through the table. Any other request sets the error
-//    status. Failures the host must not continue from stop with mexErrMsgTxt.
+//  - From the host, as host_call.h describes. The register request runs the
+//    name check, installs the routine table, then mdlInitializeSizes. Any
+//    other request sets the error status. Failures the host must not continue
+//    from stop with mexErrMsgTxt.
 //  - The way MATLAB calls an S-function, [sys,x0,str,ts] = f(t,x,u,flag,p1,...),
 //    with plhs holding room for max(nlhs, 1) results. Only flag 0 is served:
 //    sys is the sizes vector [continuous states, discrete states, total output
@@ -24,8 +25,9 @@
 
 #include <cstring>
 
-#include "host/mex.h"
-#include "host/simstruc.h"
+#include "host_call.h"
+#include "mex.h"
+#include "simstruc.h"
 
 #define SWINGREF_GATEWAY_STR_(x) #x
 #define SWINGREF_GATEWAY_STR(x) SWINGREF_GATEWAY_STR_(x)
@@ -33,7 +35,6 @@
 namespace {
 
 constexpr const char* kGatewayName = SWINGREF_GATEWAY_STR(S_FUNCTION_NAME);
-constexpr double kGatewayRegisterRequest = 0.0;
 constexpr const char* kGatewayInvalidFlag = "Invalid flag encountered in simulink";
 
 [[maybe_unused]] void gatewayZeroCrossings(SimStruct* S) {
@@ -75,7 +76,7 @@ bool gatewayIsScalar(const mxArray* array, mxClassID classId) {
 }
 
 SimStruct* gatewayHostSimStruct(int nrhs, const mxArray* prhs[]) {
-  if (nrhs != 2 || !gatewayIsScalar(prhs[0], mxUINT64_CLASS) ||
+  if (nrhs != kHostCallNrhs || !gatewayIsScalar(prhs[0], mxUINT64_CLASS) ||
       !gatewayIsScalar(prhs[1], mxDOUBLE_CLASS)) {
     mexErrMsgIdAndTxt("swingref:gateway:hostCall", "S-function \"%s\": malformed host call",
                       kGatewayName);
@@ -106,7 +107,7 @@ void gatewayRegister(SimStruct* S) {
 
 void gatewayFromHost(int nrhs, const mxArray* prhs[]) {
   SimStruct* S = gatewayHostSimStruct(nrhs, prhs);
-  if (mxGetScalar(prhs[1]) == kGatewayRegisterRequest) {
+  if (mxGetScalar(prhs[1]) == kHostRegisterRequest) {
     gatewayRegister(S);
   } else {
     ssSetErrorStatus(S, kGatewayInvalidFlag);

@@ -1,4 +1,4 @@
-#include "sim/output_place.h"
+#include "output/output_place.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "sim/phase_events.h"
+#include "output/phase_events.h"
 
 #include <bit>
 

@@ -1,0 +1,41 @@
+// The trace as CSV text: a header line of column names, then one line per row
+// with the shortest text that reads back as the same double.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "output/number_format.h"
+#include "output/output_target.h"
+#include "output/trace_sink.h"
+
+namespace swingref::sim {
+
+class CsvTraceSink final : public TraceSink {
+ public:
+  explicit CsvTraceSink(OutputTarget& out) : out_(out) {}
+  bool begin(const std::vector<TraceColumn>& columns) override;
+  bool row(int64_t step, double time) noexcept override;
+  void finish() override { out_.commit(); }
+  std::string error() const override { return out_.error(); }
+
+ private:
+  // A column's last value and its text: a value that repeats from row to row,
+  // as accelerations, coasting velocities and held positions do, is copied
+  // instead of formatted again. The text depends on the bits alone.
+  struct LastText {
+    uint64_t bits = 0;  // +0.0, whose text is "0"
+    size_t length = 1;
+    char text[kNumberChars] = {'0'};
+  };
+
+  char* formatColumn(char* out, double x, LastText& last) noexcept;
+
+  OutputTarget& out_;
+  const std::vector<TraceColumn>* columns_ = nullptr;
+  std::vector<char> line_;
+  std::vector<LastText> last_;  // one per column
+};
+
+}  // namespace swingref::sim

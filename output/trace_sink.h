@@ -1,0 +1,24 @@
+// Where the rows of a trace go.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "output/trace_columns.h"
+
+namespace swingref::sim {
+
+// Receives the header once and a row after each step. Methods return false
+// once the sink cannot store any more; error() says why.
+class TraceSink {
+ public:
+  virtual ~TraceSink() = default;
+  virtual bool begin(const std::vector<TraceColumn>& columns) = 0;
+  virtual bool row(int64_t step, double time) noexcept = 0;
+  // Completes the trace; throws SimError when it cannot be completed.
+  virtual void finish() = 0;
+  virtual std::string error() const = 0;
+};
+
+}  // namespace swingref::sim
