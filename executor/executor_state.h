@@ -3,10 +3,12 @@
 // name through this view; the indices live here and nowhere else.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "executor/axis_state.h"
 #include "executor/stroke.h"
+#include "planner/plan_counts.h"
 
 namespace swingref {
 
@@ -53,6 +55,69 @@ enum : int {
 };
 }  // namespace rwork
 
+// One named slot or run of slots, for readers that name the slots (the Python
+// package, the trace columns' documentation): the enums above are the truth,
+// and these tables are checked against them where they are defined.
+struct SlotName {
+  const char* name;
+  int first;
+  int length;
+};
+
+inline constexpr std::array<SlotName, 19> kIWorkSlotNames = {{
+    {"aCount", iwork::aCount, 1},
+    {"aRepositionTaken", iwork::aRepositionTaken, 1},
+    {"runLatch", iwork::runLatch, 1},
+    {"aCycling", iwork::aCycling, 1},
+    {"strokeCounts", iwork::strokeCounts, 4},
+    {"bCount", iwork::bCount, 1},
+    {"bCycling", iwork::bCycling, 1},
+    {"bStarted", iwork::bStarted, 1},
+    {"aLeadOutFromMid", iwork::aLeadOutFromMid, 1},
+    {"bLeadOutFromMid", iwork::bLeadOutFromMid, 1},
+    {"bRepositionTaken", iwork::bRepositionTaken, 1},
+    {"holdMode", iwork::holdMode, 1},
+    {"returnToZero", iwork::returnToZero, 1},
+    {"aMoveDone", iwork::aMoveDone, 1},
+    {"bMoveDone", iwork::bMoveDone, 1},
+    {"aFirst", iwork::aFirst, 1},
+    {"bFirst", iwork::bFirst, 1},
+    {"aMoveActive", iwork::aMoveActive, 1},
+    {"bMoveActive", iwork::bMoveActive, 1},
+}};
+
+inline constexpr std::array<SlotName, 11> kRWorkSlotNames = {{
+    {"planBreaks", rwork::planBreaks, 6},
+    {"planAccels", rwork::planAccels, 6},
+    {"aAccel", rwork::aAccel, 1},
+    {"aVel", rwork::aVel, 1},
+    {"aPos", rwork::aPos, 1},
+    {"bAccel", rwork::bAccel, 1},
+    {"bVel", rwork::bVel, 1},
+    {"bPos", rwork::bPos, 1},
+    {"aMoveStart", rwork::aMoveStart, 1},
+    {"bMoveStart", rwork::bMoveStart, 1},
+    {"latchedAngle", rwork::latchedAngle, 1},
+}};
+
+// Each table names every slot of its vector once, in order, with no gap.
+template <size_t N>
+constexpr bool coversInOrder(const std::array<SlotName, N>& table, int length) {
+  int next = 0;
+  for (const SlotName& slot : table) {
+    if (slot.first != next || slot.length < 1) return false;
+    next += slot.length;
+  }
+  return next == length;
+}
+static_assert(coversInOrder(kIWorkSlotNames, kExecutorIWorkLength));
+static_assert(coversInOrder(kRWorkSlotNames, kExecutorRWorkLength));
+
+// Axis A's and axis B's slots are laid out alike; the sections that treat
+// both axes the same way name the axis instead of being written twice.
+enum class AxisId { a, b };
+constexpr AxisId otherAxis(AxisId x) noexcept { return x == AxisId::a ? AxisId::b : AxisId::a; }
+
 class ExecutorState {
  public:
   ExecutorState(int32_t* iw, double* rw) noexcept : iw_(iw), rw_(rw) {}
@@ -76,6 +141,19 @@ class ExecutorState {
   int32_t& aMoveActive() const noexcept { return iw_[iwork::aMoveActive]; }
   int32_t& bMoveActive() const noexcept { return iw_[iwork::bMoveActive]; }
 
+  int32_t& cycling(AxisId x) const noexcept { return pick(x, iwork::aCycling, iwork::bCycling); }
+  int32_t& repositionTaken(AxisId x) const noexcept {
+    return pick(x, iwork::aRepositionTaken, iwork::bRepositionTaken);
+  }
+  int32_t& first(AxisId x) const noexcept { return pick(x, iwork::aFirst, iwork::bFirst); }
+  int32_t& moveActive(AxisId x) const noexcept {
+    return pick(x, iwork::aMoveActive, iwork::bMoveActive);
+  }
+  int32_t& moveDone(AxisId x) const noexcept { return pick(x, iwork::aMoveDone, iwork::bMoveDone); }
+  int32_t& leadOutFromMid(AxisId x) const noexcept {
+    return pick(x, iwork::aLeadOutFromMid, iwork::bLeadOutFromMid);
+  }
+
   double* planBreaks() const noexcept { return rw_ + rwork::planBreaks; }
   double* planAccels() const noexcept { return rw_ + rwork::planAccels; }
   double& latchedAngle() const noexcept { return rw_[rwork::latchedAngle]; }
@@ -88,6 +166,7 @@ class ExecutorState {
     return {iw_[iwork::bCount], rw_[rwork::bAccel],     rw_[rwork::bVel],
             rw_[rwork::bPos],   rw_[rwork::bMoveStart], iw_[iwork::bMoveDone]};
   }
+  AxisState axis(AxisId x) const noexcept { return x == AxisId::a ? axisA() : axisB(); }
 
   // The latched plan with cycleEnd and cycleMid derived afresh from it.
   LatchedPlan plan() const noexcept {
@@ -96,8 +175,27 @@ class ExecutorState {
   }
 
  private:
+  int32_t& pick(AxisId x, int aSlot, int bSlot) const noexcept {
+    return iw_[x == AxisId::a ? aSlot : bSlot];
+  }
+
   int32_t* iw_;
   double* rw_;
+};
+
+// A record of the executor's own, for callers that hold the state apart from
+// a host: the test harness, the benchmarks, and the event timeline's copy of
+// the state before a step.
+struct ExecutorRecord {
+  std::array<int32_t, kExecutorIWorkLength> iw{};
+  std::array<double, kExecutorRWorkLength> rw{};
+
+  ExecutorState state() noexcept { return ExecutorState(iw.data(), rw.data()); }
+  // A view for reading: ExecutorState's constness is the view's, and the
+  // readers of a const record only read.
+  ExecutorState state() const noexcept {
+    return ExecutorState(const_cast<int32_t*>(iw.data()), const_cast<double*>(rw.data()));
+  }
 };
 
 }  // namespace swingref

@@ -1,5 +1,7 @@
 #include "executor/executor_step.h"
 
+#include "executor/reposition.h"
+#include "executor/running_branch.h"
 #include "executor/step_context.h"
 
 namespace swingref {

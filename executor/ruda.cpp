@@ -4,9 +4,8 @@
 #define S_FUNCTION_NAME RUDA
 #define S_FUNCTION_LEVEL 2
 
-#include "simstruc.h"
-
 #include "executor/executor_step.h"
+#include "simstruc.h"
 
 static void mdlInitializeSizes(SimStruct* S) {
   ssSetNumSFcnParams(S, 0);

@@ -3,36 +3,35 @@
 // a cycle boundary (k = 0 or k = cycleMid) and each axis leaves by a lead-out or
 // straight into its move to the circle point.
 //
-// Beyond the plain rules, three situations could leave the block still for
+// Beyond the plain rules, these situations could leave the block still for
 // good; they are mended without touching any sample of a run whose commands
 // follow the usual protocol (runCmd 0 or 1, repositionCmd held at 1.0 until
 // hold, no reposition raised during a stop):
 //  - a runCmd that truncates to neither 0 nor 1 latches as 0, so it starts no
 //    run and the block stays idle, reading its commands at every step;
-//  - a reposition taken up by one axis is pending for the other: the other
-//    takes it up at its next cycle boundary even if repositionCmd has left 1.0,
-//    or at once if it rests, so both moves always come and hold is reached;
+//  - a reposition taken up by one axis is pending for the other, which takes
+//    it up at its next cycle boundary even if repositionCmd has left 1.0 (the
+//    resting case is in reposition.cpp);
 //  - B checks its cycle boundaries whether or not A is still cycling, so a B
 //    that lags A by half a period still sees the stop A took up;
 //  - a lead-out restarts at the half period only at its first sample, so a
-//    plan whose half period falls within the stroke cannot restart it forever.
+//    plan whose half period falls within the stroke cannot restart it forever
+//    (leadOutSample in stroke.h).
+#include "executor/running_branch.h"
+
 #include <cstdint>
 
 #include "common/numeric.h"
+#include "executor/executor_phase.h"
+#include "executor/reposition.h"
 #include "executor/step_context.h"
 #include "executor/stroke.h"
-#include "executor/trapezoid.h"
 
 namespace swingref {
 namespace {
 
-bool isIdle(const ExecutorState& st) noexcept {
-  return st.aCycling() == 0 && st.runLatch() == 0 && st.bCycling() == 0 &&
-         st.aRepositionTaken() == 0 && st.bRepositionTaken() == 0;
-}
-
 void idleTakeUp(StepContext& s) noexcept {
-  if (!isIdle(s.st)) return;
+  if (!runningIsIdle(s.st)) return;
   const int32_t run = toInt32(s.in.runCmd);
   s.st.runLatch() = run == 1 ? 1 : 0;
   if (s.in.repositionCmd == 1.0) {
@@ -52,9 +51,7 @@ void latchPlan(StepContext& s) noexcept {
 
 void leadInA(StepContext& s) noexcept {
   ExecutorState& st = s.st;
-  if (!(st.aCycling() == 0 && st.runLatch() == 1 && st.aRepositionTaken() == 0 &&
-        st.bCycling() == 0))
-    return;
+  if (!leadInDueA(st)) return;
   if (s.kA == 0) latchPlan(s);
   if (leadInSample(s.a(), s.outA(), s.kA, s.a0A, s.R, st.plan(), true)) {
     st.aCycling() = 1;
@@ -64,37 +61,11 @@ void leadInA(StepContext& s) noexcept {
 
 void startAndLeadInB(StepContext& s, const LatchedPlan& plan) noexcept {
   ExecutorState& st = s.st;
-  if (!(st.bCycling() == 0 && st.bRepositionTaken() == 0 &&
-        (st.runLatch() == 1 || st.bStarted() == 1)))
-    return;
+  if (!leadInDueB(st)) return;
   if (s.kA == bStartCountOf(plan.planBreaks)) st.bStarted() = 1;
   if (st.bStarted() == 1 && leadInSample(s.b(), s.outB(), s.kB, s.a0B, s.R, plan, false)) {
     st.bCycling() = 1;
     s.kB = 0;
-  }
-}
-
-// An axis takes up a reposition as first when the other has not, or as second,
-// going straight into its move from where it stands.
-void takeUpRepositionA(StepContext& s) noexcept {
-  s.st.aRepositionTaken() = 1;
-  if (s.st.bRepositionTaken() == 0) {
-    s.st.aFirst() = 1;
-  } else {
-    s.a().count = 0;
-    s.kA = 0;
-    s.a().moveStart = s.a().pos;
-  }
-}
-
-void takeUpRepositionB(StepContext& s) noexcept {
-  s.st.bRepositionTaken() = 1;
-  if (s.st.aRepositionTaken() == 0) {
-    s.st.bFirst() = 1;
-  } else {
-    s.b().count = 0;
-    s.kB = 0;
-    s.b().moveStart = s.b().pos;
   }
 }
 
@@ -107,9 +78,9 @@ void cycleA(StepContext& s, const LatchedPlan& plan) noexcept {
     if (s.in.runCmd == 0.0) st.runLatch() = 0;
     if (s.in.repositionCmd == 1.0) {
       st.latchedAngle() = s.in.targetAngle;
-      takeUpRepositionA(s);
+      takeUpReposition(s, AxisId::a);
     } else if (st.aRepositionTaken() == 0 && st.bRepositionTaken() == 1) {
-      takeUpRepositionA(s);  // B's reposition is pending for A
+      takeUpReposition(s, AxisId::a);  // B's reposition is pending for A
     }
   }
   bool ended = false;
@@ -136,9 +107,9 @@ void cycleB(StepContext& s, const LatchedPlan& plan) noexcept {
     if (st.runLatch() == 0) st.bStarted() = 0;  // B follows the stop A took up
     if (s.in.repositionCmd == 1.0) {
       st.latchedAngle() = s.in.targetAngle;
-      takeUpRepositionB(s);
+      takeUpReposition(s, AxisId::b);
     } else if (st.aRepositionTaken() == 1) {
-      takeUpRepositionB(s);  // A's reposition is pending for B
+      takeUpReposition(s, AxisId::b);  // A's reposition is pending for B
     }
   }
   bool ended = false;
@@ -157,51 +128,6 @@ void cycleB(StepContext& s, const LatchedPlan& plan) noexcept {
   }
 }
 
-// A resting axis (not cycling, not in or due for its lead-in) takes up the
-// reposition the other axis has taken, as second axis.
-void restingTakeUp(StepContext& s) noexcept {
-  ExecutorState& st = s.st;
-  if (st.aRepositionTaken() == 0 && st.bRepositionTaken() == 1 && st.aCycling() == 0 &&
-      st.runLatch() == 0)
-    takeUpRepositionA(s);
-  if (st.bRepositionTaken() == 0 && st.aRepositionTaken() == 1 && st.bCycling() == 0 &&
-      st.bStarted() == 0)
-    takeUpRepositionB(s);
-}
-
-void handOver(StepContext& s) noexcept {
-  ExecutorState& st = s.st;
-  if (!(st.aCycling() == 1 && st.bCycling() == 1)) {
-    if (st.aFirst() == 0) st.aCycling() = 0;
-    if (st.bFirst() == 0) st.bCycling() = 0;
-  }
-  if (st.aFirst() == 0) {
-    st.aMoveActive() = 1;
-    if (st.bFirst() == 1 && st.bCycling() == 0) st.bMoveActive() = 1;
-  }
-  if (st.bFirst() == 0) {
-    st.bMoveActive() = 1;
-    if (st.aFirst() == 1 && st.aCycling() == 0) st.aMoveActive() = 1;
-  }
-}
-
-void movesToCircle(StepContext& s) noexcept {
-  ExecutorState& st = s.st;
-  if (st.aMoveActive() == 1 && s.a().moveDone == 0)
-    moveSample(s.a(), s.outA(), circleTargetA(st.latchedAngle()), s.kA, s.a0A, s.R);
-  if (st.bMoveActive() == 1 && s.b().moveDone == 0)
-    moveSample(s.b(), s.outB(), circleTargetB(st.latchedAngle()), s.kB, s.a0B, s.R);
-}
-
-void completeRepositioning(StepContext& s) noexcept {
-  ExecutorState& st = s.st;
-  if (!bothMovesDone(s)) return;
-  clearCompletedMoves(s);
-  st.runLatch() = 0;
-  st.bStarted() = 0;
-  st.holdMode() = 1;
-}
-
 }  // namespace
 
 void runningBranch(const ExecutorInputs& in, ExecutorState st, const ExecutorOutputs& out,
@@ -214,12 +140,7 @@ void runningBranch(const ExecutorInputs& in, ExecutorState st, const ExecutorOut
   startAndLeadInB(s, plan);
   cycleA(s, plan);
   cycleB(s, plan);
-  restingTakeUp(s);
-  if (s.st.aRepositionTaken() == 1 && s.st.bRepositionTaken() == 1) {
-    handOver(s);
-    movesToCircle(s);
-  }
-  completeRepositioning(s);
+  repositionSections(s);
 }
 
 }  // namespace swingref

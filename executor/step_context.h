@@ -30,6 +30,11 @@ struct StepContext {
   AxisState b() const noexcept { return st.axisB(); }
   AxisOutputs outA() const noexcept { return out.axisA(); }
   AxisOutputs outB() const noexcept { return out.axisB(); }
+
+  AxisState axis(AxisId x) const noexcept { return st.axis(x); }
+  AxisOutputs outOf(AxisId x) const noexcept { return x == AxisId::a ? outA() : outB(); }
+  int32_t& k(AxisId x) noexcept { return x == AxisId::a ? kA : kB; }
+  double a0(AxisId x) const noexcept { return x == AxisId::a ? a0A : a0B; }
 };
 
 // R, the rate in whole samples per second, as a double. Every velocity and
@@ -51,33 +56,5 @@ inline StepContext stepContext(const ExecutorInputs& in, ExecutorState st,
   const AxisState b = st.axisB();
   return {in, st, out, R, a.accel, b.accel, a.count, b.count};
 }
-
-inline bool bothMovesDone(const StepContext& s) noexcept {
-  return s.a().moveDone == 1 && s.b().moveDone == 1;
-}
-
-// Both moves of a reposition or of a hold change have ended: their flags go back to 0.
-inline void clearCompletedMoves(StepContext& s) noexcept {
-  ExecutorState& st = s.st;
-  s.a().moveDone = 0;
-  st.aRepositionTaken() = 0;
-  st.aMoveActive() = 0;
-  st.aFirst() = 0;
-  s.b().moveDone = 0;
-  st.bRepositionTaken() = 0;
-  st.bMoveActive() = 0;
-  st.bFirst() = 0;
-}
-
-// The running branch: idle take-up, lead-ins, cycles, hand-over, moves, completion.
-void runningBranch(const ExecutorInputs& in, ExecutorState st, const ExecutorOutputs& out,
-                   double R) noexcept;
-
-// The hold branch: taking up commands, staggered moves, completion, return to zero.
-void holdBranch(const ExecutorInputs& in, ExecutorState st, const ExecutorOutputs& out) noexcept;
-
-// Axis targets on the circle of radius 7.4 for the latched angle W in degrees.
-double circleTargetA(double latchedAngle) noexcept;
-double circleTargetB(double latchedAngle) noexcept;
 
 }  // namespace swingref

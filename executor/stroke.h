@@ -6,6 +6,7 @@
 
 #include "common/numeric.h"
 #include "executor/axis_state.h"
+#include "planner/plan_counts.h"
 
 namespace swingref {
 
@@ -22,19 +23,6 @@ struct LatchedPlan {
   int32_t cycleEnd;             // last sample index of a swing period
   int32_t cycleMid;             // the half period, where a swinging axis turns
 };
-
-inline int32_t cycleEndOf(const double* planBreaks) noexcept { return toInt32(planBreaks[5]); }
-inline int32_t cycleMidOf(const double* planBreaks) noexcept {
-  return roundHalfUp(planBreaks[5] * 0.5);
-}
-
-// A quarter of the swing period: A's count at which axis B is started.
-inline int32_t bStartCountOf(const double* planBreaks) noexcept {
-  double x = planBreaks[2] - planBreaks[1];
-  x = x * 0.5;
-  x = planBreaks[1] + x;
-  return roundHalfUp(x);
-}
 
 inline double strokeAccel(int32_t k, const LatchedPlan& plan) noexcept {
   const double* g = plan.planAccels;

@@ -1,56 +1,57 @@
 #include "output/phase_events.h"
 
+#include <algorithm>
 #include <bit>
 
-#include "executor/executor_state.h"
+#include "executor/executor_phase.h"
 
 namespace swingref::sim {
 namespace {
 
-using Axis = AxisPhaseSlots;
-
-bool isIdle(const PhaseSlots& s) noexcept {
-  return s.holdMode == 0 && s.a.cycling == 0 && s.b.cycling == 0 && s.runLatch == 0 &&
-         s.a.repositionTaken == 0 && s.b.repositionTaken == 0;
-}
+constexpr AxisId kAxes[] = {AxisId::a, AxisId::b};
 
 // The second axis of a reposition stops cycling at the hand-over: not the end
 // of a lead-out, since it never ran one.
-bool isSecond(const Axis& axis) noexcept { return axis.repositionTaken == 1 && axis.first == 0; }
-
-bool enteredHold(const PhaseSlots& before, const PhaseSlots& after) noexcept {
-  return before.holdMode == 0 && after.holdMode == 1;
+bool isSecond(const ExecutorState& st, AxisId x) noexcept {
+  return st.repositionTaken(x) == 1 && st.first(x) == 0;
 }
 
-bool leftHold(const PhaseSlots& before, const PhaseSlots& after) noexcept {
-  return before.holdMode == 1 && after.holdMode == 0;
+bool enteredHold(const ExecutorState& before, const ExecutorState& after) noexcept {
+  return before.holdMode() == 0 && after.holdMode() == 1;
 }
 
-bool holdChangeDone(const PhaseSlots& before, const PhaseSlots& after) noexcept {
-  return before.holdMode == 1 && after.holdMode == 1 && before.returnToZero == 0 &&
-         (before.a.moveActive == 1 || before.b.moveActive == 1) && after.a.moveActive == 0 &&
-         after.b.moveActive == 0;
+bool leftHold(const ExecutorState& before, const ExecutorState& after) noexcept {
+  return before.holdMode() == 1 && after.holdMode() == 0;
+}
+
+bool holdChangeDone(const ExecutorState& before, const ExecutorState& after) noexcept {
+  return before.holdMode() == 1 && after.holdMode() == 1 && before.returnToZero() == 0 &&
+         (before.aMoveActive() == 1 || before.bMoveActive() == 1) && after.aMoveActive() == 0 &&
+         after.bMoveActive() == 0;
 }
 
 // A completion clears, in the step it happens, the flags of the moves that
 // have just ended; the slots as they stood just before it, so those moves
 // show their end (and, for a move of one sample, their start).
-PhaseSlots beforeCompletion(const PhaseSlots& before, const PhaseSlots& after) noexcept {
-  PhaseSlots view = after;
+PhaseSlots beforeCompletion(const ExecutorState& before, const PhaseSlots& afterRecord) noexcept {
+  PhaseSlots view = afterRecord;
+  const ExecutorState after = afterRecord.state();
   const bool hold = enteredHold(before, after);
   if (!hold && !leftHold(before, after) && !holdChangeDone(before, after)) return view;
-  for (Axis* axis : {&view.a, &view.b}) {
-    axis->moveActive = 1;
-    axis->moveDone = 1;
+  const ExecutorState v = view.state();
+  for (const AxisId x : kAxes) {
+    v.moveActive(x) = 1;
+    v.moveDone(x) = 1;
   }
   if (hold) {
-    view.a.repositionTaken = view.b.repositionTaken = 1;
-    view.a.first = before.a.first;
-    view.b.first = before.b.first;
-    view.runLatch = before.runLatch;
-    view.bStarted = before.bStarted;
+    for (const AxisId x : kAxes) {
+      v.repositionTaken(x) = 1;
+      v.first(x) = before.first(x);
+    }
+    v.runLatch() = before.runLatch();
+    v.bStarted() = before.bStarted();
   }
-  if (leftHold(before, after)) view.returnToZero = 1;
+  if (leftHold(before, after)) v.returnToZero() = 1;
   return view;
 }
 
@@ -69,9 +70,9 @@ class ChangeList {
 };
 
 struct AxisStep {
-  char name;
-  const Axis& was;
-  const Axis& now;
+  AxisId x;
+  const ExecutorState& was;
+  const ExecutorState& now;
   bool leadInBegan;
   bool stopTaken;
   bool repositionAtIdle;
@@ -80,66 +81,68 @@ struct AxisStep {
 };
 
 void axisChanges(const AxisStep& s, ChangeList& list) noexcept {
-  list.add(s.leadInBegan, PhaseEvent::leadIn, s.name);
-  list.add(s.was.cycling == 0 && s.now.cycling == 1, PhaseEvent::swing, s.name);
+  const AxisId x = s.x;
+  const char name = x == AxisId::a ? 'A' : 'B';
+  list.add(s.leadInBegan, PhaseEvent::leadIn, name);
+  list.add(s.was.cycling(x) == 0 && s.now.cycling(x) == 1, PhaseEvent::swing, name);
   if (s.stopTaken)
     list.add(true,
-             s.now.leadOutFromMid == 1 ? PhaseEvent::stopAtMinusArc : PhaseEvent::stopAtPlusArc,
-             s.name);
-  if (s.was.repositionTaken == 0 && s.now.repositionTaken == 1) {
-    const PhaseEvent kind = s.repositionAtIdle ? PhaseEvent::repositionAtIdle
-                            : s.now.first == 1 ? PhaseEvent::repositionFirst
-                                               : PhaseEvent::repositionSecond;
-    list.add(true, kind, s.name, s.angle);
+             s.now.leadOutFromMid(x) == 1 ? PhaseEvent::stopAtMinusArc : PhaseEvent::stopAtPlusArc,
+             name);
+  if (s.was.repositionTaken(x) == 0 && s.now.repositionTaken(x) == 1) {
+    const PhaseEvent kind = s.repositionAtIdle    ? PhaseEvent::repositionAtIdle
+                            : s.now.first(x) == 1 ? PhaseEvent::repositionFirst
+                                                  : PhaseEvent::repositionSecond;
+    list.add(true, kind, name, s.angle);
   }
-  list.add(s.was.cycling == 1 && s.now.cycling == 0 && !isSecond(s.was) && !isSecond(s.now),
-           PhaseEvent::leadOutEnded, s.name);
-  list.add(s.was.moveActive == 0 && s.now.moveActive == 1, PhaseEvent::moveStart, s.name, 0.0,
-           s.staggered && s.now.first == 0);
-  list.add(s.was.moveDone == 0 && s.now.moveDone == 1, PhaseEvent::moveEnd, s.name);
+  list.add(
+      s.was.cycling(x) == 1 && s.now.cycling(x) == 0 && !isSecond(s.was, x) && !isSecond(s.now, x),
+      PhaseEvent::leadOutEnded, name);
+  list.add(s.was.moveActive(x) == 0 && s.now.moveActive(x) == 1, PhaseEvent::moveStart, name, 0.0,
+           s.staggered && s.now.first(x) == 0);
+  list.add(s.was.moveDone(x) == 0 && s.now.moveDone(x) == 1, PhaseEvent::moveEnd, name);
 }
 
-bool tookUpAtIdle(const PhaseSlots& before, const PhaseSlots& view) noexcept {
-  return before.a.repositionTaken == 0 && before.b.repositionTaken == 0 &&
-         view.a.repositionTaken == 1 && view.b.repositionTaken == 1 && view.a.first == 0 &&
-         view.b.first == 0;
+bool tookUpAtIdle(const ExecutorState& before, const ExecutorState& view) noexcept {
+  return before.aRepositionTaken() == 0 && before.bRepositionTaken() == 0 &&
+         view.aRepositionTaken() == 1 && view.bRepositionTaken() == 1 && view.aFirst() == 0 &&
+         view.bFirst() == 0;
 }
 
 }  // namespace
 
 PhaseSlots readPhaseSlots(std::span<const int32_t> iw, std::span<const double> rw) noexcept {
-  PhaseSlots s{};
-  s.a = {iw[iwork::aCycling],    iw[iwork::aRepositionTaken], iw[iwork::aFirst],
-         iw[iwork::aMoveActive], iw[iwork::aMoveDone],        iw[iwork::aLeadOutFromMid]};
-  s.b = {iw[iwork::bCycling],    iw[iwork::bRepositionTaken], iw[iwork::bFirst],
-         iw[iwork::bMoveActive], iw[iwork::bMoveDone],        iw[iwork::bLeadOutFromMid]};
-  s.runLatch = iw[iwork::runLatch];
-  s.bStarted = iw[iwork::bStarted];
-  s.holdMode = iw[iwork::holdMode];
-  s.returnToZero = iw[iwork::returnToZero];
-  s.latchedAngle = rw[rwork::latchedAngle];
+  PhaseSlots s;
+  std::copy_n(iw.begin(), s.iw.size(), s.iw.begin());
+  std::copy_n(rw.begin(), s.rw.size(), s.rw.begin());
   return s;
 }
 
-int phaseChanges(const PhaseSlots& before, const PhaseSlots& after, PhaseChange* out) noexcept {
-  const PhaseSlots view = beforeCompletion(before, after);
+int phaseChanges(const PhaseSlots& beforeRecord, const PhaseSlots& afterRecord,
+                 PhaseChange* out) noexcept {
+  const ExecutorState before = beforeRecord.state();
+  const ExecutorState after = afterRecord.state();
+  const PhaseSlots viewRecord = beforeCompletion(before, afterRecord);
+  const ExecutorState view = viewRecord.state();
   const bool atIdle = tookUpAtIdle(before, view);
-  const double angle = after.latchedAngle;
+  const double angle = after.latchedAngle();
   ChangeList list(out);
-  list.add(before.returnToZero == 0 && view.returnToZero == 1, PhaseEvent::returnStarted);
+  list.add(before.returnToZero() == 0 && view.returnToZero() == 1, PhaseEvent::returnStarted);
   // Compared bit for bit: a NaN target, taken up again at every idle hold
   // step, leaves the slot as it was and is one change, not one per step.
-  list.add(before.holdMode == 1 && after.holdMode == 1 &&
-               std::bit_cast<uint64_t>(before.latchedAngle) != std::bit_cast<uint64_t>(angle),
+  list.add(before.holdMode() == 1 && after.holdMode() == 1 &&
+               std::bit_cast<uint64_t>(before.latchedAngle()) != std::bit_cast<uint64_t>(angle),
            PhaseEvent::holdAngleChange, 0, angle);
-  const bool running = before.holdMode == 0 && after.holdMode == 0;
-  const bool staggered = before.holdMode == 1 && after.holdMode == 1 && view.returnToZero == 0;
-  axisChanges({'A', before.a, view.a,
-               running && before.runLatch != 1 && view.runLatch == 1 && view.a.repositionTaken == 0,
-               before.runLatch == 1 && view.runLatch == 0, atIdle, staggered, angle},
-              list);
-  axisChanges({'B', before.b, view.b, before.bStarted == 0 && view.bStarted == 1,
-               before.bStarted == 1 && view.bStarted == 0, atIdle, staggered, angle},
+  const bool running = before.holdMode() == 0 && after.holdMode() == 0;
+  const bool staggered =
+      before.holdMode() == 1 && after.holdMode() == 1 && view.returnToZero() == 0;
+  axisChanges(
+      {AxisId::a, before, view,
+       running && before.runLatch() != 1 && view.runLatch() == 1 && view.aRepositionTaken() == 0,
+       before.runLatch() == 1 && view.runLatch() == 0, atIdle, staggered, angle},
+      list);
+  axisChanges({AxisId::b, before, view, before.bStarted() == 0 && view.bStarted() == 1,
+               before.bStarted() == 1 && view.bStarted() == 0, atIdle, staggered, angle},
               list);
   list.add(enteredHold(before, after), PhaseEvent::holdReached, 0, angle);
   list.add(isIdle(after) && !isIdle(before), PhaseEvent::idle);

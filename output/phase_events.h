@@ -6,27 +6,12 @@
 #include <cstdint>
 #include <span>
 
+#include "executor/executor_state.h"
+
 namespace swingref::sim {
 
-// The slots a phase is told by, for one axis and for the block.
-struct AxisPhaseSlots {
-  int32_t cycling;
-  int32_t repositionTaken;
-  int32_t first;
-  int32_t moveActive;
-  int32_t moveDone;
-  int32_t leadOutFromMid;
-};
-
-struct PhaseSlots {
-  AxisPhaseSlots a;
-  AxisPhaseSlots b;
-  int32_t runLatch;
-  int32_t bStarted;
-  int32_t holdMode;
-  int32_t returnToZero;
-  double latchedAngle;
-};
+// The executor's record after a step; the timeline compares it with the one before.
+using PhaseSlots = ExecutorRecord;
 
 // The executor's IWork and RWork, at least as long as the executor's own.
 PhaseSlots readPhaseSlots(std::span<const int32_t> iwork, std::span<const double> rwork) noexcept;

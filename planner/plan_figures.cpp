@@ -1,9 +1,9 @@
 #include "planner/plan_figures.h"
 
 #include "common/numeric.h"
-#include "executor/stroke.h"
+#include "planner/plan_counts.h"
 
-namespace swingref::cli {
+namespace swingref {
 
 PlanFigures planFigures(const SwingPlan& plan, double swingAngle, double speedLimit,
                         double rampAccel, double sampleRate) noexcept {
@@ -22,4 +22,4 @@ PlanFigures planFigures(const SwingPlan& plan, double swingAngle, double speedLi
   return f;
 }
 
-}  // namespace swingref::cli
+}  // namespace swingref

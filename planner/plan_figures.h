@@ -4,7 +4,7 @@
 
 #include "planner/swing_plan.h"
 
-namespace swingref::cli {
+namespace swingref {
 
 struct PlanFigures {
   double arcLength;
@@ -22,4 +22,4 @@ struct PlanFigures {
 PlanFigures planFigures(const SwingPlan& plan, double swingAngle, double speedLimit,
                         double rampAccel, double sampleRate) noexcept;
 
-}  // namespace swingref::cli
+}  // namespace swingref

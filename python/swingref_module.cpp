@@ -330,7 +330,7 @@ class SteppedModel {
 
 py::dict planOf(double swingAngle, double speedLimit, double rampAccel, double sampleRate) {
   const SwingPlan plan = computeSwingPlan(swingAngle, speedLimit, rampAccel, sampleRate);
-  const cli::PlanFigures f = cli::planFigures(plan, swingAngle, speedLimit, rampAccel, sampleRate);
+  const PlanFigures f = planFigures(plan, swingAngle, speedLimit, rampAccel, sampleRate);
   py::dict d;
   d["swingAngle"] = swingAngle;
   d["speedLimit"] = speedLimit;

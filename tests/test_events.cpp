@@ -38,37 +38,37 @@ using Texts = std::vector<std::string>;
 // Both axes swinging, B a quarter period behind.
 PhaseSlots swinging() {
   PhaseSlots s{};
-  s.a.cycling = s.b.cycling = 1;
-  s.runLatch = s.bStarted = 1;
+  s.state().aCycling() = s.state().bCycling() = 1;
+  s.state().runLatch() = s.state().bStarted() = 1;
   return s;
 }
 
 PhaseSlots holding(double angle) {
   PhaseSlots s{};
-  s.holdMode = 1;
-  s.latchedAngle = angle;
+  s.state().holdMode() = 1;
+  s.state().latchedAngle() = angle;
   return s;
 }
 
 TEST(PhaseEvents, StopDirectionComesFromWhereTheLeadOutBegan) {
   PhaseSlots after = swinging();
-  after.runLatch = 0;
-  after.a.leadOutFromMid = 1;
+  after.state().runLatch() = 0;
+  after.state().aLeadOutFromMid() = 1;
   EXPECT_EQ(texts(swinging(), after), Texts{"A stop taken at -arcLength"});
-  after.a.leadOutFromMid = 0;
+  after.state().aLeadOutFromMid() = 0;
   EXPECT_EQ(texts(swinging(), after), Texts{"A stop taken at +arcLength"});
 }
 
 TEST(PhaseEvents, SecondAxisLeavingItsCycleAtTheHandOverIsNoLeadOutEnd) {
   // A first, in its lead-out; B took the reposition second and moves.
   PhaseSlots before = swinging();
-  before.a.repositionTaken = before.a.first = 1;
-  before.b.repositionTaken = 1;
-  before.b.moveActive = 1;
+  before.state().aRepositionTaken() = before.state().aFirst() = 1;
+  before.state().bRepositionTaken() = 1;
+  before.state().bMoveActive() = 1;
   PhaseSlots after = before;
-  after.a.cycling = 0;  // A's lead-out ends ...
-  after.b.cycling = 0;  // ... and the hand-over takes B out of its cycle
-  after.a.moveActive = 1;
+  after.state().aCycling() = 0;  // A's lead-out ends ...
+  after.state().bCycling() = 0;  // ... and the hand-over takes B out of its cycle
+  after.state().aMoveActive() = 1;
   EXPECT_EQ(texts(before, after), (Texts{"A lead-out ended", "A move start"}));
 }
 
@@ -76,14 +76,14 @@ TEST(PhaseEvents, CompletionInTheStepAMoveEndsStillShowsTheEnd) {
   // Repositioning: B's move ended earlier, A's ends now and the completion
   // clears every flag of both in the same step.
   PhaseSlots before{};
-  before.a.repositionTaken = before.b.repositionTaken = 1;
-  before.a.moveActive = before.b.moveActive = 1;
-  before.b.moveDone = 1;
-  before.runLatch = 1;  // latched with the reposition at idle: no stop when it clears
-  before.latchedAngle = 60;
+  before.state().aRepositionTaken() = before.state().bRepositionTaken() = 1;
+  before.state().aMoveActive() = before.state().bMoveActive() = 1;
+  before.state().moveDone(AxisId::b) = 1;
+  before.state().runLatch() = 1;  // latched with the reposition at idle: no stop when it clears
+  before.state().latchedAngle() = 60;
   PhaseSlots after{};
-  after.holdMode = 1;
-  after.latchedAngle = 60;
+  after.state().holdMode() = 1;
+  after.state().latchedAngle() = 60;
   EXPECT_EQ(texts(before, after), (Texts{"A move end", "hold reached"}));
   EXPECT_EQ(changes(before, after).back().angle, 60);
 }
@@ -92,8 +92,8 @@ TEST(PhaseEvents, MovesOfOneSampleAtIdleStartAndEndInTheirStep) {
   // Both moves start and end in the step they are taken up, so the
   // completion clears everything the step set.
   PhaseSlots after{};
-  after.holdMode = 1;
-  after.latchedAngle = 0;
+  after.state().holdMode() = 1;
+  after.state().latchedAngle() = 0;
   EXPECT_EQ(texts(PhaseSlots{}, after),
             (Texts{"A reposition taken at idle", "A move start", "A move end",
                    "B reposition taken at idle", "B move start", "B move end", "hold reached"}));
@@ -101,16 +101,16 @@ TEST(PhaseEvents, MovesOfOneSampleAtIdleStartAndEndInTheirStep) {
 
 TEST(PhaseEvents, StaggeredSecondAxisStartsFromTheNextStep) {
   PhaseSlots before = holding(60);
-  before.b.first = before.b.moveActive = 1;
+  before.state().bFirst() = before.state().bMoveActive() = 1;
   PhaseSlots after = before;
-  after.a.moveActive = 1;  // made due by B's quarter count; runs from the next step
+  after.state().aMoveActive() = 1;  // made due by B's quarter count; runs from the next step
   EXPECT_EQ(texts(before, after), Texts{"A move start +1"});
   // The first axis of a change, and both axes of the return, start at once.
   PhaseSlots change = holding(120);
-  change.b.first = change.b.moveActive = 1;
+  change.state().bFirst() = change.state().bMoveActive() = 1;
   EXPECT_EQ(texts(holding(60), change), (Texts{"hold angle change", "B move start"}));
   PhaseSlots back = holding(60);
-  back.returnToZero = back.a.moveActive = back.b.moveActive = 1;
+  back.state().returnToZero() = back.state().aMoveActive() = back.state().bMoveActive() = 1;
   EXPECT_EQ(texts(holding(60), back), (Texts{"return started", "A move start", "B move start"}));
 }
 
@@ -122,19 +122,19 @@ TEST(PhaseEvents, ANanAngleTakenUpAgainIsOneChange) {
 
 TEST(PhaseEvents, RunLatchedWithARepositionAtIdleIsNoLeadIn) {
   PhaseSlots after{};
-  after.runLatch = 1;
-  after.a.repositionTaken = after.b.repositionTaken = 1;
-  after.a.moveActive = after.b.moveActive = 1;
+  after.state().runLatch() = 1;
+  after.state().aRepositionTaken() = after.state().bRepositionTaken() = 1;
+  after.state().aMoveActive() = after.state().bMoveActive() = 1;
   EXPECT_EQ(texts(PhaseSlots{}, after), (Texts{"A reposition taken at idle", "A move start",
                                                "B reposition taken at idle", "B move start"}));
   PhaseSlots run{};
-  run.runLatch = 1;
+  run.state().runLatch() = 1;
   EXPECT_EQ(texts(PhaseSlots{}, run), Texts{"A lead-in"});
 }
 
 TEST(PhaseEvents, LastLeadOutEndedMakesTheBlockIdle) {
   PhaseSlots before{};
-  before.b.cycling = 1;
+  before.state().bCycling() = 1;
   EXPECT_EQ(texts(before, PhaseSlots{}), (Texts{"B lead-out ended", "idle"}));
 }
 
