@@ -5,18 +5,36 @@
 #include <chrono>
 #include <cstdint>
 
-#include "bench/executor_rig.h"
+#include "executor/executor_phase.h"
 #include "planner/swing_plan.h"
+#include "tests/executor_harness.h"
 
 namespace swingref::bench {
 namespace {
 
+using ExecutorRig = testing::ExecutorHarness;
+
 SwingPlan typicalPlan() { return computeSwingPlan(30.0, 1.0, 2.0, 100.0); }
+
+bool bothSwinging(const ExecutorRig& r) noexcept {
+  const ExecutorState st = r.state();
+  return axisPhase(st, AxisId::a) == AxisPhase::swing &&
+         axisPhase(st, AxisId::b) == AxisPhase::swing;
+}
+
+bool holdIdle(const ExecutorRig& r) noexcept { return holdIsIdle(r.state()); }
+
+// Both hold moves will run at the next step.
+bool bothMoving(const ExecutorRig& r) noexcept {
+  const ExecutorState st = r.state();
+  return st.holdMode() == 1 && st.returnToZero() == 0 && st.aMoveActive() == 1 &&
+         st.bMoveActive() == 1 && st.axisA().moveDone == 0 && st.axisB().moveDone == 0;
+}
 
 // With runCmd held at 1 the swing lasts for good.
 void BM_ExecutorSwing(benchmark::State& state) {
   ExecutorRig rig(typicalPlan());
-  rig.inputs().runCmd = 1.0;
+  rig.runCmd = 1.0;
   rig.stepUntil(bothSwinging);
   for (auto _ : state) {
     rig.step();
@@ -27,8 +45,8 @@ void BM_ExecutorSwing(benchmark::State& state) {
 BENCHMARK(BM_ExecutorSwing);
 
 void reachHold(ExecutorRig& rig, double angle) {
-  rig.inputs().repositionCmd = 1.0;
-  rig.inputs().targetAngle = angle;
+  rig.repositionCmd = 1.0;
+  rig.targetAngle = angle;
   rig.stepUntil(holdIdle);
 }
 
@@ -45,9 +63,8 @@ BENCHMARK(BM_ExecutorHoldIdle);
 
 // Steps from here to the end of the stretch in which both hold moves run,
 // counted on a copy so that the timed steps are the executor's alone.
-int64_t bothMovingSteps(const ExecutorRig& rig, const SwingPlan& plan) {
-  ExecutorRig probe(plan);
-  probe.copyFrom(rig);
+int64_t bothMovingSteps(const ExecutorRig& rig) {
+  ExecutorRig probe(rig);
   int64_t steps = 0;
   for (; bothMoving(probe); ++steps) probe.step();
   return steps;
@@ -56,7 +73,7 @@ int64_t bothMovingSteps(const ExecutorRig& rig, const SwingPlan& plan) {
 // Starts the next angle change and steps to where both of its moves run.
 void startBothMoves(ExecutorRig& rig, double& nextAngle) {
   rig.stepUntil(holdIdle);
-  rig.inputs().targetAngle = nextAngle;
+  rig.targetAngle = nextAngle;
   nextAngle = 90.0 - nextAngle;
   rig.stepUntil(bothMoving);
 }
@@ -65,12 +82,11 @@ void startBothMoves(ExecutorRig& rig, double& nextAngle) {
 // moves the full radius. Only the steps in which both axes move are timed,
 // and the time is reported per step.
 void BM_ExecutorMove(benchmark::State& state) {
-  const SwingPlan plan = typicalPlan();
-  ExecutorRig rig(plan);
+  ExecutorRig rig(typicalPlan());
   reachHold(rig, 0.0);
   double nextAngle = 90.0;
   startBothMoves(rig, nextAngle);
-  int64_t steps = bothMovingSteps(rig, plan);
+  int64_t steps = bothMovingSteps(rig);
   while (steps > 0 && state.KeepRunningBatch(steps)) {
     const auto begin = std::chrono::steady_clock::now();
     for (int64_t n = 0; n < steps; ++n) {
@@ -80,7 +96,7 @@ void BM_ExecutorMove(benchmark::State& state) {
     const auto end = std::chrono::steady_clock::now();
     state.SetIterationTime(std::chrono::duration<double>(end - begin).count());
     startBothMoves(rig, nextAngle);
-    steps = bothMovingSteps(rig, plan);
+    steps = bothMovingSteps(rig);
   }
   if (steps == 0) state.SkipWithError("the moves did not overlap");
 }

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "executor/executor_state.h"
+#include "executor/executor_phase.h"
 #include "sim/model.h"
 #include "sim/scenario.h"
 
@@ -26,9 +26,9 @@ runCmd = 1
 )";
 
 inline bool modelSwinging(sim::Model& model) {
-  const auto iw = model.executor().iwork();
-  return iw[iwork::holdMode] == 0 && iw[iwork::aCycling] == 1 && iw[iwork::bCycling] == 1 &&
-         iw[iwork::bStarted] == 1 && iw[iwork::runLatch] == 1;
+  const ExecutorState st(model.executor().iwork().data(), model.executor().rwork().data());
+  return axisPhase(st, AxisId::a) == AxisPhase::swing &&
+         axisPhase(st, AxisId::b) == AxisPhase::swing;
 }
 
 // Null when a step fails or the swing is never reached.

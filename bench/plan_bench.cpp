@@ -2,7 +2,7 @@
 // leaves the plan as it is.
 #include <benchmark/benchmark.h>
 
-#include "bench/executor_rig.h"
+#include "bench/planner_rig.h"
 #include "planner/swing_plan.h"
 
 namespace swingref::bench {

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "bench/model_rig.h"
+#include "output/csv_trace_sink.h"
 #include "output/mat_trace_sink.h"
 #include "output/output_target.h"
-#include "output/csv_trace_sink.h"
 
 namespace swingref::bench {
 namespace {

@@ -12,6 +12,7 @@
 #include <pybind11/stl.h>
 #include <pybind11/stl/filesystem.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <filesystem>
@@ -23,14 +24,15 @@
 #include <utility>
 #include <vector>
 
-#include "planner/plan_figures.h"
+#include "executor/executor_phase.h"
 #include "executor/executor_state.h"
+#include "output/run_model.h"
+#include "output/trace_columns.h"
+#include "planner/plan_figures.h"
 #include "planner/swing_plan.h"
 #include "sim/model.h"
 #include "sim/scenario.h"
 #include "sim/sim_error.h"
-#include "output/run_model.h"
-#include "output/trace_columns.h"
 
 namespace py = pybind11;
 
@@ -353,52 +355,32 @@ py::dict planOf(double swingAngle, double speedLimit, double rampAccel, double s
 }
 
 // The executor's work-vector slots by name: (first index, length).
-py::dict iworkSlots() {
-  namespace s = iwork;
-  const std::vector<std::tuple<const char*, int, int>> slots = {
-      {"aCount", s::aCount, 1},
-      {"aRepositionTaken", s::aRepositionTaken, 1},
-      {"runLatch", s::runLatch, 1},
-      {"aCycling", s::aCycling, 1},
-      {"strokeCounts", s::strokeCounts, 4},
-      {"bCount", s::bCount, 1},
-      {"bCycling", s::bCycling, 1},
-      {"bStarted", s::bStarted, 1},
-      {"aLeadOutFromMid", s::aLeadOutFromMid, 1},
-      {"bLeadOutFromMid", s::bLeadOutFromMid, 1},
-      {"bRepositionTaken", s::bRepositionTaken, 1},
-      {"holdMode", s::holdMode, 1},
-      {"returnToZero", s::returnToZero, 1},
-      {"aMoveDone", s::aMoveDone, 1},
-      {"bMoveDone", s::bMoveDone, 1},
-      {"aFirst", s::aFirst, 1},
-      {"bFirst", s::bFirst, 1},
-      {"aMoveActive", s::aMoveActive, 1},
-      {"bMoveActive", s::bMoveActive, 1},
-  };
+template <size_t N>
+py::dict slotNames(const std::array<SlotName, N>& table) {
   py::dict d;
-  for (const auto& [name, first, length] : slots) d[name] = py::make_tuple(first, length);
+  for (const SlotName& slot : table) d[slot.name] = py::make_tuple(slot.first, slot.length);
   return d;
 }
 
-py::dict rworkSlots() {
-  namespace s = rwork;
-  const std::vector<std::tuple<const char*, int, int>> slots = {
-      {"planBreaks", s::planBreaks, 6},
-      {"planAccels", s::planAccels, 6},
-      {"aAccel", s::aAccel, 1},
-      {"aVel", s::aVel, 1},
-      {"aPos", s::aPos, 1},
-      {"bAccel", s::bAccel, 1},
-      {"bVel", s::bVel, 1},
-      {"bPos", s::bPos, 1},
-      {"aMoveStart", s::aMoveStart, 1},
-      {"bMoveStart", s::bMoveStart, 1},
-      {"latchedAngle", s::latchedAngle, 1},
-  };
-  py::dict d;
-  for (const auto& [name, first, length] : slots) d[name] = py::make_tuple(first, length);
-  return d;
+// The phase of each axis after every row, read by the executor's own reading
+// of its state from the IWork columns (one row per step, kExecutorIWorkLength
+// columns): two int8 arrays of AxisPhase codes.
+py::tuple axisPhases(const py::array_t<int32_t, py::array::c_style | py::array::forcecast>& iwork) {
+  if (iwork.ndim() != 2 || iwork.shape(1) != kExecutorIWorkLength)
+    throw py::value_error("phases: needs an array of shape (rows, " +
+                          std::to_string(kExecutorIWorkLength) + ")");
+  const py::ssize_t rows = iwork.shape(0);
+  py::array_t<int8_t> a(rows), b(rows);
+  int8_t* outA = a.mutable_data();
+  int8_t* outB = b.mutable_data();
+  const int32_t* in = iwork.data();
+  ExecutorRecord record;
+  for (py::ssize_t r = 0; r < rows; ++r, in += kExecutorIWorkLength) {
+    std::copy_n(in, kExecutorIWorkLength, record.iw.begin());
+    outA[r] = static_cast<int8_t>(axisPhase(record.state(), AxisId::a));
+    outB[r] = static_cast<int8_t>(axisPhase(record.state(), AxisId::b));
+  }
+  return py::make_tuple(a, b);
 }
 
 }  // namespace
@@ -422,8 +404,13 @@ PYBIND11_MODULE(_swingref, m) {
   m.def("check_scenario",
         [](const std::optional<std::string>& file, const std::optional<std::string>& text,
            const std::string& source) { p::loadScenario(file, text, source); });
-  m.attr("IWORK_SLOTS") = p::iworkSlots();
-  m.attr("RWORK_SLOTS") = p::rworkSlots();
+  m.attr("IWORK_SLOTS") = p::slotNames(swingref::kIWorkSlotNames);
+  m.attr("RWORK_SLOTS") = p::slotNames(swingref::kRWorkSlotNames);
+  m.def("axis_phases", &p::axisPhases, py::arg("iwork"));
+  py::tuple phaseNames(std::size(swingref::kAxisPhaseNames));
+  for (size_t i = 0; i < std::size(swingref::kAxisPhaseNames); ++i)
+    phaseNames[i] = swingref::kAxisPhaseNames[i];
+  m.attr("PHASES") = phaseNames;
   m.attr("IWORK_LENGTH") = swingref::kExecutorIWorkLength;
   m.attr("RWORK_LENGTH") = swingref::kExecutorRWorkLength;
   py::list inputNames;

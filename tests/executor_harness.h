@@ -7,12 +7,16 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "executor/executor_phase.h"
 #include "executor/executor_state.h"
 #include "executor/executor_step.h"
 #include "planner/swing_plan.h"
 
 namespace swingref::testing {
 
+// The plan inputs' element pointers and the output pointers are wired once, as
+// a host wires its ports, so that a step costs the logic alone (the benchmarks
+// time it); a copy wires its own.
 struct ExecutorHarness {
   std::array<int32_t, kExecutorIWorkLength> iw{};
   std::array<double, kExecutorRWorkLength> rw{};
@@ -23,21 +27,41 @@ struct ExecutorHarness {
   double targetAngle = 0.0;
   double sampleRate = 100.0;
 
-  ExecutorHarness() { executorStart(state()); }
-  explicit ExecutorHarness(const SwingPlan& p) : plan(p) { executorStart(state()); }
+  ExecutorHarness() : ExecutorHarness(SwingPlan{}) {}
+  explicit ExecutorHarness(const SwingPlan& p) : plan(p) {
+    wire();
+    executorStart(state());
+  }
+  ExecutorHarness(const ExecutorHarness& other) { *this = other; }
+  ExecutorHarness& operator=(const ExecutorHarness& other) {
+    iw = other.iw;
+    rw = other.rw;
+    y = other.y;
+    plan = other.plan;
+    runCmd = other.runCmd;
+    repositionCmd = other.repositionCmd;
+    targetAngle = other.targetAngle;
+    sampleRate = other.sampleRate;
+    wire();
+    return *this;
+  }
 
   ExecutorState state() { return ExecutorState(iw.data(), rw.data()); }
+  // For reading: ExecutorState's constness is the view's.
+  ExecutorState state() const {
+    return ExecutorState(const_cast<int32_t*>(iw.data()), const_cast<double*>(rw.data()));
+  }
 
   void step() {
-    std::array<const double*, 6> sb{}, sa{};
-    std::array<const double*, 4> sk{};
-    for (int i = 0; i < 6; ++i) sb[i] = &plan.swingBreaks[i];
-    for (int i = 0; i < 6; ++i) sa[i] = &plan.swingAccels[i];
-    for (int i = 0; i < 4; ++i) sk[i] = &plan.strokeBreaks[i];
-    const ExecutorInputs in{sb.data(),     sa.data(),   sk.data(), runCmd,
-                            repositionCmd, targetAngle, sampleRate};
-    const ExecutorOutputs out{{&y[0], &y[1], &y[2], &y[3], &y[4], &y[5]}};
-    executorStep(in, state(), out);
+    in_.runCmd = runCmd;
+    in_.repositionCmd = repositionCmd;
+    in_.targetAngle = targetAngle;
+    in_.sampleRate = sampleRate;
+    executorStep(in_, state(), out_);
+  }
+  template <class Until>
+  void stepUntil(Until reached) {
+    while (!reached(*this)) step();
   }
 
   int32_t i(int slot) const { return iw[slot]; }
@@ -48,19 +72,30 @@ struct ExecutorHarness {
   double bAcc() const { return y[3]; }
   double bVel() const { return y[4]; }
   double bPos() const { return y[5]; }
+
+ private:
+  void wire() {
+    for (int k = 0; k < 6; ++k) breaks_[k] = &plan.swingBreaks[k];
+    for (int k = 0; k < 6; ++k) accels_[k] = &plan.swingAccels[k];
+    for (int k = 0; k < 4; ++k) strokes_[k] = &plan.strokeBreaks[k];
+    for (int k = 0; k < 6; ++k) out_.y[k] = &y[k];
+    in_.swingBreaks = breaks_.data();
+    in_.swingAccels = accels_.data();
+    in_.strokeBreaks = strokes_.data();
+  }
+
+  std::array<const double*, 6> breaks_{};
+  std::array<const double*, 6> accels_{};
+  std::array<const double*, 4> strokes_{};
+  ExecutorInputs in_{};
+  ExecutorOutputs out_{};
 };
 
 // Idle in the running branch: the block reads runCmd and repositionCmd anew.
-inline bool isIdle(const ExecutorHarness& h) {
-  return h.i(iwork::holdMode) == 0 && h.i(iwork::aCycling) == 0 && h.i(iwork::bCycling) == 0 &&
-         h.i(iwork::runLatch) == 0 && h.i(iwork::aRepositionTaken) == 0 &&
-         h.i(iwork::bRepositionTaken) == 0;
-}
+inline bool isIdle(const ExecutorHarness& h) { return swingref::isIdle(h.state()); }
 
 // In hold with no move running or due: the block reads its commands anew.
-inline bool inHoldIdle(const ExecutorHarness& h) {
-  return h.i(iwork::holdMode) == 1 && h.i(iwork::aMoveActive) == 0 && h.i(iwork::bMoveActive) == 0;
-}
+inline bool inHoldIdle(const ExecutorHarness& h) { return holdIsIdle(h.state()); }
 
 inline bool allFinite(const ExecutorHarness& h) {
   for (double x : h.rw)
