@@ -140,7 +140,9 @@ void runningBranch(const ExecutorInputs& in, ExecutorState st, const ExecutorOut
   startAndLeadInB(s, plan);
   cycleA(s, plan);
   cycleB(s, plan);
-  repositionSections(s);
+  // Out of line, and only where a reposition section has something to do, so
+  // that a swing step keeps its context in registers.
+  if (repositionPending(s.st)) repositionSections(s);
 }
 
 }  // namespace swingref
