@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <limits>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -179,6 +180,36 @@ step 8428  t 84.28 s  A move end
 step 8428  t 84.28 s  idle
 )");
   EXPECT_TRUE(r.err.empty()) << r.err;
+}
+
+// The timeline of every example, against its golden text in tests/goldens/
+// (written by `swingref run EXAMPLE -o /dev/null --events=GOLDEN`): a change
+// shows as the first line that differs, with its step and its axis.
+TEST(EventTimeline, EveryExampleMatchesItsGolden) {
+  namespace fs = std::filesystem;
+  const fs::path source(SWINGREF_SOURCE_DIR);
+  int examples = 0;
+  for (const auto& entry : fs::directory_iterator(source / "examples")) {
+    if (entry.path().extension() != ".toml") continue;
+    ++examples;
+    const std::string name = entry.path().stem().string();
+    testing::TempDir dir;
+    const auto events = dir / "events.txt";
+    const testing::Result r = testing::swingref("run " + entry.path().string() +
+                                                " -q -o /dev/null --events=" + events.string());
+    ASSERT_EQ(r.status, 0) << name << ": " << r.err;
+    std::istringstream got(testing::slurp(events));
+    std::istringstream want(testing::slurp(source / "tests/goldens" / (name + ".events.txt")));
+    std::string gotLine, wantLine;
+    for (int line = 1;; ++line) {
+      const bool more = static_cast<bool>(std::getline(got, gotLine));
+      const bool wanted = static_cast<bool>(std::getline(want, wantLine));
+      if (!more && !wanted) break;
+      ASSERT_EQ(more ? gotLine : "(end)", wanted ? wantLine : "(end)")
+          << name << ", line " << line << " of its timeline";
+    }
+  }
+  EXPECT_GE(examples, 7);
 }
 
 TEST(EventTimeline, ReportsTheFirstAndSecondAxisOfARepositionDuringTheSwing) {
