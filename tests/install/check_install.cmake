@@ -1,0 +1,37 @@
+# Installs the build tree into a fresh prefix, moves the prefix (the tree must
+# not depend on where it was installed), and checks that the installed
+# swingref writes the same bytes as the build tree's.
+# -DBUILD=<build dir> -DSOURCE=<source dir> -DSWINGREF=<build tree's swingref> -DWORK=<scratch dir>
+# -DPYTHON=ON|OFF (whether the Python package was built)
+file(REMOVE_RECURSE ${WORK})
+execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD} --prefix ${WORK}/installed
+                RESULT_VARIABLE status OUTPUT_QUIET)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "cmake --install failed: ${status}")
+endif()
+file(RENAME ${WORK}/installed ${WORK}/moved)
+foreach(program ${WORK}/moved/bin/swingref ${SWINGREF})
+  string(MD5 tag ${program})
+  execute_process(COMMAND ${program} run ${SOURCE}/examples/typical.toml -q -o ${WORK}/${tag}.csv
+                  RESULT_VARIABLE status ERROR_VARIABLE err)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "${program} run failed (${status}): ${err}")
+  endif()
+  list(APPEND outputs ${WORK}/${tag}.csv)
+endforeach()
+list(GET outputs 0 a)
+list(GET outputs 1 b)
+execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${a} ${b} RESULT_VARIABLE differ)
+if(differ)
+  message(FATAL_ERROR "the installed swingref writes other bytes than the build tree's")
+endif()
+set(expected lib/swingref/KELM.mexa64 lib/swingref/RUDA.mexa64 include/swingref/executor/executor_step.h)
+if(PYTHON)
+  list(APPEND expected lib/python3/dist-packages/swingref/__init__.py)
+endif()
+foreach(file IN LISTS expected)
+  if(NOT EXISTS ${WORK}/moved/${file})
+    message(FATAL_ERROR "not installed: ${file}")
+  endif()
+endforeach()
+file(REMOVE_RECURSE ${WORK})
