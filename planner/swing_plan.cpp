@@ -18,41 +18,43 @@ bool planCount(double x, int64_t& count) noexcept {
 
 bool sumFitsInt32(int64_t x) noexcept { return x >= INT32_MIN && x <= INT32_MAX; }
 
-// Steps 1 to 10. figures, when given, receives the intermediates; without it
-// this is the planner's own per-change path and writes nothing else.
+// The plan, each quantity formed in the order written. figures, when given,
+// receives the intermediates; without it this is the planner's own
+// per-change path and writes nothing else.
 inline SwingPlan makePlan(double swingAngle, double speedLimit, double rampAccel, double sampleRate,
                           SwingPlanFigures* figures) noexcept {
   if (figures != nullptr) *figures = {0.0, 0.0, 0.0, 0.0, false, true};
-  // Step 1: the rate as a whole number of samples per second.
+  // R: the rate as a whole number of samples per second.
   const bool rateFits = fitsInt32(sampleRate);
   const int32_t wholeRate = toInt32(sampleRate);
   const double R = static_cast<double>(wholeRate);
 
-  // Step 2: arc of |swingAngle| degrees on radius 25, each operation rounded in turn.
+  // arcLength: |swingAngle| degrees of arc on radius 25, each operation rounded in turn.
   double arcLength = std::fabs(swingAngle) * kPi;
   arcLength = arcLength * 25.0;
   arcLength = arcLength / 180.0;
 
-  // Step 3.
+  // v, A: the speed limit and the ramp acceleration as magnitudes.
   const double v = std::fabs(speedLimit);
   double A = std::fabs(rampAccel);
 
-  // Step 4: unclamped ramp time of a triangular stroke.
+  // t: the ramp time of a triangular stroke, before the clamp.
   double t = std::sqrt(arcLength / A);
 
-  // Step 5: the speed-limit clamp; A becomes the quotient itself.
+  // The speed-limit clamp: a ramp that would pass v ends at v, and A becomes the quotient itself.
   const bool clamped = t * A > v;
   if (clamped) {
     t = v / A;
     A = v / t;
   }
 
-  // Step 6.
+  // h: the speed at the end of a ramp; rampDistance: the distance a ramp covers.
   const double h = A * t;
   const double rampDistance = t * h;
   if (figures != nullptr) *figures = {arcLength, t, A, h, clamped, true};
 
-  // Steps 7 to 9.
+  // o, l, m: the samples of a ramp, of the swing's cruise between the turns
+  // (twice the arc less a ramp distance, at h), and of the stroke's cruise.
   int64_t o = 0, l = 0, m = 0;
   double swingCruise = arcLength + arcLength;
   swingCruise = swingCruise - rampDistance;
@@ -67,7 +69,7 @@ inline SwingPlan makePlan(double swingAngle, double speedLimit, double rampAccel
     return restPlan();
   }
 
-  // Step 10: every break is a whole sum of counts; refuse sums beyond 32 bits.
+  // The breaks: every one is a whole sum of counts; sums beyond 32 bits give the rest plan.
   const int64_t swingSums[6] = {0, o, o + l, 3 * o + l, 3 * o + 2 * l, 4 * o + 2 * l};
   const int64_t strokeSums[4] = {0, o, o + m, 2 * o + m};
   for (int64_t x : swingSums)
