@@ -6,6 +6,8 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <span>
+#include <string_view>
 
 #include "executor/executor_state.h"
 #include "tests/bits.h"
@@ -40,70 +42,72 @@ TEST(Sequencing, StartUpWithoutCommandsWritesNothing) {
   for (double v : h.rw) EXPECT_BITS(v, 0.0);
 }
 
+// One value a timeline expects after a step: an output or a slot by its name,
+// bit for bit unless a tolerance is given. "idle" and "holdIdle" are the
+// executor's own predicates, 1 when they hold.
+struct Checkpoint {
+  int step;
+  const char* column;
+  double value;
+  double tolerance = 0.0;
+};
+
+double columnOf(const ExecutorHarness& h, std::string_view name) {
+  static constexpr const char* kOutputs[6] = {"aAcc", "aVel", "aPos", "bAcc", "bVel", "bPos"};
+  for (int i = 0; i < 6; ++i)
+    if (name == kOutputs[i]) return h.y[i];
+  if (name == "idle") return isIdle(h);
+  if (name == "holdIdle") return inHoldIdle(h);
+  for (const SlotName& slot : kIWorkSlotNames)
+    if (name == slot.name) return h.i(slot.first);
+  for (const SlotName& slot : kRWorkSlotNames)
+    if (name == slot.name) return h.r(slot.first);
+  ADD_FAILURE() << "no column " << name;
+  return kNaN;
+}
+
+// Runs steps [0, steps) and checks every checkpoint at its step; a failure
+// names the step and the column.
+void checkTimeline(ExecutorHarness& h, int steps, const std::function<void(int)>& commands,
+                   std::span<const Checkpoint> timeline) {
+  const Checkpoint* next = timeline.data();
+  const Checkpoint* end = next + timeline.size();
+  run(h, 0, steps, commands, [&](int n) {
+    for (; next != end && next->step == n; ++next) {
+      const double got = columnOf(h, next->column);
+      if (next->tolerance > 0.0)
+        EXPECT_NEAR(got, next->value, next->tolerance) << "step " << n << ", " << next->column;
+      else
+        EXPECT_BITS(got, next->value) << "step " << n << ", " << next->column;
+    }
+  });
+  EXPECT_EQ(next, end) << "checkpoints beyond the run";
+}
+
 TEST(Sequencing, TypicalRunTimeline) {
   ExecutorHarness h(kTypical);
-  run(
-      h, 0, 6722, [&](int n) { h.runCmd = n < 3000 ? 1 : 0; },
-      [&](int n) {
-        switch (n) {
-          case 0:  // A's lead-in begins
-            EXPECT_BITS(h.aAcc(), 2.0);
-            EXPECT_BITS(h.aVel(), 0.0);
-            EXPECT_BITS(h.aPos(), 0.0);
-            EXPECT_EQ(h.i(iwork::bStarted), 0);
-            break;
-          case 1333:
-            EXPECT_EQ(h.i(iwork::bStarted), 0);
-            break;
-          case 1334:  // B's lead-in begins during A's
-            EXPECT_EQ(h.i(iwork::bStarted), 1);
-            EXPECT_BITS(h.bAcc(), 2.0);
-            EXPECT_BITS(h.bPos(), 0.0);
-            EXPECT_EQ(h.i(iwork::aCycling), 0);
-            break;
-          case 1359:  // A's first swing sample
-            EXPECT_BITS(h.aAcc(), -2.0);
-            EXPECT_BITS(h.aVel(), 0.0);
-            EXPECT_NEAR(h.aPos(), 13.09, 5e-3);
-            EXPECT_EQ(h.i(iwork::aCycling), 1);
-            break;
-          case 2693:  // B's first swing sample
-            EXPECT_EQ(h.i(iwork::bCycling), 1);
-            EXPECT_BITS(h.bAcc(), -2.0);
-            EXPECT_NEAR(h.bPos(), 13.09, 5e-3);
-            break;
-          case 4027:  // A at its half period takes the stop; lead-out forwards
-            EXPECT_EQ(h.i(iwork::runLatch), 0);
-            EXPECT_BITS(h.aAcc(), 2.0);
-            EXPECT_EQ(h.i(iwork::aLeadOutFromMid), 1);
-            break;
-          case 5360:
-            EXPECT_EQ(h.i(iwork::bStarted), 1);
-            break;
-          case 5361:  // B follows at its own half period
-            EXPECT_EQ(h.i(iwork::bStarted), 0);
-            EXPECT_BITS(h.bAcc(), 2.0);
-            EXPECT_EQ(h.i(iwork::aCycling), 1);
-            break;
-          case 5385:
-            EXPECT_EQ(h.i(iwork::aCycling), 1);
-            break;
-          case 5386:  // A's lead-out ends at rest at 0
-            EXPECT_EQ(h.i(iwork::aCycling), 0);
-            EXPECT_BITS(h.aAcc(), 0.0);
-            EXPECT_BITS(h.aVel(), 0.0);
-            EXPECT_BITS(h.aPos(), 0.0);
-            break;
-          case 6719:
-            EXPECT_EQ(h.i(iwork::bCycling), 1);
-            break;
-          case 6720:
-            EXPECT_EQ(h.i(iwork::bCycling), 0);
-            EXPECT_BITS(h.bPos(), 0.0);
-            EXPECT_TRUE(isIdle(h));
-            break;
-        }
-      });
+  const Checkpoint timeline[] = {
+      {0, "aAcc", 2.0},  // A's lead-in begins
+      {0, "aVel", 0.0},      {0, "aPos", 0.0},
+      {0, "bStarted", 0},    {1333, "bStarted", 0},
+      {1334, "bStarted", 1},  // B's lead-in begins during A's
+      {1334, "bAcc", 2.0},   {1334, "bPos", 0.0},
+      {1334, "aCycling", 0}, {1359, "aAcc", -2.0},  // A's first swing sample
+      {1359, "aVel", 0.0},   {1359, "aPos", 13.09, 5e-3},
+      {1359, "aCycling", 1}, {2693, "bCycling", 1},  // B's first swing sample
+      {2693, "bAcc", -2.0},  {2693, "bPos", 13.09, 5e-3},
+      {4027, "runLatch", 0},  // A at its half period takes the stop; lead-out forwards
+      {4027, "aAcc", 2.0},   {4027, "aLeadOutFromMid", 1},
+      {5360, "bStarted", 1}, {5361, "bStarted", 0},  // B follows at its own half period
+      {5361, "bAcc", 2.0},   {5361, "aCycling", 1},
+      {5385, "aCycling", 1}, {5386, "aCycling", 0},  // A's lead-out ends at rest at 0
+      {5386, "aAcc", 0.0},   {5386, "aVel", 0.0},
+      {5386, "aPos", 0.0},   {6719, "bCycling", 1},
+      {6720, "bCycling", 0}, {6720, "bPos", 0.0},
+      {6720, "idle", 1},
+  };
+  checkTimeline(
+      h, 6722, [&](int n) { h.runCmd = n < 3000 ? 1 : 0; }, timeline);
   // Idle again: the next runCmd 1 starts a new lead-in at once.
   h.runCmd = 1;
   h.step();
@@ -113,78 +117,45 @@ TEST(Sequencing, TypicalRunTimeline) {
 
 TEST(Sequencing, RepositionAndHoldTimeline) {
   ExecutorHarness h(kTypical);
-  auto commands = [&](int n) {
-    h.repositionCmd = n < 1200 ? 1.0 : 0.0;
-    h.targetAngle = n < 400 ? 60 : n < 800 ? 120 : -120;
+  const Checkpoint timeline[] = {
+      {0, "aMoveActive", 1},
+      {0, "bMoveActive", 1},
+      {0, "latchedAngle", 60.0},
+      {159, "bMoveDone", 0},
+      {160, "bMoveDone", 1},
+      {227, "holdMode", 0},
+      {228, "holdMode", 1},
+      {228, "aPos", 6.4722, 1e-9},
+      {228, "bPos", 3.7386, 1e-9},
+      {400, "bFirst", 1},  // B goes first
+      {400, "aMoveActive", 0},
+      {462, "aMoveActive", 0},
+      {463, "aMoveActive", 1},  // B produced its quarter-count sample 63
+      {463, "aCount", 0},
+      {464, "aCount", 1},
+      {652, "bMoveActive", 1},
+      {653, "holdIdle", 1},
+      {800, "bFirst", 1},
+      {804, "aMoveActive", 1},
+      {804, "aCount", 0},
+      {805, "aCount", 1},
+      {1200, "returnToZero", 1},
+      {1200, "aCount", 1},
+      {1200, "bCount", 1},
+      {1427, "holdMode", 1},
+      {1428, "holdMode", 0},
+      {1428, "aPos", -0.062399999999999858},  // -0.0624, where the move started
+      {1428, "aMoveStart", -0.062399999999999858},
+      {1428, "bPos", 0.038400000000000288},  // 0.0384
+      {1428, "idle", 1},
   };
-  run(h, 0, 1430, commands, [&](int n) {
-    switch (n) {
-      case 0:
-        EXPECT_EQ(h.i(iwork::aMoveActive), 1);
-        EXPECT_EQ(h.i(iwork::bMoveActive), 1);
-        EXPECT_BITS(h.r(rwork::latchedAngle), 60.0);
-        break;
-      case 159:
-        EXPECT_EQ(h.i(iwork::bMoveDone), 0);
-        break;
-      case 160:
-        EXPECT_EQ(h.i(iwork::bMoveDone), 1);
-        break;
-      case 227:
-        EXPECT_EQ(h.i(iwork::holdMode), 0);
-        break;
-      case 228:
-        EXPECT_EQ(h.i(iwork::holdMode), 1);
-        EXPECT_NEAR(h.aPos(), 6.4722, 1e-9);
-        EXPECT_NEAR(h.bPos(), 3.7386, 1e-9);
-        break;
-      case 400:  // B goes first
-        EXPECT_EQ(h.i(iwork::bFirst), 1);
-        EXPECT_EQ(h.i(iwork::aMoveActive), 0);
-        break;
-      case 462:
-        EXPECT_EQ(h.i(iwork::aMoveActive), 0);
-        break;
-      case 463:  // B produced its quarter-count sample 63
-        EXPECT_EQ(h.i(iwork::aMoveActive), 1);
-        EXPECT_EQ(h.i(iwork::aCount), 0);
-        break;
-      case 464:
-        EXPECT_EQ(h.i(iwork::aCount), 1);
-        break;
-      case 652:
-        EXPECT_EQ(h.i(iwork::bMoveActive), 1);
-        break;
-      case 653:
-        EXPECT_TRUE(inHoldIdle(h));
-        break;
-      case 800:
-        EXPECT_EQ(h.i(iwork::bFirst), 1);
-        break;
-      case 804:
-        EXPECT_EQ(h.i(iwork::aMoveActive), 1);
-        EXPECT_EQ(h.i(iwork::aCount), 0);
-        break;
-      case 805:
-        EXPECT_EQ(h.i(iwork::aCount), 1);
-        break;
-      case 1200:
-        EXPECT_EQ(h.i(iwork::returnToZero), 1);
-        EXPECT_EQ(h.i(iwork::aCount), 1);
-        EXPECT_EQ(h.i(iwork::bCount), 1);
-        break;
-      case 1427:
-        EXPECT_EQ(h.i(iwork::holdMode), 1);
-        break;
-      case 1428:
-        EXPECT_EQ(h.i(iwork::holdMode), 0);
-        EXPECT_NEAR(h.aPos(), -0.0624, 1e-9);
-        EXPECT_NEAR(h.bPos(), 0.0384, 1e-9);
-        EXPECT_BITS(h.r(rwork::aMoveStart), h.aPos());
-        EXPECT_TRUE(isIdle(h));
-        break;
-    }
-  });
+  checkTimeline(
+      h, 1430,
+      [&](int n) {
+        h.repositionCmd = n < 1200 ? 1.0 : 0.0;
+        h.targetAngle = n < 400 ? 60 : n < 800 ? 120 : -120;
+      },
+      timeline);
 }
 
 TEST(Sequencing, StopAtThePeriodStartRunsTheLeadOutBackwards) {
