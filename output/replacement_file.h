@@ -1,6 +1,13 @@
-// A new file made beside the one it is to replace, renamed over it only when
-// committed; until then the old file, if any, stays as it was, and a
-// replacement never committed is removed.
+// A new file made in the directory of the one it is to replace, put in its
+// place only when committed; until then the old file, if any, stays as it was,
+// and a replacement never committed leaves nothing behind.
+//
+// The new file is made unnamed (O_TMPFILE) wherever the file system allows,
+// so that not even a kill or a power cut can leave a temporary in the
+// directory; elsewhere it is a hidden named temporary, removed unless
+// committed. Committing forces the content to the disk before the file gets
+// its name and the directory after, so that after a crash the name holds
+// either the old content or the whole new one.
 #pragma once
 
 #include <string>
@@ -9,28 +16,44 @@ namespace swingref::sim {
 
 class ReplacementFile {
  public:
-  // An empty temporary in target's directory, with the mode target has (or a
-  // new file would get). Throws SimError when it cannot be made.
-  explicit ReplacementFile(std::string target);
+  enum class Naming { unnamedWherePossible, named };
+
+  // An empty file in target's directory, with the mode target has (or a new
+  // file would get); `named` forces the named temporary that file systems
+  // without unnamed files get. Throws SimError when it cannot be made.
+  explicit ReplacementFile(std::string target, Naming naming = Naming::unnamedWherePossible);
   ~ReplacementFile();
   ReplacementFile(const ReplacementFile&) = delete;
   ReplacementFile& operator=(const ReplacementFile&) = delete;
 
   int fd() const noexcept { return fd_; }
-  const std::string& path() const noexcept { return temporary_; }
+  // A path that opens this same file, for writers that take a name rather
+  // than a descriptor; for an unnamed file, its /proc/self/fd entry.
+  const std::string& path() const noexcept { return path_; }
   const std::string& target() const noexcept { return target_; }
+  // Whether the file was made unnamed rather than as a named temporary.
+  bool unnamed() const noexcept { return temporary_.empty() && fd_ >= 0; }
 
   // Forces the content to the disk, so that a write the system deferred and
   // then failed is seen; throws SimError naming `name`.
   void sync(const std::string& name);
-  // Syncs, closes and renames onto the target; throws SimError naming `name`.
+  // Syncs the file, puts it in the target's place, closes it and syncs the
+  // directory. Throws SimError naming `name`, and has then removed the new
+  // file unless it was already in place (only the directory's sync failed).
   void commit(const std::string& name);
 
  private:
+  bool openUnnamed(const std::string& dir);
+  void openNamed(const std::string& dir);
+  void linkInPlace(const std::string& name);
+  void syncDirectory(const std::string& name);
   void discard() noexcept;
 
   std::string target_;
-  std::string temporary_;
+  std::string leaf_;       // the target's name within its directory
+  std::string temporary_;  // a named temporary's name within the directory
+  std::string path_;
+  int dirFd_ = -1;
   int fd_ = -1;
 };
 

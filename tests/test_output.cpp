@@ -1,8 +1,11 @@
 // Number text and output targets: what every trace and plan printout relies on.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -11,6 +14,7 @@
 #include "output/number_format.h"
 #include "output/output_place.h"
 #include "output/output_target.h"
+#include "output/replacement_file.h"
 #include "sim/sim_error.h"
 #include "tests/module_fixture.h"
 
@@ -89,6 +93,64 @@ TEST(OutputTarget, ReplacesTheFileBehindASymlinkAndKeepsItsMode) {
   struct stat info {};
   ASSERT_EQ(stat(file.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0640u);
+}
+
+std::string readAll(int fd) {
+  std::string text;
+  char buffer[256];
+  lseek(fd, 0, SEEK_SET);
+  for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, n);
+  return text;
+}
+
+// Both ways of making the new file: unnamed, where nothing shows in the
+// directory until commit, and the named temporary other file systems get.
+TEST(ReplacementFile, ReplacesOnlyWhenCommittedAndLeavesNothingElse) {
+  using Naming = sim::ReplacementFile::Naming;
+  for (Naming naming : {Naming::unnamedWherePossible, Naming::named}) {
+    for (bool hadOld : {false, true}) {
+      for (bool commit : {false, true}) {
+        const std::string label = std::to_string(static_cast<int>(naming)) + " old " +
+                                  std::to_string(hadOld) + " commit " + std::to_string(commit);
+        TempDir dir;
+        const auto file = dir / "trace.mat";
+        if (hadOld) std::ofstream(file) << "old\n";
+        {
+          sim::ReplacementFile next(file.string(), naming);
+          EXPECT_TRUE(naming != Naming::named || !next.unnamed()) << label;
+          // Writers that take a path reach the same file as the descriptor.
+          { std::ofstream(next.path()) << "new\n"; }
+          EXPECT_EQ(readAll(next.fd()), "new\n") << label;
+          EXPECT_EQ(entries(dir.path()), hadOld + !next.unnamed()) << label;
+          EXPECT_EQ(std::filesystem::exists(file) ? contents(file) : "", hadOld ? "old\n" : "");
+          if (commit) next.commit("trace.mat");
+        }
+        EXPECT_EQ(std::filesystem::exists(file) ? contents(file) : "", commit   ? "new\n"
+                                                                       : hadOld ? "old\n"
+                                                                                : "")
+            << label;
+        EXPECT_EQ(entries(dir.path()), size_t{hadOld || commit}) << label;
+      }
+    }
+  }
+}
+
+TEST(ReplacementFile, FailedCommitSaysWhyAndLeavesNoSecondName) {
+  using Naming = sim::ReplacementFile::Naming;
+  for (Naming naming : {Naming::unnamedWherePossible, Naming::named}) {
+    TempDir dir;
+    const auto file = dir / "trace.csv";
+    sim::ReplacementFile next(file.string(), naming);
+    std::filesystem::create_directory(file);  // nothing can be renamed over it
+    ASSERT_EQ(write(next.fd(), "x", 1), 1);
+    try {
+      next.commit("trace.csv");
+      ADD_FAILURE() << "committed over a directory";
+    } catch (const sim::SimError& e) {
+      EXPECT_NE(std::string(e.what()).find(std::strerror(EISDIR)), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(entries(dir.path()), 1u);
+  }
 }
 
 TEST(OutputTarget, DevicesAreWrittenStraightThrough) {

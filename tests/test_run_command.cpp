@@ -241,9 +241,11 @@ pid_t start(const std::vector<std::string>& args, const fs::path& errFile) {
   _exit(127);
 }
 
-bool hasTemporary(const fs::path& dir) {
-  for (const auto& entry : fs::directory_iterator(dir))
-    if (entry.path().filename().string().starts_with(".")) return true;
+// Whether the process holds a file open in dir: its output, named or not.
+bool writesInto(pid_t pid, const fs::path& dir) {
+  std::error_code ignored;
+  for (const auto& entry : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ignored))
+    if (fs::read_symlink(entry.path(), ignored).parent_path() == dir) return true;
   return false;
 }
 
@@ -256,7 +258,7 @@ TEST(RunCommand, InterruptedRunLeavesNoFileAndEndsByItsSignal) {
                              "--events=" + (dir / "events.txt").string()},
                             logs / "err");
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!hasTemporary(dir.path()) && std::chrono::steady_clock::now() < deadline)
+    while (!writesInto(pid, dir.path()) && std::chrono::steady_clock::now() < deadline)
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     std::this_thread::sleep_for(std::chrono::milliseconds(100));  // well into the steps
     kill(pid, signal);
