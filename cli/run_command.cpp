@@ -26,9 +26,10 @@ constexpr const char* kRunFooter = R"(Examples:
   swingref run examples/hold_angle_changes.toml --state --every 10 -o hold.csv
 
 The trace has a row per step (per N-th step with --every): step, t (s), then
-acceleration, velocity and position of axes A and B. A file is written under a
-temporary name and renamed when complete; a failed or interrupted run leaves
-none (Ctrl-C ends the run by its signal).
+acceleration, velocity and position of axes A and B. A file gets its name only
+when complete and on the disk; a failed, interrupted or killed run leaves the
+file it would replace as it was, and nothing else (Ctrl-C ends the run by its
+signal).
 
 Exit status: 0 done; 1 the run failed (a module, a block, or writing the
 output); 2 bad usage or a bad scenario (file:line:column: key: what).)";
