@@ -1,6 +1,7 @@
 // Angles for the hold scenarios of scripts/determinism, and what the C
-// library's sin and cos make of them, from the executor's own circle-target
-// and move-count code.
+// library's sin and cos make of them: the circle targets as the executor
+// computes them and the move counts from its trapezoid code. The script checks
+// these counts against the move ends of the executor's own runs.
 //
 //   hold_angles candidates   every whole degree in [-360, 360], and both sides
 //                            of every step of a move count of either axis
@@ -10,23 +11,42 @@
 //                            sin or cos moves a count
 //   hold_angles fine         every hundredth of a degree in [-360, 360]
 //   hold_angles targets      for each angle read: the angle, the bits of both
-//                            circle targets and the four counts of the moves to
-//                            them; run under two sin/cos paths, a differing
-//                            target shows the paths differ there, a differing
-//                            count the rounding rule the difference crosses
+//                            circle targets, the four counts of the moves to
+//                            them and the index of each move's end sample; run
+//                            under two sin/cos paths, a differing target shows
+//                            the paths differ there, a differing count the
+//                            rounding rule the difference crosses
 #include <bit>
 #include <cinttypes>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
-#include "executor/reposition.h"
+#include "common/numeric.h"
 #include "executor/trapezoid.h"
 
 namespace {
 
 constexpr double kRate = 100.0;
+
+// The executor's circle point for angle W, operation for operation (its own
+// functions are internal to it; the move ends checked by the script keep
+// these in step with them).
+double circleTargetA(double w) noexcept {
+  double x = std::fabs(w) / 360.0;
+  x = x + x;
+  x = x * swingref::kPi;
+  return std::sin(x) * 7.4;
+}
+
+double circleTargetB(double w) noexcept {
+  double x = w / 360.0;
+  x = x + x;
+  x = x * swingref::kPi;
+  return std::cos(x) * 7.4;
+}
 
 using Target = double (*)(double) noexcept;
 using Count = int32_t (*)(const swingref::TrapezoidCounts&);
@@ -61,7 +81,7 @@ void printStep(double lo, double hi, int32_t c, Target target, Count count) {
 
 void candidates() {
   for (int w = -360; w <= 360; ++w) print(w);
-  for (Target target : {&swingref::circleTargetA, &swingref::circleTargetB})
+  for (Target target : {&circleTargetA, &circleTargetB})
     for (Count count : {&accelCount, &coastCount})
       for (int32_t c = 1; c <= 200; ++c) printStep(0.0, 90.0, c, target, count);
 }
@@ -73,13 +93,13 @@ void fine() {
 void targets() {
   double w = 0;
   while (std::scanf("%lf", &w) == 1) {
-    const double a = swingref::circleTargetA(w);
-    const double b = swingref::circleTargetB(w);
+    const double a = circleTargetA(w);
+    const double b = circleTargetB(w);
     const auto ca = swingref::trapezoidCounts(std::fabs(a), kRate);
     const auto cb = swingref::trapezoidCounts(std::fabs(b), kRate);
-    std::printf("%.17g %016" PRIx64 " %016" PRIx64 " %d %d %d %d\n", w, std::bit_cast<uint64_t>(a),
-                std::bit_cast<uint64_t>(b), accelCount(ca), coastCount(ca), accelCount(cb),
-                coastCount(cb));
+    std::printf("%.17g %016" PRIx64 " %016" PRIx64 " %d %d %d %d %d %d\n", w,
+                std::bit_cast<uint64_t>(a), std::bit_cast<uint64_t>(b), accelCount(ca),
+                coastCount(ca), accelCount(cb), coastCount(cb), ca.moveEndCount, cb.moveEndCount);
   }
 }
 
