@@ -61,5 +61,7 @@ std::vector<std::string> separatePlanNumbers(std::vector<std::string> args);
 
 // "swingref: error: MESSAGE" on standard error.
 void reportError(const std::string& message);
+// "swingref: warning: MESSAGE" on standard error.
+void reportWarning(const std::string& message);
 
 }  // namespace swingref::cli

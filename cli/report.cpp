@@ -8,4 +8,8 @@ void reportError(const std::string& message) {
   std::cerr << "swingref: error: " << message << '\n';
 }
 
+void reportWarning(const std::string& message) {
+  std::cerr << "swingref: warning: " << message << '\n';
+}
+
 }  // namespace swingref::cli

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <csignal>
+#include <iostream>
 #include <memory>
 #include <optional>
 
@@ -9,10 +10,10 @@
 #include "cli/commands.h"
 #include "cli/run_outputs.h"
 #include "output/event_log.h"
-#include "sim/interrupt.h"
-#include "sim/model.h"
 #include "output/progress_meter.h"
 #include "output/run_model.h"
+#include "sim/interrupt.h"
+#include "sim/model.h"
 #include "sim/scenario.h"
 #include "sim/sim_error.h"
 
@@ -39,9 +40,22 @@ sim::ModulePath modulePathOf(const std::vector<std::string>& dirs) {
   return sim::ModulePath(dirs.begin(), dirs.end());
 }
 
-sim::Scenario loadScenario(const std::string& file) {
+sim::Scenario readScenario(const std::string& file) {
   if (file.empty()) return sim::parseScenario(sim::defaultScenarioToml(), "<default model>");
+  if (file == "-") {
+    constexpr const char* kName = "<standard input>";
+    return sim::parseScenario(sim::readScenarioText(std::cin, kName), kName);
+  }
   return sim::parseScenarioFile(file);
+}
+
+sim::Scenario loadScenario(const std::string& file) {
+  sim::Scenario scenario = readScenario(file);
+  const std::string source = file.empty()  ? "<default model>"
+                             : file == "-" ? "<standard input>"
+                                           : file;
+  for (const std::string& warning : scenario.warnings) reportWarning(source + ": " + warning);
+  return scenario;
 }
 
 // Opened before the run, so that a bad path fails before any step.
@@ -91,7 +105,8 @@ CLI::App* addRunCommand(CLI::App& app, RunOptions& options) {
   CLI::App* run =
       app.add_subcommand("run", "Run a scenario through both blocks and write the trace");
   run->add_option("SCENARIO", options.scenario,
-                  "Scenario file (TOML); without it the default model: the typical run, a "
+                  "Scenario file (TOML), or - for standard input; without it the default model: "
+                  "the typical run, a "
                   "reposition, hold angle changes and the return")
       ->type_name("FILE");
   run->add_option("-o,--output", options.output,

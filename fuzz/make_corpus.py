@@ -221,6 +221,9 @@ strokeBreaks = [0, 50, 1309, 1359]
     write("fuzz_scenario", "found_non_ascii_key", b"  \xd2\x8e")
     write("fuzz_scenario", "found_date_time_comment",
           b"\nsampRrr50zcr.suou=0000-12-1[ 0#\xef\xba\xbft\x08\x000-")
+    # A key of 50000 dotted parts: the parser's recursion overflowed the stack.
+    write("fuzz_scenario", "deep_dotted_key",
+          b"sampleRate=100\nsteps=1\n" + b".".join([b"a"] * 50000) + b" = 1\n")
     write("fuzz_scenario", "odd_values", b"""sampleRate = 1e-300
 steps = 0
 [planner]

@@ -54,13 +54,31 @@ sim::ModulePath modulePathOf(const std::optional<std::vector<std::filesystem::pa
   return sim::ModulePath(dirs->begin(), dirs->end());
 }
 
-// A scenario given as a file (read as `swingref run FILE` reads it) or as TOML
-// text with the name its messages use.
-sim::Scenario loadScenario(const std::optional<std::string>& file,
+// The source name scenario_source gives the TOML it wrote from a dict: the
+// user never saw that text, so its faults are placed by key path alone.
+constexpr std::string_view kDictSource = "<scenario dict>";
+
+sim::Scenario readScenario(const std::optional<std::string>& file,
                            const std::optional<std::string>& text, const std::string& source) {
   if (file) return sim::parseScenarioFile(*file);
-  if (text) return sim::parseScenario(*text, source);
+  if (text)
+    return sim::parseScenario(*text, source,
+                              source == kDictSource ? sim::FaultPlace::keyOnly
+                                                    : sim::FaultPlace::lineAndColumn);
   return sim::parseScenario(sim::defaultScenarioToml(), "<default scenario>");
+}
+
+// A scenario given as a file (read as `swingref run FILE` reads it) or as TOML
+// text with the name its messages use; what the command line warns of comes
+// as UserWarning.
+sim::Scenario loadScenario(const std::optional<std::string>& file,
+                           const std::optional<std::string>& text, const std::string& source) {
+  sim::Scenario scenario = readScenario(file, text, source);
+  const std::string name = file ? *file : text ? source : "<default scenario>";
+  for (const std::string& warning : scenario.warnings)
+    if (PyErr_WarnEx(PyExc_UserWarning, (name + ": " + warning).c_str(), 2) != 0)
+      throw py::error_already_set();
+  return scenario;
 }
 
 // One NumPy array per trace column, rows written after each step.

@@ -2,6 +2,8 @@
 
 #include <toml++/toml.h>
 
+#include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -10,6 +12,7 @@
 #include <optional>
 #include <sstream>
 
+#include "sim/scenario_text.h"
 #include "sim/sim_error.h"
 
 namespace swingref::sim {
@@ -17,9 +20,9 @@ namespace {
 
 class ScenarioReader {
  public:
-  explicit ScenarioReader(std::string_view source) : source_(source) {}
+  ScenarioReader(std::string_view source, FaultPlace place) : source_(source), place_(place) {}
 
-  Scenario read(const toml::table& root) const;
+  Scenario read(const toml::table& root);
 
  private:
   [[noreturn]] void fail(const toml::source_region& where, std::string_view key,
@@ -33,10 +36,13 @@ class ScenarioReader {
   const toml::node& required(const toml::table& table, std::string_view name,
                              std::string_view key) const;
   double number(const toml::node& node, const std::string& key) const;
-  Signal signal(const toml::node& node, const std::string& key) const;
+  void checkRate(double rate, const toml::node& node, const std::string& key) const;
+  Signal signal(const toml::node& node, const std::string& key);
   SignalPoint signalPoint(const toml::node& node, const std::string& key) const;
+  void notePointsBeyondSteps(const Signal& signal, const std::string& key);
   Signal optionalSignal(const toml::table& table, std::string_view prefix, std::string_view name,
-                        double fallback) const;
+                        double fallback);
+  Signal rateSignal(const toml::table& table, std::string_view prefix, double fallback);
   std::string sfunction(const toml::table& table, std::string_view prefix,
                         std::string_view fallback) const;
   const toml::table* subtable(const toml::table& table, std::string_view prefix,
@@ -44,10 +50,13 @@ class ScenarioReader {
   template <size_t N>
   std::array<double, N> vector(const toml::table& table, std::string_view prefix,
                                std::string_view name) const;
-  PlannerScenario planner(const toml::table* table, double sampleRate) const;
-  ExecutorScenario executor(const toml::table* table, double sampleRate) const;
+  PlannerScenario planner(const toml::table* table, double sampleRate);
+  ExecutorScenario executor(const toml::table* table, double sampleRate);
 
   std::string source_;
+  FaultPlace place_;
+  int64_t steps_ = 0;
+  std::vector<std::string> warnings_;
 };
 
 std::string joinKey(std::string_view prefix, std::string_view name) {
@@ -63,39 +72,14 @@ bool isSFunctionName(std::string_view name) {
   return true;
 }
 
-// The TOML parser as packaged classifies a non-ASCII code point that it meets
-// where whitespace may stand with a lookup whose default branch is
-// unreachable: undefined behaviour for most code points. It looks for
-// whitespace in more places than a reader of the grammar would guess (behind
-// a line-ending backslash, and when it scans ahead for a date-time it reads on
-// past a '#' into the comment), so no context is safe for such text. A
-// scenario needs none: it is ASCII text, with a byte-order mark allowed at
-// its start, and anything else is refused before the parser sees it.
-struct TextPosition {
-  size_t line = 1;
-  size_t column = 1;
-};
-
-std::optional<TextPosition> firstNonAscii(std::string_view text) {
-  TextPosition at;
-  for (size_t i = text.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0; i < text.size(); ++i) {
-    if (static_cast<unsigned char>(text[i]) >= 0x80) return at;
-    if (text[i] == '\n') {
-      ++at.line;
-      at.column = 1;
-    } else {
-      ++at.column;
-    }
-  }
-  return std::nullopt;
-}
-
 void ScenarioReader::fail(const toml::source_region& where, std::string_view key,
                           std::string_view what) const {
   const auto line = where.begin.line > 0 ? where.begin.line : 1;
   const auto column = where.begin.column > 0 ? where.begin.column : 1;
   std::ostringstream message;
-  message << source_ << ':' << line << ':' << column << ": " << key << ": " << what;
+  message << source_ << ':';
+  if (place_ == FaultPlace::lineAndColumn) message << line << ':' << column << ':';
+  message << ' ' << key << ": " << what;
   throw ScenarioError(message.str());
 }
 
@@ -129,13 +113,28 @@ SignalPoint ScenarioReader::signalPoint(const toml::node& node, const std::strin
   return {step->get(), number((*pair)[1], key + "[1]")};
 }
 
-Signal ScenarioReader::signal(const toml::node& node, const std::string& key) const {
+// The blocks take the rate as a 32-bit integer, truncated; the model's step
+// is 1 / rate. Any other rate would make the trace's times disagree with the
+// samples the blocks count.
+void ScenarioReader::checkRate(double rate, const toml::node& node, const std::string& key) const {
+  if (!(rate >= 1.0 && rate <= kMaxSampleRate && std::floor(rate) == rate))
+    fail(node, key, "must be a whole number of samples per second from 1 to 2147483647");
+}
+
+Signal ScenarioReader::signal(const toml::node& node, const std::string& key) {
   if (!node.is_array()) {
     if (!node.is_number()) fail(node, key, "must be a number or an array of [step, value] pairs");
     return Signal(number(node, key));
   }
   const toml::array& array = *node.as_array();
   if (array.empty()) fail(node, key, "a signal needs at least the pair for step 0");
+  // Every point but the first changes the value at a step of the run, so a
+  // signal with more points than steps cannot be meant; refusing it keeps a
+  // huge array from being held for nothing.
+  if (static_cast<int64_t>(array.size()) > std::max<int64_t>(steps_, 1))
+    fail(node, key,
+         std::to_string(array.size()) + " points, more than the run's " + std::to_string(steps_) +
+             " steps");
   std::vector<SignalPoint> points;
   for (size_t i = 0; i < array.size(); ++i) {
     const std::string pointKey = key + "[" + std::to_string(i) + "]";
@@ -145,11 +144,54 @@ Signal ScenarioReader::signal(const toml::node& node, const std::string& key) co
       fail(array[i], pointKey, "steps must increase strictly");
     points.push_back(point);
   }
-  return Signal(std::move(points));
+  Signal result(std::move(points));
+  notePointsBeyondSteps(result, key);
+  return result;
+}
+
+// Such points are harmless but usually a mistake (a step count written for
+// another rate, a steps value cut short), so the user hears of the first.
+void ScenarioReader::notePointsBeyondSteps(const Signal& signal, const std::string& key) {
+  const auto points = signal.points();
+  for (size_t i = 1; i < points.size(); ++i) {
+    if (points[i].step < steps_) continue;
+    warnings_.push_back(key + "[" + std::to_string(i) + "]: step " +
+                        std::to_string(points[i].step) + " is never reached: the run has " +
+                        std::to_string(steps_) + " steps, 0 to " + std::to_string(steps_ - 1) +
+                        (i + 1 < points.size() ? "; nor are the points after it" : ""));
+    return;
+  }
+}
+
+// A constant rate is checked as the model's; a rate that changes during the
+// run is the user's experiment, run as given with one warning, since the
+// model's step stays 1 / sampleRate while the block counts samples at the
+// rate it is fed.
+Signal ScenarioReader::rateSignal(const toml::table& table, std::string_view prefix,
+                                  double fallback) {
+  const toml::node* node = table.get("sampleRate");
+  if (node == nullptr) return Signal(fallback);
+  const std::string key = joinKey(prefix, "sampleRate");
+  Signal rate = signal(*node, key);
+  const auto points = rate.points();
+  if (points.size() == 1) {
+    checkRate(points[0].value, *node, key);
+    return rate;
+  }
+  for (size_t i = 1; i < points.size() && points[i].step < steps_; ++i) {
+    if (std::bit_cast<uint64_t>(points[i].value) == std::bit_cast<uint64_t>(points[0].value))
+      continue;
+    warnings_.push_back(key + ": changes during the run (first at step " +
+                        std::to_string(points[i].step) + "), while the model's step stays 1/" +
+                        std::to_string(static_cast<int64_t>(fallback)) +
+                        " s; the block counts samples at the rate it is given");
+    break;
+  }
+  return rate;
 }
 
 Signal ScenarioReader::optionalSignal(const toml::table& table, std::string_view prefix,
-                                      std::string_view name, double fallback) const {
+                                      std::string_view name, double fallback) {
   const toml::node* node = table.get(name);
   return node != nullptr ? signal(*node, joinKey(prefix, name)) : Signal(fallback);
 }
@@ -189,7 +231,7 @@ std::array<double, N> ScenarioReader::vector(const toml::table& table, std::stri
   return values;
 }
 
-PlannerScenario ScenarioReader::planner(const toml::table* table, double sampleRate) const {
+PlannerScenario ScenarioReader::planner(const toml::table* table, double sampleRate) {
   PlannerScenario planner;
   planner.sampleRate = Signal(sampleRate);
   if (table == nullptr) return planner;
@@ -199,11 +241,11 @@ PlannerScenario ScenarioReader::planner(const toml::table* table, double sampleR
   planner.swingAngle = optionalSignal(*table, "planner", "swingAngle", 0.0);
   planner.speedLimit = optionalSignal(*table, "planner", "speedLimit", 0.0);
   planner.rampAccel = optionalSignal(*table, "planner", "rampAccel", 0.0);
-  planner.sampleRate = optionalSignal(*table, "planner", "sampleRate", sampleRate);
+  planner.sampleRate = rateSignal(*table, "planner", sampleRate);
   return planner;
 }
 
-ExecutorScenario ScenarioReader::executor(const toml::table* table, double sampleRate) const {
+ExecutorScenario ScenarioReader::executor(const toml::table* table, double sampleRate) {
   ExecutorScenario executor;
   executor.sampleRate = Signal(sampleRate);
   if (table == nullptr) return executor;
@@ -213,7 +255,7 @@ ExecutorScenario ScenarioReader::executor(const toml::table* table, double sampl
   executor.runCmd = optionalSignal(*table, "executor", "runCmd", 0.0);
   executor.repositionCmd = optionalSignal(*table, "executor", "repositionCmd", 0.0);
   executor.targetAngle = optionalSignal(*table, "executor", "targetAngle", 0.0);
-  executor.sampleRate = optionalSignal(*table, "executor", "sampleRate", sampleRate);
+  executor.sampleRate = rateSignal(*table, "executor", sampleRate);
   if (const toml::table* plan = subtable(*table, "executor", "plan")) {
     rejectUnknown(*plan, "executor.plan", {"swingBreaks", "swingAccels", "strokeBreaks"});
     executor.plan = ConstantPlan{vector<6>(*plan, "executor.plan", "swingBreaks"),
@@ -223,18 +265,17 @@ ExecutorScenario ScenarioReader::executor(const toml::table* table, double sampl
   return executor;
 }
 
-Scenario ScenarioReader::read(const toml::table& root) const {
+Scenario ScenarioReader::read(const toml::table& root) {
   rejectUnknown(root, "", {"sampleRate", "steps", "planner", "executor"});
   Scenario scenario;
   const toml::node& rate = required(root, "sampleRate", "sampleRate");
   scenario.sampleRate = number(rate, "sampleRate");
-  // The model's step is 1 / sampleRate: an infinite rate would give every step time 0.
-  if (!(scenario.sampleRate > 0.0) || !std::isfinite(scenario.sampleRate))
-    fail(rate, "sampleRate", "must be a finite number > 0");
+  checkRate(scenario.sampleRate, rate, "sampleRate");
   const toml::node& steps = required(root, "steps", "steps");
   const auto* count = steps.as_integer();
-  if (count == nullptr || count->get() < 0) fail(steps, "steps", "must be an integer >= 0");
-  scenario.steps = count->get();
+  if (count == nullptr || count->get() < 0 || count->get() > kMaxSteps)
+    fail(steps, "steps", "must be an integer from 0 to 2^53 (9007199254740992)");
+  scenario.steps = steps_ = count->get();
 
   const toml::table* plannerTable = subtable(root, "", "planner");
   scenario.executor = executor(subtable(root, "", "executor"), scenario.sampleRate);
@@ -242,16 +283,19 @@ Scenario ScenarioReader::read(const toml::table& root) const {
     fail(*plannerTable, "planner", "a model with [executor.plan] has no planner block");
   }
   if (!scenario.executor.plan) scenario.planner = planner(plannerTable, scenario.sampleRate);
+  scenario.warnings = std::move(warnings_);
   return scenario;
 }
 
 }  // namespace
 
-Scenario parseScenario(std::string_view toml, std::string_view sourceName) {
-  if (const auto at = firstNonAscii(toml)) {
+Scenario parseScenario(std::string_view toml, std::string_view sourceName, FaultPlace place) {
+  if (const auto fault = scenarioTextFault(toml)) {
     std::ostringstream message;
-    message << sourceName << ':' << at->line << ':' << at->column
-            << ": non-ASCII character: a scenario is ASCII text";
+    message << sourceName << ':';
+    if (fault->at && place == FaultPlace::lineAndColumn)
+      message << fault->at->line << ':' << fault->at->column << ':';
+    message << ' ' << fault->what;
     throw ScenarioError(message.str());
   }
   toml::table root;
@@ -259,21 +303,38 @@ Scenario parseScenario(std::string_view toml, std::string_view sourceName) {
     root = toml::parse(toml, sourceName);
   } catch (const toml::parse_error& error) {
     std::ostringstream message;
-    message << sourceName << ':' << error.source().begin.line << ':' << error.source().begin.column
-            << ": " << error.description();
+    message << sourceName << ':';
+    if (place == FaultPlace::lineAndColumn)
+      message << error.source().begin.line << ':' << error.source().begin.column << ':';
+    message << ' ' << error.description();
     throw ScenarioError(message.str());
   }
-  return ScenarioReader(sourceName).read(root);
+  return ScenarioReader(sourceName, place).read(root);
+}
+
+std::string readScenarioText(std::istream& in, std::string_view sourceName) {
+  std::string text;
+  char buffer[1 << 16];
+  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+    text.append(buffer, static_cast<size_t>(in.gcount()));
+    if (text.size() > kMaxScenarioBytes)
+      throw ScenarioError(std::string(sourceName) + ": larger than a scenario can be (more than " +
+                          std::to_string(kMaxScenarioBytes) + " bytes)");
+  }
+  if (in.bad()) throw ScenarioError("cannot read scenario " + std::string(sourceName));
+  return text;
 }
 
 Scenario parseScenarioFile(const std::filesystem::path& file) {
+  if (file.empty()) throw ScenarioError("cannot read scenario: the file name is empty");
+  std::error_code error;
+  if (std::filesystem::is_directory(file, error))
+    throw ScenarioError("cannot read scenario " + file.string() +
+                        ": it is a directory, not a scenario file");
   std::ifstream in(file, std::ios::binary);
   if (!in)
     throw ScenarioError("cannot read scenario " + file.string() + ": " + std::strerror(errno));
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) throw ScenarioError("cannot read scenario " + file.string());
-  return parseScenario(text.str(), file.string());
+  return parseScenario(readScenarioText(in, file.string()), file.string());
 }
 
 }  // namespace swingref::sim

@@ -5,9 +5,11 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <iosfwd>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "sim/signal.h"
 
@@ -37,16 +39,37 @@ struct ExecutorScenario {
   std::optional<ConstantPlan> plan;
 };
 
+// The most steps a scenario may ask for: every step number up to it is a
+// double exactly, as the trace's step column and the time t = step / rate need.
+inline constexpr int64_t kMaxSteps = int64_t{1} << 53;
+
+// The most samples per second: the blocks take the rate as a 32-bit integer.
+inline constexpr double kMaxSampleRate = 2147483647.0;
+
 struct Scenario {
-  double sampleRate = 0.0;  // the model's fixed step is 1 / sampleRate seconds
+  double sampleRate = 0.0;  // a whole number from 1 to kMaxSampleRate; the step is 1 / sampleRate s
   int64_t steps = 0;
   std::optional<PlannerScenario> planner;  // absent exactly when executor.plan is given
   ExecutorScenario executor;
+  // What the reader accepted but a user would want to know ("KEY: what"),
+  // one line each: signal points no step reaches, a block rate that changes.
+  std::vector<std::string> warnings;
 };
 
-// Both throw ScenarioError as "SOURCE:LINE:COLUMN: KEY: what is wrong".
+// How messages place a fault: at the text's line and column, or by key alone
+// for text the user never saw (written from a Python dict).
+enum class FaultPlace { lineAndColumn, keyOnly };
+
+// Both throw ScenarioError as "SOURCE:LINE:COLUMN: KEY: what is wrong" (or
+// "SOURCE: KEY: what is wrong" by key alone). Text larger than
+// kMaxScenarioBytes is refused before it is read or parsed.
 Scenario parseScenarioFile(const std::filesystem::path& file);
-Scenario parseScenario(std::string_view toml, std::string_view sourceName = "<scenario>");
+Scenario parseScenario(std::string_view toml, std::string_view sourceName = "<scenario>",
+                       FaultPlace place = FaultPlace::lineAndColumn);
+
+// A scenario's text from a stream (standard input), refused when larger
+// than a scenario can be; ScenarioError naming `sourceName`.
+std::string readScenarioText(std::istream& in, std::string_view sourceName);
 
 // The default model, the text of examples/default.toml: the typical run
 // (angle 30, speed limit 1, acceleration 2 at rate 100, run command 1 from

@@ -56,8 +56,11 @@ TEST(RunCommand, BrokenScenariosAreRefusedWithTheirLineAndKey) {
   };
   const Case cases[] = {
       {"steps = 10\n", "s.toml:1:1: sampleRate: required key is missing"},
-      {"sampleRate = 0\nsteps = 10\n", "s.toml:1:14: sampleRate: must be a finite number > 0"},
-      {"sampleRate = 100\nsteps = -1\n", "s.toml:2:9: steps: must be an integer >= 0"},
+      {"sampleRate = 0\nsteps = 10\n",
+       "s.toml:1:14: sampleRate: must be a whole number of samples per second from 1 to "
+       "2147483647"},
+      {"sampleRate = 100\nsteps = -1\n",
+       "s.toml:2:9: steps: must be an integer from 0 to 2^53 (9007199254740992)"},
       {"sampleRate = 100\nsteps = 10\nstep = 2\n", "s.toml:3:1: step: unknown key"},
       {"sampleRate = 100\nsteps = 10\n[planner]\nswingAngle = 'thirty'\n",
        "s.toml:4:14: planner.swingAngle: must be a number or an array of [step, value] pairs"},
@@ -90,6 +93,33 @@ TEST(RunCommand, BrokenScenariosAreRefusedWithTheirLineAndKey) {
   EXPECT_EQ(missing.status, 2);
   EXPECT_TRUE(contains(missing.err, "/no/such/scenario.toml: No such file or directory"))
       << missing.err;
+}
+
+// A directory, standard input, and warnings that name the key and step but
+// leave the run to go on.
+TEST(RunCommand, ScenarioFromADirectoryStandardInputOrWithWarnings) {
+  const Result directory = swingref("run " + example("").string());
+  EXPECT_EQ(directory.status, 2);
+  EXPECT_TRUE(contains(directory.err, "it is a directory, not a scenario file")) << directory.err;
+
+  const Result piped = testing::shell("printf 'sampleRate = 100\\nsteps = 2\\n' | " +
+                                      testing::swingrefProgram() + " run - --columns step");
+  EXPECT_EQ(piped.status, 0) << piped.err;
+  EXPECT_EQ(piped.out, "step\n0\n1\n");
+  const Result badPipe =
+      testing::shell("printf 'steps = 2\\n' | " + testing::swingrefProgram() + " run -");
+  EXPECT_EQ(badPipe.status, 2);
+  EXPECT_TRUE(contains(badPipe.err, "<standard input>:1:1: sampleRate: required key is missing"))
+      << badPipe.err;
+
+  TempDir dir;
+  writeFile(dir / "s.toml",
+            "sampleRate = 100\nsteps = 10\n[executor]\nrunCmd = [[0, 1], [500, 0]]\n");
+  const Result warned = swingref("run " + (dir / "s.toml").string() + " -o /dev/null");
+  EXPECT_EQ(warned.status, 0) << warned.err;
+  EXPECT_TRUE(contains(warned.err, "swingref: warning: " + (dir / "s.toml").string() +
+                                       ": executor.runCmd[1]: step 500 is never reached"))
+      << warned.err;
 }
 
 TEST(RunCommand, WriteErrorsFailLoudly) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "sim/scenario.h"
+#include "sim/scenario_text.h"
 #include "sim/sim_error.h"
 
 namespace swingref {
@@ -16,15 +17,16 @@ using sim::Scenario;
 double at(const sim::Signal& signal, int64_t step) { return sim::SignalCursor(signal).at(step); }
 
 TEST(Scenario, DefaultsComeFromTheTopLevelRate) {
-  const Scenario s = parseScenario("sampleRate = 250.5\nsteps = 0\n");
-  EXPECT_EQ(s.sampleRate, 250.5);
+  const Scenario s = parseScenario("sampleRate = 250\nsteps = 0\n");
+  EXPECT_EQ(s.sampleRate, 250);
   EXPECT_EQ(s.steps, 0);
   ASSERT_TRUE(s.planner);
   EXPECT_EQ(s.planner->sfunction, "KELM");
   EXPECT_EQ(at(s.planner->swingAngle, 0), 0.0);
-  EXPECT_EQ(at(s.planner->sampleRate, 12), 250.5);
+  EXPECT_EQ(at(s.planner->sampleRate, 12), 250);
   EXPECT_EQ(s.executor.sfunction, "RUDA");
-  EXPECT_EQ(at(s.executor.sampleRate, 3), 250.5);
+  EXPECT_EQ(at(s.executor.sampleRate, 3), 250);
+  EXPECT_TRUE(s.warnings.empty());
   EXPECT_FALSE(s.executor.plan);
 }
 
@@ -70,17 +72,43 @@ INSTANTIATE_TEST_SUITE_P(
         BadScenario{"steps = 1\n", "run.toml:1:1: sampleRate: required key is missing"},
         BadScenario{"sampleRate = 100\n", "run.toml:1:1: steps: required key is missing"},
         BadScenario{"sampleRate = 0\nsteps = 1\n",
-                    "run.toml:1:14: sampleRate: must be a finite number > 0"},
+                    "run.toml:1:14: sampleRate: must be a whole number of samples per second from "
+                    "1 to 2147483647"},
         BadScenario{"sampleRate = nan\nsteps = 1\n",
-                    "run.toml:1:14: sampleRate: must be a finite number > 0"},
+                    "run.toml:1:14: sampleRate: must be a whole number of samples per second from "
+                    "1 to 2147483647"},
         BadScenario{"sampleRate = inf\nsteps = 1\n",
-                    "run.toml:1:14: sampleRate: must be a finite number > 0"},
+                    "run.toml:1:14: sampleRate: must be a whole number of samples per second from "
+                    "1 to 2147483647"},
         BadScenario{"sampleRate = '100'\nsteps = 1\n",
                     "run.toml:1:14: sampleRate: must be a number"},
         BadScenario{"sampleRate = 100\nsteps = 1.0\n",
-                    "run.toml:2:9: steps: must be an integer >= 0"},
+                    "run.toml:2:9: steps: must be an integer from 0 to 2^53 (9007199254740992)"},
         BadScenario{"sampleRate = 100\nsteps = -1\n",
-                    "run.toml:2:9: steps: must be an integer >= 0"},
+                    "run.toml:2:9: steps: must be an integer from 0 to 2^53 (9007199254740992)"},
+        // Rates the blocks, which truncate to a 32-bit integer, would not honour.
+        BadScenario{"sampleRate = 100.5\nsteps = 1\n",
+                    "run.toml:1:14: sampleRate: must be a whole number of samples per second from "
+                    "1 to 2147483647"},
+        BadScenario{"sampleRate = 0.5\nsteps = 1\n",
+                    "run.toml:1:14: sampleRate: must be a whole number of samples per second from "
+                    "1 to 2147483647"},
+        BadScenario{"sampleRate = 1e300\nsteps = 1\n",
+                    "run.toml:1:14: sampleRate: must be a whole number of samples per second from "
+                    "1 to 2147483647"},
+        BadScenario{"sampleRate = 2147483648\nsteps = 1\n",
+                    "run.toml:1:14: sampleRate: must be a whole number of samples per second from "
+                    "1 to 2147483647"},
+        BadScenario{"sampleRate = 100\nsteps = 1\n[planner]\nsampleRate = 99.9\n",
+                    "run.toml:4:14: planner.sampleRate: must be a whole number of samples per "
+                    "second from 1 to 2147483647"},
+        BadScenario{"sampleRate = 100\nsteps = 1\n[executor]\nsampleRate = [[0, -100]]\n",
+                    "run.toml:4:14: executor.sampleRate: must be a whole number of samples per "
+                    "second from 1 to 2147483647"},
+        BadScenario{"sampleRate = 100\nsteps = 9007199254740993\n",
+                    "run.toml:2:9: steps: must be an integer from 0 to 2^53 (9007199254740992)"},
+        BadScenario{"sampleRate = 100\nsteps = 2\n[executor]\nrunCmd = [[0, 1], [1, 0], [5, 1]]\n",
+                    "run.toml:4:10: executor.runCmd: 3 points, more than the run's 2 steps"},
         BadScenario{"sampleRate = 100\nsteps = 1\nstep = 2\n", "run.toml:3:1: step: unknown key"},
         BadScenario{"sampleRate = 100\nsteps = 1\n[planner]\nswingangle = 3\n",
                     "run.toml:4:1: planner.swingangle: unknown key"},
@@ -91,9 +119,9 @@ INSTANTIATE_TEST_SUITE_P(
                     "run.toml:4:10: executor.runCmd: a signal needs at least the pair for step 0"},
         BadScenario{"sampleRate = 100\nsteps = 1\n[executor]\nrunCmd = [[1, 1]]\n",
                     "run.toml:4:11: executor.runCmd[0]: the first pair must be at step 0"},
-        BadScenario{"sampleRate = 100\nsteps = 1\n[executor]\nrunCmd = [[0, 1], [5, 0], [5, 1]]\n",
+        BadScenario{"sampleRate = 100\nsteps = 10\n[executor]\nrunCmd = [[0, 1], [5, 0], [5, 1]]\n",
                     "run.toml:4:27: executor.runCmd[2]: steps must increase strictly"},
-        BadScenario{"sampleRate = 100\nsteps = 1\n[executor]\nrunCmd = [[0, 1], [2.0, 0]]\n",
+        BadScenario{"sampleRate = 100\nsteps = 10\n[executor]\nrunCmd = [[0, 1], [2.0, 0]]\n",
                     "run.toml:4:20: executor.runCmd[1][0]: step must be an integer"},
         BadScenario{"sampleRate = 100\nsteps = 1\n[executor]\nrunCmd = [[0, 1, 2]]\n",
                     "run.toml:4:11: executor.runCmd[0]: must be a [step, value] pair"},
@@ -117,6 +145,70 @@ INSTANTIATE_TEST_SUITE_P(
         BadScenario{
             "sampleRate = 100\nsteps = \n",
             "run.toml:2:9: Error while parsing key-value pair: expected value, saw '\\n'"}));
+
+// Key paths the parser would recurse on once per part, and shapes that only
+// look like them (a float, dots in strings and comments).
+TEST(Scenario, DeeplyDottedKeysAreRefusedBeforeParsing) {
+  std::string parts = "a";
+  for (int i = 0; i < 50000; ++i) parts += ".a";
+  for (const std::string& toml : {"sampleRate = 100\nsteps = 1\n" + parts + " = 1\n",
+                                  "sampleRate = 100\nsteps = 1\n[" + parts + "]\n",
+                                  "sampleRate = 100\nsteps = 1\nx = {" + parts + " = 1}\n"}) {
+    try {
+      parseScenario(toml, "run.toml");
+      FAIL() << "accepted";
+    } catch (const sim::ScenarioError& error) {
+      EXPECT_NE(std::string(error.what()).find("run.toml:3:"), std::string::npos) << error.what();
+      EXPECT_NE(std::string(error.what()).find("a dotted key of more than 64 parts"),
+                std::string::npos);
+    }
+  }
+  std::string dots(100000, '.');
+  const Scenario fine = parseScenario("sampleRate = 100 # " + dots +
+                                      "\nsteps = 1\n"
+                                      "[executor]\nsfunction = 'R" +
+                                      std::string(200, '_') + "'\nrunCmd = 1.5\n");
+  EXPECT_EQ(at(fine.executor.runCmd, 0), 1.5);
+}
+
+TEST(Scenario, OversizedTextIsRefusedUnread) {
+  std::string toml = "sampleRate = 100\nsteps = 1\n";
+  toml += std::string(sim::kMaxScenarioBytes, '#');
+  try {
+    parseScenario(toml, "big.toml");
+    FAIL() << "accepted";
+  } catch (const sim::ScenarioError& error) {
+    EXPECT_EQ(std::string(error.what()).rfind("big.toml: larger than a scenario can be", 0), 0u)
+        << error.what();
+  }
+}
+
+TEST(Scenario, WarnsOfPointsNoStepReachesAndOfChangingRates) {
+  const Scenario s = parseScenario(
+      "sampleRate = 100\nsteps = 10\n[planner]\nswingAngle = [[0, 30], [9, 40]]\n"
+      "sampleRate = [[0, 100], [20, 50]]\n[executor]\nrunCmd = [[0, 1], [500, 0], [600, 1]]\n"
+      "sampleRate = [[0, 100], [4, 100], [5, 100.5]]\n");
+  ASSERT_EQ(s.warnings.size(), 3u);
+  EXPECT_EQ(s.warnings[0],
+            "executor.runCmd[1]: step 500 is never reached: the run has 10 steps, 0 to 9; nor are "
+            "the points after it");
+  EXPECT_EQ(s.warnings[1],
+            "executor.sampleRate: changes during the run (first at step 5), while the model's "
+            "step stays 1/100 s; the block counts samples at the rate it is given");
+  EXPECT_EQ(s.warnings[2],
+            "planner.sampleRate[1]: step 20 is never reached: the run has 10 steps, 0 to 9");
+}
+
+TEST(Scenario, TextFromADictIsPlacedByKeyAlone) {
+  try {
+    parseScenario("sampleRate = 100\nsteps = 10\n[executor]\nrunCmd = [[1, 1]]\n",
+                  "<scenario dict>", sim::FaultPlace::keyOnly);
+    FAIL() << "accepted";
+  } catch (const sim::ScenarioError& error) {
+    EXPECT_STREQ(error.what(),
+                 "<scenario dict>: executor.runCmd[0]: the first pair must be at step 0");
+  }
+}
 
 }  // namespace
 }  // namespace swingref

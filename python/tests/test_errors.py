@@ -13,6 +13,8 @@ BROKEN_SCENARIOS = {
     "unknown table key": "sampleRate = 100\nsteps = 10\n[planner]\nangle = 30\n",
     "missing steps": "sampleRate = 100\n",
     "rate not > 0": "sampleRate = 0\nsteps = 10\n",
+    "rate not whole": "sampleRate = 100.5\nsteps = 10\n",
+    "deeply dotted key": "sampleRate = 100\nsteps = 1\n" + ".".join(["a"] * 50000) + " = 1\n",
     "steps not an integer": "sampleRate = 100\nsteps = 10.5\n",
     "signal of a string": "sampleRate = 100\nsteps = 10\n[executor]\nrunCmd = \"on\"\n",
     "signal not from step 0": "sampleRate = 100\nsteps = 10\n[executor]\nrunCmd = [[1, 1]]\n",
@@ -46,8 +48,25 @@ def test_a_broken_scenario_raises_the_cli_message(tmp_path, text, api):
 def test_scenario_text_names_its_source():
     with pytest.raises(swingref.ScenarioError, match=r"^<scenario>:3:1: step: unknown key$"):
         swingref.simulate(BROKEN_SCENARIOS["unknown key"])
-    with pytest.raises(swingref.ScenarioError, match=r"^<scenario dict>:\d+:\d+: step: unknown key$"):
+    with pytest.raises(swingref.ScenarioError, match=r"^<scenario dict>: step: unknown key$"):
         swingref.simulate({"sampleRate": 100, "steps": 10, "step": 3})
+    with pytest.raises(swingref.ScenarioError,
+                       match=r"^<scenario dict>: executor.runCmd\[1\]\[0\]: step must be an integer$"):
+        swingref.simulate({"sampleRate": 100, "steps": 10, "executor": {"runCmd": [[0, 1], [2.5, 0]]}})
+
+
+def test_an_empty_path_or_a_directory_is_named_as_such(tmp_path):
+    with pytest.raises(swingref.ScenarioError, match="the file name is empty"):
+        swingref.simulate("")
+    with pytest.raises(swingref.ScenarioError, match="it is a directory, not a scenario file"):
+        swingref.simulate(str(tmp_path))
+
+
+def test_points_no_step_reaches_warn_and_the_run_goes_on():
+    with pytest.warns(UserWarning, match=r"executor.runCmd\[1\]: step 500 is never reached"):
+        trace = swingref.simulate({"sampleRate": 100, "steps": 10,
+                                   "executor": {"runCmd": [[0, 1], [500, 0]]}})
+    assert len(trace["step"]) == 10
 
 
 @pytest.mark.parametrize("path", ["no/such/scenario.toml", "missing.toml"])
