@@ -26,11 +26,11 @@ constexpr const char* kRunFooter = R"(Examples:
   swingref run examples/typical.toml -o typical.mat --columns t,aPos,bPos
   swingref run examples/hold_angle_changes.toml --state --every 10 -o hold.csv
 
-The trace has a row per step (per N-th step with --every): step, t (s), then
-acceleration, velocity and position of axes A and B. A file gets its name only
-when complete and on the disk; a failed, interrupted or killed run leaves the
-file it would replace as it was, and nothing else (Ctrl-C ends the run by its
-signal).
+The trace has a row per step (with --every N, of every N-th step and the last):
+step, t (s), then acceleration, velocity and position of axes A and B. A file
+gets its name only when complete and on the disk; a failed, interrupted or
+killed run leaves the file it would replace as it was, and nothing else (Ctrl-C
+ends the run by its signal).
 
 Exit status: 0 done; 1 the run failed (a module, a block, or writing the
 output); 2 bad usage or a bad scenario (file:line:column: key: what).)";
@@ -124,7 +124,7 @@ CLI::App* addRunCommand(CLI::App& app, RunOptions& options) {
       ->type_name("NAME,...")
       ->delimiter(',')
       ->allow_extra_args(false);
-  run->add_option("--every", options.every, "Keep only the rows of steps 0, N, 2N, ...")
+  run->add_option("--every", options.every, "Keep only the rows of steps 0, N, 2N, ... and of the last step")
       ->type_name("N")
       ->check(CLI::Validator(checkEvery, ""));
   run->add_option("--events", options.events,

@@ -34,7 +34,7 @@ void runModel(Model& model, TraceSink& sink, const std::vector<TraceColumn>& col
     checkInterrupt();
     if (!model.step()) stopAfterFailedStep(model);
     const double time = model.timeOf(n);
-    if (untilRow == 0) {
+    if (untilRow == 0 || n + 1 == model.steps()) {
       if (!sink.row(n, time)) throw SimError(sink.error());
       untilRow = controls.every;
     }

@@ -14,14 +14,16 @@
 namespace swingref::sim {
 
 struct RunControls {
-  int64_t every = 1;           // rows of steps 0, every, 2 every, ...
+  int64_t every = 1;           // rows of steps 0, every, 2 every, ... and of the last step
   EventLog* events = nullptr;  // begun and finished by the run
   ProgressMeter* progress = nullptr;
 };
 
-// How many rows a run of `steps` keeps, one every `every` steps.
+// How many rows a run of `steps` keeps: one every `every` steps, and the
+// last step's, so that a trace always ends where the run did.
 inline int64_t keptRows(int64_t steps, int64_t every) noexcept {
-  return steps <= 0 ? 0 : (steps - 1) / every + 1;
+  if (steps <= 0) return 0;
+  return (steps - 1) / every + 1 + ((steps - 1) % every != 0 ? 1 : 0);
 }
 
 // Starts the model, runs every step of the scenario into the sink, and

@@ -155,7 +155,8 @@ TEST(RunCommand, ColumnsAndEvery) {
   const Result picked = swingref("run --columns bPos,step,iw3 --every 3000 " + typical);
   ASSERT_EQ(picked.status, 0) << picked.err;
   std::string expected = "bPos,step,iw3\n";
-  for (size_t step : {0, 3000, 6000}) {
+  // The last step's row is always kept, whatever N.
+  for (size_t step : {0, 3000, 6000, 6999}) {
     const std::vector<std::string> full = row(all.out, step + 1);  // bPos 7, iw3 8 + 3
     expected += full[7] + "," + full[0] + "," + full[11] + "\n";
   }
@@ -163,8 +164,10 @@ TEST(RunCommand, ColumnsAndEvery) {
   EXPECT_EQ(row(all.out, 0)[11], "iw3");
   const Result last = swingref("run --columns step --every 6999 " + typical);
   EXPECT_EQ(last.out, "step\n0\n6999\n");
-  EXPECT_EQ(lines(swingref("run --every 7000 " + typical).out), 2u);
-  EXPECT_EQ(lines(swingref("run --every 100000 " + typical).out), 2u);
+  EXPECT_EQ(swingref("run --columns step --every 7000 " + typical).out, "step\n0\n6999\n");
+  EXPECT_EQ(swingref("run --columns step --every 100000 " + typical).out, "step\n0\n6999\n");
+  EXPECT_EQ(swingref("run --columns step --every 2333 " + typical).out,
+            "step\n0\n2333\n4666\n6999\n");
   for (const char* bad : {"--columns step,nope", "--columns t,t", "--every 0", "--every -1",
                           "--every 1.5", "--format xls"}) {
     const Result r = swingref(std::string("run ") + bad + " -o /dev/null");
