@@ -30,7 +30,8 @@ The trace has a row per step (with --every N, of every N-th step and the last):
 step, t (s), then acceleration, velocity and position of axes A and B. A file
 gets its name only when complete and on the disk; a failed, interrupted or
 killed run leaves the file it would replace as it was, and nothing else (Ctrl-C
-ends the run by its signal).
+ends the run by its signal). A run whose trace cannot fit the free space of its
+file system is refused (--force runs it).
 
 Exit status: 0 done; 1 the run failed (a module, a block, or writing the
 output); 2 bad usage or a bad scenario (file:line:column: key: what).)";
