@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "cli/commands.h"
-#include "sim/model.h"
 #include "output/trace_columns.h"
+#include "sim/model.h"
 
 namespace swingref::cli {
 

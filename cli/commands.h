@@ -36,6 +36,7 @@ struct RunOptions {
   int64_t every = 1;
   std::string events;  // where the event timeline goes; empty: no timeline
   bool quiet = false;
+  bool force = false;  // run even when the trace cannot fit the free space
 };
 
 struct InfoOptions {

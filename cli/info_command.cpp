@@ -3,8 +3,8 @@
 #include <memory>
 
 #include "cli/commands.h"
-#include "sim/block.h"
 #include "output/number_format.h"
+#include "sim/block.h"
 
 namespace swingref::cli {
 namespace {

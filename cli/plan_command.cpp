@@ -5,9 +5,9 @@
 #include <string>
 
 #include "cli/commands.h"
+#include "output/number_format.h"
 #include "planner/plan_figures.h"
 #include "planner/swing_plan.h"
-#include "output/number_format.h"
 
 namespace swingref::cli {
 namespace {

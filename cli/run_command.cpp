@@ -87,6 +87,7 @@ void run(const RunOptions& options) {
   modelOptions.modulePath = modulePathOf(options.modulePath);
   const std::unique_ptr<sim::Model> model = sim::Model::build(scenario, modelOptions);
   const std::vector<sim::TraceColumn> columns = chooseColumns(*model, options);
+  checkRoom(options, columns, model->steps());
   TraceOutput trace(options, sim::keptRows(model->steps(), options.every));
   std::optional<EventOutput> events;
   if (!options.events.empty()) events.emplace(options.events);
@@ -125,7 +126,8 @@ CLI::App* addRunCommand(CLI::App& app, RunOptions& options) {
       ->type_name("NAME,...")
       ->delimiter(',')
       ->allow_extra_args(false);
-  run->add_option("--every", options.every, "Keep only the rows of steps 0, N, 2N, ... and of the last step")
+  run->add_option("--every", options.every,
+                  "Keep only the rows of steps 0, N, 2N, ... and of the last step")
       ->type_name("N")
       ->check(CLI::Validator(checkEvery, ""));
   run->add_option("--events", options.events,
@@ -133,6 +135,8 @@ CLI::App* addRunCommand(CLI::App& app, RunOptions& options) {
                   "to standard error, or with --events=FILE to FILE")
       ->type_name("[=FILE]");
   run->add_flag("-q,--quiet", options.quiet, "No progress line on the terminal");
+  run->add_flag("--force", options.force,
+                "Run even when the trace cannot fit the free space of its file system");
   run->add_option("--module-path", options.modulePath,
                   "Directory searched for NAME.mexa64 modules; repeat it for more, searched in "
                   "order (default: the directory of this program)")

@@ -9,6 +9,9 @@
 #include "output/csv_trace_sink.h"
 #include "output/mat_trace_sink.h"
 #include "output/output_place.h"
+#include "output/run_model.h"
+#include "output/trace_size.h"
+#include "sim/sim_error.h"
 
 namespace swingref::cli {
 namespace {
@@ -37,6 +40,23 @@ void checkOutputs(const RunOptions& options) {
   if (traceFormat(options) == TraceFormat::mat && trace.kind == sim::OutputPlace::Kind::stream &&
       isatty(trace.fd))
     throw UsageError("--format mat: a MAT-file is not written to a terminal; give -o FILE.mat");
+}
+
+void checkRoom(const RunOptions& options, const std::vector<sim::TraceColumn>& columns,
+               int64_t steps) {
+  if (options.force) return;
+  const sim::OutputPlace place = sim::locateOutput(options.output);
+  const std::optional<uint64_t> free = sim::freeBytesFor(place);
+  if (!free) return;
+  const uint64_t needed = traceFormat(options) == TraceFormat::mat
+                              ? sim::matBytesAtLeast(columns, sim::keptRows(steps, options.every))
+                              : sim::csvBytesAtLeast(columns, steps, options.every);
+  if (needed <= *free) return;
+  throw sim::SimError("cannot write " + place.name + ": the trace needs at least " +
+                      sim::formatBytes(needed) + " (estimated) and its file system has " +
+                      sim::formatBytes(*free) +
+                      " free; keep fewer rows (--every N) or columns (--columns), or run it "
+                      "anyway with --force");
 }
 
 TraceOutput::TraceOutput(const RunOptions& options, int64_t rows) {

@@ -8,6 +8,7 @@
 
 #include "cli/commands.h"
 #include "output/output_target.h"
+#include "output/trace_columns.h"
 #include "output/trace_sink.h"
 
 namespace swingref::cli {
@@ -20,6 +21,11 @@ TraceFormat traceFormat(const RunOptions& options);
 // UsageError when the outputs cannot be written as asked: the trace and the
 // timeline onto the same file or stream, or a MAT-file onto a terminal.
 void checkOutputs(const RunOptions& options);
+
+// SimError when the trace would need more room than its file system has
+// free, naming both; nothing without --force.
+void checkRoom(const RunOptions& options, const std::vector<sim::TraceColumn>& columns,
+               int64_t steps);
 
 // The trace's sink and what it writes to, opened at once so that a bad path
 // fails before the run.

@@ -15,6 +15,8 @@
 #include "output/output_place.h"
 #include "output/output_target.h"
 #include "output/replacement_file.h"
+#include "output/run_model.h"
+#include "output/trace_size.h"
 #include "sim/sim_error.h"
 #include "tests/module_fixture.h"
 
@@ -203,6 +205,37 @@ TEST(OutputPlace, SameOutputIsTheSameDescriptorOrRegularFile) {
   EXPECT_TRUE(sim::sameOutput(sim::locateOutput("-"), sim::locateOutput("/dev/stdout")));
   EXPECT_FALSE(sim::sameOutput(sim::locateOutput("/dev/stdout"), sim::locateOutput("/dev/stderr")));
   EXPECT_FALSE(sim::sameOutput(sim::locateOutput("/dev/null"), sim::locateOutput("/dev/null")));
+}
+
+// With the step column alone the bound is the trace's exact size; every other
+// value adds at least its one character.
+TEST(TraceSize, CsvBoundIsExactForStepsAndNeverMoreThanATrace) {
+  using Kind = sim::TraceColumn::Kind;
+  const std::vector<sim::TraceColumn> step{{"step", Kind::step}};
+  const std::vector<sim::TraceColumn> two{{"step", Kind::step}, {"t", Kind::time}};
+  for (const auto& [steps, every] : {std::pair<int64_t, int64_t>{0, 1},
+                                     {1, 1},
+                                     {10, 1},
+                                     {11, 1},
+                                     {7000, 7},
+                                     {1234567, 1000},
+                                     {100001, 3}}) {
+    uint64_t size = 5;  // "step\n"
+    for (int64_t n = 0; n < steps; ++n)
+      if (n % every == 0 || n + 1 == steps) size += std::to_string(n).size() + 1;
+    EXPECT_EQ(sim::csvBytesAtLeast(step, steps, every), size) << steps << " " << every;
+    EXPECT_EQ(sim::csvBytesAtLeast(two, steps, every),
+              size + 2 + 2 * static_cast<uint64_t>(sim::keptRows(steps, every)));
+  }
+  // The largest run a scenario allows, without overflow.
+  EXPECT_GT(sim::csvBytesAtLeast(step, int64_t{1} << 53, 1), uint64_t{16} << 53);
+}
+
+TEST(TraceSize, BytesInDecimalUnits) {
+  EXPECT_EQ(sim::formatBytes(999), "999 B");
+  EXPECT_EQ(sim::formatBytes(1500), "1.5 kB");
+  EXPECT_EQ(sim::formatBytes(82'000'000'000), "82 GB");
+  EXPECT_EQ(sim::formatBytes(UINT64_MAX), "18 EB");
 }
 
 }  // namespace

@@ -122,6 +122,27 @@ TEST(RunCommand, ScenarioFromADirectoryStandardInputOrWithWarnings) {
       << warned.err;
 }
 
+// A run that cannot fit its file system is refused before its first step,
+// a file and a redirected standard output alike, and leaves no temporary.
+TEST(RunCommand, TraceLargerThanTheFreeSpaceIsRefused) {
+  TempDir dir;
+  writeFile(dir / "s.toml", "sampleRate = 100\nsteps = 9007199254740992\n");
+  for (const std::string& output :
+       {"-o " + (dir / "t.csv").string(), "> " + (dir / "out.csv").string()}) {
+    const Result r = swingref("run -q " + (dir / "s.toml").string() + " " + output);
+    EXPECT_EQ(r.status, 1) << output;
+    EXPECT_TRUE(contains(r.err,
+                         "the trace needs at least 278 PB (estimated) and its file "
+                         "system has "))
+        << r.err;
+    EXPECT_TRUE(contains(r.err, "--force")) << r.err;
+  }
+  EXPECT_EQ(entries(dir.path()), 2u);  // the scenario and the shell's empty out.csv
+  const Result small =
+      swingref("run --force --columns step " + example("typical.toml").string() + " --every 7000");
+  EXPECT_EQ(small.out, "step\n0\n6999\n");
+}
+
 TEST(RunCommand, WriteErrorsFailLoudly) {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   for (const char* args :
