@@ -101,6 +101,19 @@ void run(const RunOptions& options) {
   sim::runModel(*model, trace.sink(), columns, controls);
 }
 
+// What an interrupted run leaves: a file is only ever renamed into place
+// complete, but a stream, device or pipe has had the rows as they came.
+std::string leftByInterrupt(const RunOptions& options) {
+  try {
+    const sim::OutputPlace trace = sim::locateOutput(options.output);
+    if (trace.kind != sim::OutputPlace::Kind::file)
+      return ": the run is incomplete and " + trace.name + " holds a partial trace";
+  } catch (const sim::SimError&) {
+    // Not an open descriptor: nothing was written to it.
+  }
+  return ": the run is incomplete and no file was written";
+}
+
 }  // namespace
 
 CLI::App* addRunCommand(CLI::App& app, RunOptions& options) {
@@ -169,9 +182,9 @@ int runRunCommand(const RunOptions& options) {
   if (const int signal = sim::interruptSignal(); signal != 0) {
     // A reader that has gone away wants no message; the shell reports the others.
     if (signal != SIGPIPE)
-      reportError(sim::Interrupted(signal).what() +
-                  std::string(finished ? " after the run was complete"
-                                       : ": the run is incomplete and no file was written"));
+      reportError(
+          sim::Interrupted(signal).what() +
+          (finished ? std::string(" after the run was complete") : leftByInterrupt(options)));
     sim::endBySignal(signal);
   }
   if (!message.empty()) reportError(message);

@@ -324,6 +324,21 @@ TEST(RunCommand, InterruptedRunLeavesNoFileAndEndsByItsSignal) {
   }
 }
 
+// Standard output has had the rows as they came: the message says so.
+TEST(RunCommand, InterruptedRunOnAStreamSaysItHoldsAPartialTrace) {
+  if (testing::shell("command -v timeout").status != 0) GTEST_SKIP() << "no timeout(1)";
+  TempDir dir;
+  writeFile(dir / "long.toml", "sampleRate = 100\nsteps = 2000000000\n[executor]\nrunCmd = 1\n");
+  const Result r = testing::shell("timeout -s INT 0.5 " + testing::swingrefProgram() + " run " +
+                                  (dir / "long.toml").string() + " --columns step > " +
+                                  (dir / "so.csv").string());
+  EXPECT_TRUE(contains(r.err,
+                       "interrupted by SIGINT: the run is incomplete and standard output "
+                       "holds a partial trace"))
+      << r.err;
+  EXPECT_TRUE(slurp(dir / "so.csv").starts_with("step\n0\n1\n2\n"));
+}
+
 TEST(RunCommand, ReaderGoneFromThePipeEndsTheRunQuietly) {
   TempDir dir;
   const Result r =
