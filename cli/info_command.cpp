@@ -76,8 +76,8 @@ int runInfoCommand(const InfoOptions& options) {
     const std::unique_ptr<sim::Block> block = sim::Block::load(setupFor(options));
     printRegistration(block->registration());
   } catch (const sim::RegistrationError& error) {
-    if (!error.registration().file.empty()) printRegistration(error.registration());
-    std::fflush(stdout);
+    // A refused registration's table is what the host had filled in before
+    // the refusal, mostly zeros: it would read as the module's own.
     reportError(error.what());
     return kExitFailed;
   }

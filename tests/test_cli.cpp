@@ -148,6 +148,13 @@ TEST(Cli, InfoShowsTheRegistration) {
   const Result missing = swingref("info NOSUCH");
   EXPECT_EQ(missing.status, 1);
   EXPECT_NE(missing.err.find("no module NOSUCH.mexa64"), std::string::npos) << missing.err;
+  // Another block's module under this name: the mismatch, and no table.
+  TempDir dir;
+  std::filesystem::copy_file(binDir() / "RUDA.mexa64", dir / "KELM.mexa64");
+  const Result other = swingref("info --module-path " + dir.path().string() + " KELM");
+  EXPECT_EQ(other.status, 1);
+  EXPECT_NE(other.err.find("S-function name mismatch"), std::string::npos) << other.err;
+  EXPECT_EQ(other.out, "");
 }
 
 TEST(Modules, ExportOnlyMexFunction) {
