@@ -3,6 +3,7 @@
 #pragma once
 
 #include <CLI/CLI.hpp>
+#include <array>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -21,7 +22,7 @@ class UsageError : public std::runtime_error {
 };
 
 struct PlanOptions {
-  std::vector<std::string> values;  // swingAngle speedLimit rampAccel sampleRate
+  std::array<std::string, 4> values;  // swingAngle speedLimit rampAccel sampleRate
   bool json = false;
 };
 

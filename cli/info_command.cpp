@@ -56,12 +56,15 @@ void printRegistration(const sim::Registration& r) {
 CLI::App* addInfoCommand(CLI::App& app, InfoOptions& options) {
   CLI::App* info = app.add_subcommand("info", "Register a module and show what the host saw");
   info->add_option("MODULE", options.module, "S-function name, or path of a NAME.mexa64 file")
+      ->type_name("")
       ->required();
   // One value per occurrence, so the option never takes MODULE for a directory.
   info->add_option("--module-path", options.modulePath,
                    "Directory searched for the module; repeat it for more, searched in order "
                    "(default: the directory of this program)")
       ->type_name("DIR")
+      ->expected(1)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
       ->allow_extra_args(false);
   info->footer(R"(Examples:
   swingref info RUDA                  the executor module beside this program

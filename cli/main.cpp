@@ -1,6 +1,9 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <iostream>
+#include <optional>
 
 #include "cli/commands.h"
 
@@ -23,6 +26,34 @@ bool hasBareEvents(const std::vector<std::string>& args) {
   return std::find(args.begin(), args.end(), "--events") != args.end();
 }
 
+// CLI11's own words after the prefix every other message of the program has.
+std::string failureMessage(const CLI::App* app, const CLI::Error& error) {
+  std::string command = "swingref";
+  for (const CLI::App* sub : app->get_subcommands()) command += " " + sub->get_name();
+  return "swingref: error: " + std::string(error.what()) + "\nRun `" + command +
+         " --help` for more information.\n";
+}
+
+// CLI11 reports a first argument that names no command as a missing command.
+std::optional<std::string> unknownCommand(const CLI::App& app,
+                                          const std::vector<std::string>& args) {
+  if (args.empty() || args.front().starts_with("-")) return std::nullopt;
+  for (const CLI::App* command : app.get_subcommands({}))
+    if (command->get_name() == args.front()) return std::nullopt;
+  return "unknown command \"" + args.front() + "\"; the commands are plan, run and info";
+}
+
+// Help and the version go to standard output, which may be full or closed.
+// errno is cleared before the text is written, so that it is the first failed
+// write's reason.
+int checkedHelpStatus() {
+  std::cout.flush();
+  if (std::cout) return kExitOk;
+  reportError(std::string("cannot write standard output") +
+              (errno != 0 ? std::string(": ") + std::strerror(errno) : ""));
+  return kExitFailed;
+}
+
 int parseAndRun(CLI::App& app, std::vector<std::string> args) {
   PlanOptions plan;
   RunOptions run;
@@ -31,15 +62,21 @@ int parseAndRun(CLI::App& app, std::vector<std::string> args) {
   CLI::App* runCommand = addRunCommand(app, run);
   CLI::App* infoCommand = addInfoCommand(app, info);
   const bool bareEvents = hasBareEvents(args);
+  if (const std::optional<std::string> unknown = unknownCommand(app, args)) {
+    reportError(*unknown);
+    std::cerr << "Run `swingref --help` for more information.\n";
+    return kExitUsage;
+  }
   try {
     std::vector<std::string> reversed = attachEventsDefault(separatePlanNumbers(std::move(args)));
     std::reverse(reversed.begin(), reversed.end());  // CLI11 takes its arguments last first
     app.parse(reversed);
   } catch (const CLI::ParseError& error) {
+    errno = 0;
     const int status = app.exit(error);
     if (bareEvents && dynamic_cast<const CLI::ExtrasError*>(&error) != nullptr)
       std::cerr << "swingref: note: --events takes a file only as --events=FILE\n";
-    return status == 0 ? kExitOk : kExitUsage;
+    return status == 0 ? checkedHelpStatus() : kExitUsage;
   }
   if (planCommand->parsed()) return runPlanCommand(plan);
   if (runCommand->parsed()) return runRunCommand(run);
@@ -55,6 +92,7 @@ int main(int argc, char** argv) {
   app.set_version_flag("--version", "swingref " SWINGREF_VERSION);
   app.require_subcommand(1);
   app.footer(kFooter);
+  app.failure_message(failureMessage);
   try {
     return parseAndRun(app, std::vector<std::string>(argv + 1, argv + argc));
   } catch (const std::exception& error) {

@@ -71,10 +71,11 @@ void printTable(const SwingPlan& plan, const std::array<double, 4>& in) {
 
 CLI::App* addPlanCommand(CLI::App& app, PlanOptions& options) {
   CLI::App* plan = app.add_subcommand("plan", "Compute the swing plan of the planner's inputs");
-  plan->add_option("ANGLE SPEED ACCEL RATE", options.values,
-                   "swingAngle (degrees), speedLimit, rampAccel, sampleRate (samples/s)")
-      ->expected(4)
-      ->required();
+  const char* const names[4] = {"ANGLE", "SPEED", "ACCEL", "RATE"};
+  const char* const meanings[4] = {"swingAngle, degrees", "speedLimit, length units/s",
+                                   "rampAccel, length units/s^2", "sampleRate, samples/s"};
+  for (size_t i = 0; i < 4; ++i)
+    plan->add_option(names[i], options.values[i], meanings[i])->type_name("")->required();
   plan->add_flag("--json", options.json, "Print the three vectors as one JSON object");
   plan->footer(R"(Examples:
   swingref plan 30 1 2 100          the typical run's plan, with the figures behind it

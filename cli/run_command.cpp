@@ -138,6 +138,8 @@ CLI::App* addRunCommand(CLI::App& app, RunOptions& options) {
                   "trace, --plan's and --state's included)")
       ->type_name("NAME,...")
       ->delimiter(',')
+      ->expected(1)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
       ->allow_extra_args(false);
   run->add_option("--every", options.every,
                   "Keep only the rows of steps 0, N, 2N, ... and of the last step")
@@ -154,6 +156,8 @@ CLI::App* addRunCommand(CLI::App& app, RunOptions& options) {
                   "Directory searched for NAME.mexa64 modules; repeat it for more, searched in "
                   "order (default: the directory of this program)")
       ->type_name("DIR")
+      ->expected(1)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
       ->allow_extra_args(false);
   run->footer(kRunFooter);
   return run;

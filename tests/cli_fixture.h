@@ -40,6 +40,10 @@ inline Result shell(const std::string& command) {
   return {status, slurp(dir / "out"), slurp(dir / "err")};
 }
 
+inline bool contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
 inline std::string swingrefProgram() { return (binDir() / "swingref").string(); }
 
 inline Result swingref(const std::string& args) { return shell(swingrefProgram() + " " + args); }

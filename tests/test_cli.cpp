@@ -66,10 +66,34 @@ TEST(Cli, BadUsageExitsWithStatusTwo) {
                            "info", "frobnicate", ""}) {
     const Result r = swingref(args);
     EXPECT_EQ(r.status, 2) << args;
-    EXPECT_FALSE(r.err.empty()) << args;
+    EXPECT_TRUE(r.err.starts_with("swingref: error: ")) << args << "\n" << r.err;
   }
+  EXPECT_TRUE(swingref("frobnicate")
+                  .err.starts_with("swingref: error: unknown command \"frobnicate\"; the commands "
+                                   "are plan, run and info\n"));
+  EXPECT_TRUE(testing::contains(swingref("run --bogus").err, "Run `swingref run --help`"));
   EXPECT_EQ(swingref("run --help").status, 0);
   EXPECT_EQ(swingref("--version").out, "swingref 0.1.0\n");
+}
+
+// The help reads as a user writes the command: no CLI11 placeholders.
+TEST(Cli, HelpShowsArgumentsAsTheyAreTyped) {
+  const std::string plan = swingref("plan --help").out;
+  EXPECT_TRUE(testing::contains(plan, "Usage: swingref plan [OPTIONS] ANGLE SPEED ACCEL RATE\n"))
+      << plan;
+  const std::string run = swingref("run --help").out;
+  EXPECT_TRUE(testing::contains(run, "--columns NAME,...  ")) << run;
+  EXPECT_TRUE(testing::contains(run, "--module-path DIR  ")) << run;
+  for (const std::string& help : {plan, run, swingref("info --help").out})
+    for (const char* placeholder : {"TEXT", "(4x)", " x 4", "DIR ...", "NAME,... ..."})
+      EXPECT_FALSE(testing::contains(help, placeholder)) << placeholder << "\n" << help;
+  if (std::filesystem::exists("/dev/full")) {
+    for (const char* args : {"--help", "run --help", "--version"}) {
+      const Result full = swingref(std::string(args) + " > /dev/full");
+      EXPECT_EQ(full.status, 1) << args;
+      EXPECT_TRUE(testing::contains(full.err, "No space left on device")) << full.err;
+    }
+  }
 }
 
 TEST(Cli, DefaultRunIsTheTypicalRun) {

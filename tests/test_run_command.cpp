@@ -31,9 +31,7 @@ using testing::writeFile;
 
 fs::path example(const char* name) { return fs::path(SWINGREF_SOURCE_DIR) / "examples" / name; }
 
-bool contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
+using testing::contains;
 
 size_t lines(const std::string& text) {
   return static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
