@@ -19,6 +19,7 @@ build puts copies of them; module_path (a list of directories, searched in
 order, like `swingref run --module-path`) loads others.
 """
 
+import numbers
 import os
 from dataclasses import dataclass
 
@@ -81,6 +82,19 @@ def _module_path(module_path):
     return [os.fsdecode(os.fspath(d)) for d in module_path]
 
 
+def _flag(name, value):
+    """A column choice: True or False (a string such as "no" would be true)."""
+    if not isinstance(value, (bool, np.bool_)):
+        raise TypeError(f"{name} must be True or False, not {value!r}")
+    return bool(value)
+
+
+def _check_input_names(names):
+    for name in names:
+        if name not in INPUT_NAMES:
+            raise KeyError(f"{name!r} is not an input; the inputs are {', '.join(INPUT_NAMES)}")
+
+
 def simulate(scenario=None, plan=False, state=False, *, module_path=None):
     """Runs the scenario through both blocks: column name -> NumPy array.
 
@@ -90,7 +104,7 @@ def simulate(scenario=None, plan=False, state=False, *, module_path=None):
     the executor's work vectors iw0..iw21 and rw0..rw20 (all float64).
     """
     file, text, source = scenario_source(scenario)
-    return _swingref.simulate(file, text, source, bool(plan), bool(state),
+    return _swingref.simulate(file, text, source, _flag("plan", plan), _flag("state", state),
                               _module_path(module_path))
 
 
@@ -116,7 +130,14 @@ class Model(_swingref.Model):
 
     def __init__(self, scenario=None, plan=False, state=False, *, module_path=None):
         file, text, source = scenario_source(scenario)
-        super().__init__(file, text, source, bool(plan), bool(state), _module_path(module_path))
+        super().__init__(file, text, source, _flag("plan", plan), _flag("state", state),
+                         _module_path(module_path))
+
+    def step(self, **inputs):
+        """One step with the given inputs (INPUT_NAMES) in place of the scenario's; returns
+        the six outputs (aAcc, aVel, aPos, bAcc, bVel, bPos)."""
+        _check_input_names(inputs)
+        return super().step(**inputs)
 
     def run(self, inputs=None, steps=None):
         """Runs a block of steps: column name -> NumPy array, as simulate() gives them.
@@ -129,9 +150,11 @@ class Model(_swingref.Model):
         inputs = dict(inputs or {})
         slots = []
         lengths = set()
+        _check_input_names(inputs)
+        if steps is not None and (isinstance(steps, (bool, np.bool_)) or
+                                  not isinstance(steps, numbers.Integral)):
+            raise TypeError(f"steps must be a whole number, not {steps!r}")
         for name, values in inputs.items():
-            if name not in INPUT_NAMES:
-                raise KeyError(f"{name!r} is not an input; the inputs are {', '.join(INPUT_NAMES)}")
             array = np.asarray(values, dtype=np.float64)
             if array.ndim > 1:
                 raise ValueError(f"{name}: one value per step, not an array of shape {array.shape}")

@@ -3,6 +3,7 @@
 import re
 import shutil
 
+import numpy as np
 import pytest
 
 import swingref
@@ -110,3 +111,30 @@ def test_a_model_that_cannot_be_built_raises_the_cli_message(tmp_path, module_di
 def test_the_package_loads_its_own_modules_by_default():
     with pytest.raises(swingref.SimulationError, match=re.escape(str(PACKAGE_DIR))):
         swingref.simulate({"sampleRate": 1, "steps": 1, "executor": {"sfunction": "NONE"}})
+
+
+@pytest.mark.parametrize("choice", [{"plan": "no"}, {"state": 1}, {"plan": None}])
+@pytest.mark.parametrize("api", ["simulate", "Model"])
+def test_column_choices_are_booleans_only(api, choice):
+    with pytest.raises(TypeError, match="must be True or False"):
+        getattr(swingref, api)(**choice)
+
+
+@pytest.mark.parametrize("steps", [2.7, 3.0, "3", True])
+def test_a_block_of_steps_is_a_whole_number(steps):
+    with swingref.Model() as m:
+        with pytest.raises(TypeError, match="steps must be a whole number"):
+            m.run(steps=steps)
+        assert m.steps_done == 0
+        assert len(m.run(steps=np.int64(2))["step"]) == 2
+
+
+def test_step_names_an_unknown_input_as_run_does():
+    with swingref.Model() as m:
+        with pytest.raises(KeyError) as from_step:
+            m.step(foo=1)
+        with pytest.raises(KeyError) as from_run:
+            m.run({"foo": [1]})
+        assert str(from_step.value) == str(from_run.value)
+        assert "the inputs are swingAngle" in str(from_step.value)
+        assert m.steps_done == 0
