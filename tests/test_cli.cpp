@@ -59,6 +59,28 @@ TEST(Cli, PlanTableShowsTheDerivedFigures) {
     EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
   }
   EXPECT_NE(swingref("plan 30 100 2 100").out.find("clamped       no"), std::string::npos);
+  // Inputs that cannot move the axes say so and why, with no period in seconds.
+  struct Case {
+    const char* args;
+    const char* note;
+  };
+  for (const Case& c :
+       {Case{"30 1 2 1e300",
+             "period        0 samples\n"
+             "cycleMid      0\nbStartCount   0\nclamped       yes\nnote          rest plan: all "
+             "sixteen values 0, since sampleRate 1e+300 is not a 32-bit number of samples per "
+             "second\n"},
+        Case{"30 1 2 0.5",
+             "note          no motion: sampleRate 0.5 truncates to 0, below 1 sample per second, "
+             "at which the executor does not step\n"},
+        Case{"0 1 2 100",
+             "note          rest plan: all sixteen values 0, since swingAngle 0 "
+             "leaves no arc to swing\n"}}) {
+    const Result r = swingref(std::string("plan ") + c.args);
+    EXPECT_EQ(r.status, 0) << c.args;
+    EXPECT_TRUE(r.out.ends_with(c.note)) << c.args << "\n" << r.out;
+    EXPECT_FALSE(testing::contains(r.out, " s\n")) << c.args << "\n" << r.out;
+  }
 }
 
 TEST(Cli, BadUsageExitsWithStatusTwo) {
