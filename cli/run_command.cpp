@@ -1,3 +1,4 @@
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <charconv>
@@ -10,6 +11,7 @@
 #include "cli/commands.h"
 #include "cli/run_outputs.h"
 #include "output/event_log.h"
+#include "output/output_place.h"
 #include "output/progress_meter.h"
 #include "output/run_model.h"
 #include "sim/interrupt.h"
@@ -75,9 +77,23 @@ std::string checkEvery(std::string& text) {
   return "must be a whole number of steps, 1 or more: " + text;
 }
 
-// A progress line goes to a terminal only, and not with --quiet.
+// Whether the trace goes where the progress line would: standard error
+// itself, or the same terminal under another descriptor or name. The line
+// would be redrawn in the middle of the rows.
+bool traceSharesStandardError(const sim::OutputPlace& trace) {
+  struct stat err {
+  }, out{};
+  if (fstat(STDERR_FILENO, &err) != 0) return true;
+  int found = -1;
+  if (trace.kind == sim::OutputPlace::Kind::stream) found = fstat(trace.fd, &out);
+  if (trace.kind == sim::OutputPlace::Kind::device) found = stat(trace.path.c_str(), &out);
+  return found == 0 && out.st_dev == err.st_dev && out.st_ino == err.st_ino;
+}
+
+// A progress line goes to a terminal only, not onto the trace, and not with --quiet.
 bool showsProgress(const RunOptions& options) {
-  return !options.quiet && isatty(STDERR_FILENO) == 1;
+  return !options.quiet && isatty(STDERR_FILENO) == 1 &&
+         !traceSharesStandardError(sim::locateOutput(options.output));
 }
 
 void run(const RunOptions& options) {

@@ -270,6 +270,12 @@ TEST(RunCommand, ProgressOnlyOnATerminal) {
                           (dir / "trace.csv").string();
   EXPECT_TRUE(contains(testing::shell("script -qec '" + run + "' /dev/null").out, "steps/s"));
   EXPECT_FALSE(contains(testing::shell("script -qec '" + run + " -q' /dev/null").out, "steps/s"));
+  // The trace on the terminal itself: no line drawn among the rows.
+  const std::string onTerminal = "timeout -s INT 1.6 " + testing::swingrefProgram() + " run " +
+                                 (dir / "long.toml").string() + " --columns step --every 1000000";
+  const Result rows = testing::shell("script -qec '" + onTerminal + "' /dev/null");
+  EXPECT_TRUE(contains(rows.out, "interrupted by SIGINT")) << rows.out;
+  EXPECT_FALSE(contains(rows.out, "steps/s")) << rows.out;
   const Result pipe = testing::shell(run);
   EXPECT_FALSE(contains(pipe.err, "steps/s")) << pipe.err;
   EXPECT_TRUE(contains(pipe.err, "interrupted by SIGINT")) << pipe.err;
