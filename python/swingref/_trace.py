@@ -10,8 +10,13 @@ class TraceError(ValueError):
     """A trace file that cannot be read as a trace."""
 
 
-def read_trace(path):
+def read_trace(path, columns=None):
     """Column name -> NumPy array of a CSV or MAT trace file.
+
+    columns, a function of a column name, keeps only the columns it is true
+    for (the others are checked for shape but not converted); None keeps all.
+    A block of `#` comment lines at the top of a CSV file (`swingref run
+    --provenance`) is skipped.
 
     As simulate() gives them: `step` int64, every other column float64. CSV
     numbers are read with Python's float, which gives back exactly the double
@@ -20,36 +25,76 @@ def read_trace(path):
     trace column, MAT version 5) need SciPy.
     """
     path = os.fspath(path)
+    keep = columns or (lambda name: True)
     if os.fsdecode(path).lower().endswith(".mat"):
-        return _read_mat(path)
-    return _read_csv(path)
+        return {k: v for k, v in _read_mat(path).items() if keep(k)}
+    return _read_csv(path, keep)
 
 
-def _read_csv(path):
+def _skip_comments(f):
+    """The number of `#` lines at the top, read past."""
+    skipped = 0
+    while True:
+        start = f.tell()
+        line = f.readline()
+        if not line.startswith("#"):
+            f.seek(start)
+            return skipped
+        skipped += 1
+
+
+def _read_csv(path, keep):
     try:
         with open(path, newline="") as f:
+            first = _skip_comments(f) + 1
             rows = csv.reader(f)
             header = next(rows, None)
             if not header or header == [""]:
                 raise TraceError(f"{os.fsdecode(path)}: empty, not a trace")
             if len(set(header)) != len(header):
-                raise TraceError(f"{os.fsdecode(path)}:1: repeated column names")
-            values = [[] for _ in header]
-            for line, row in enumerate(rows, start=2):
+                raise TraceError(f"{os.fsdecode(path)}:{first}: repeated column names")
+            kept = [i for i, name in enumerate(header) if keep(name)]
+            values = [[] for _ in kept]  # blocks of float64, column by column
+            texts = [[] for _ in kept]  # the text of the rows since the last block
+            line = first
+            for line, row in enumerate(rows, start=first + 1):
                 if len(row) != len(header):
                     raise TraceError(f"{os.fsdecode(path)}:{line}: {len(row)} values, the header"
                                      f" has {len(header)} columns")
-                try:
-                    for column, text in zip(values, row):
-                        column.append(float(text))
-                except ValueError:
-                    raise TraceError(f"{os.fsdecode(path)}:{line}: not a number: {text!r}") \
-                        from None
+                for column, i in zip(texts, kept):
+                    column.append(row[i])
+                if kept and len(texts[0]) == _BLOCK_ROWS:
+                    _convert(texts, values, line - _BLOCK_ROWS + 1, path)
+            if kept:
+                _convert(texts, values, line - len(texts[0]) + 1, path)
     except OSError as error:
         raise TraceError(f"cannot read trace {os.fsdecode(path)}: {error.strerror}") from None
     except UnicodeDecodeError:
         raise TraceError(f"{os.fsdecode(path)}: not a text file") from None
-    return {name: _column(name, column, path) for name, column in zip(header, values)}
+    return {header[i]: _column(header[i], np.concatenate(blocks) if blocks else [], path)
+            for i, blocks in zip(kept, values)}
+
+
+# Rows are converted a block at a time, so that a long trace is held as
+# doubles, not as Python objects.
+_BLOCK_ROWS = 1 << 16
+
+
+def _convert(texts, values, first_line, path):
+    """Appends each column's texts, as float64, to its blocks; NumPy parses
+    each text as Python's float does."""
+    for column, blocks in zip(texts, values):
+        try:
+            blocks.append(np.array(column, dtype=np.float64))
+        except ValueError:
+            for offset, text in enumerate(column):
+                try:
+                    float(text)
+                except ValueError:
+                    raise TraceError(f"{os.fsdecode(path)}:{first_line + offset}: not a number: "
+                                     f"{text!r}") from None
+            raise
+        column.clear()
 
 
 def _read_mat(path):

@@ -1,9 +1,13 @@
 """Pictures of a trace: each axis's motion over time and the path of (A, B).
 
     python3 -m swingref.plot [TRACE.csv | TRACE.mat | SCENARIO.toml] -o FILE.png|.svg|.pdf
+        [--from SECONDS] [--to SECONDS] [--compare OTHER]
 
 A scenario is run first (with its plan and state columns); without an input,
-the default scenario of `swingref run`. Phases are drawn from the state
+the default scenario of `swingref run`. --from and --to draw a window of the
+run; --compare overlays a second trace (or scenario) in dashed lines. Long
+traces are thinned for drawing to the extremes of each pixel column, so every
+peak stays visible. Phases are drawn from the state
 columns (`swingref run --state`), the plan in the title and the swing
 amplitude from the latched plan in the state columns or the plan columns
 (`--plan`). Exit status 0 on success, 1 when the picture cannot be written,
@@ -43,10 +47,22 @@ PHASE_COLOURS = {
     "return": "#80cdc1",
 }
 OUTPUTS = ("aAcc", "aVel", "aPos", "bAcc", "bVel", "bPos")
+# More points than this per line are thinned: about two per pixel column.
+DRAWN_POINTS = 4000
+PATH_POINTS = 20000
 
 
 class PlotError(Exception):
     """A picture that cannot be drawn or written; the message says why."""
+
+
+def _needed(name):
+    """The columns a picture reads: steps, times, outputs, plan inputs, the
+    executor's IWork (for the phases) and the RWork slots of the latched plan."""
+    if name in ("step", "t") + OUTPUTS or name.startswith(("swing", "stroke", "iw")):
+        return True
+    first = [RWORK_SLOTS["planAccels"][0], RWORK_SLOTS["planBreaks"][0] + 5]
+    return name in {f"rw{i}" for i in first}
 
 
 def load(source):
@@ -57,7 +73,41 @@ def load(source):
     name = os.path.basename(os.fsdecode(source))
     if os.fsdecode(source).lower().endswith(".toml"):
         return simulate(os.fspath(source), plan=True, state=True), name
-    return read_trace(source), name
+    return read_trace(source, columns=_needed), name
+
+
+def window(trace, start=None, end=None):
+    """The rows whose time t lies in [start, end] seconds (None: unbounded)."""
+    if "t" not in trace or (start is None and end is None):
+        return trace
+    t = np.asarray(trace["t"])
+    keep = np.ones(len(t), dtype=bool)
+    if start is not None:
+        keep &= t >= start
+    if end is not None:
+        keep &= t <= end
+    if keep.all():
+        return trace
+    return {name: np.asarray(values)[keep] for name, values in trace.items()}
+
+
+def thinned(t, y, points=DRAWN_POINTS):
+    """(t, y) with at most about `points` samples: in each of points/3 runs of
+    samples, the first, the smallest and the largest, in time order, so a
+    line drawn through them has every extreme a full line would show."""
+    n = len(t)
+    if n <= points:
+        return t, y
+    buckets = points // 3
+    edges = np.linspace(0, n, buckets + 1).astype(np.int64)
+    y = np.asarray(y)
+    keep = [edges[:-1], [n - 1]]
+    finite = np.where(np.isfinite(y), y, 0.0)
+    for lo, hi in zip(edges[:-1], edges[1:]):
+        part = finite[lo:hi]
+        keep.append([lo + int(np.argmin(part)), lo + int(np.argmax(part))])
+    index = np.unique(np.concatenate([np.asarray(k, dtype=np.int64) for k in keep]))
+    return np.asarray(t)[index], y[index]
 
 
 def sample_rate(trace):
@@ -136,9 +186,17 @@ def _plan_text(plan, rate):
             f"swing amplitude \u00b1{amp:.4g} (\u2248 {angle:.3g}\u00b0)")
 
 
+def _steps(trace):
+    """How many steps the rows span: a trace of every N-th step has fewer rows."""
+    step = np.asarray(trace["step"])
+    return int(step[-1] - step[0]) + 1 if len(step) else 0
+
+
 def _title(trace, name, found, rate):
-    n = len(trace["t"])
-    head = f"swingref: {name}, {n} steps at {rate:g} samples/s ({n / rate:g} s)"
+    n = _steps(trace)
+    start = float(trace["t"][0]) if len(trace["t"]) else 0.0
+    span = f"{n / rate:g} s" if start == 0 else f"{n / rate:g} s from {start:g} s"
+    head = f"swingref: {name}, {n} steps at {rate:g} samples/s ({span})"
     if found is None:
         return head + "\nno plan columns in the trace (swingref run --plan or --state adds them)"
     if not found:
@@ -161,10 +219,13 @@ def _require(trace):
         raise PlotError("the trace lacks the columns " + ", ".join(missing))
 
 
-def figure(trace, name="trace"):
+def figure(trace, name="trace", compare=None, compare_name="other"):
     """The picture of a trace (a dict of columns, as simulate() returns) as a
-    matplotlib Figure, drawn without pyplot."""
+    matplotlib Figure, drawn without pyplot; compare, a second trace, is
+    drawn over it in dashed lines."""
     _require(trace)
+    if compare is not None:
+        _require(compare)
     t = np.asarray(trace["t"])
     rate = sample_rate(trace)
     found = plans(trace) if math.isfinite(rate) and rate > 0 else None
@@ -188,8 +249,12 @@ def figure(trace, name="trace"):
                                (vel, "Vel", "velocity\n(length units/s)"),
                                (acc, "Acc", "acceleration\n(length units/s\u00b2)")):
         for axis in ("A", "B"):
-            ax.plot(t, trace[axis.lower() + quantity], color=AXIS_COLOURS[axis], lw=1.1,
-                    label=f"axis {axis}")
+            ax.plot(*thinned(t, trace[axis.lower() + quantity]), color=AXIS_COLOURS[axis],
+                    lw=1.1, label=f"axis {axis}")
+            if compare is not None:
+                ax.plot(*thinned(np.asarray(compare["t"]), compare[axis.lower() + quantity]),
+                        color=AXIS_COLOURS[axis], lw=1.0, ls="--", alpha=0.7,
+                        label=f"axis {axis}, {compare_name}")
         ax.set_ylabel(unit)
         ax.grid(True, color="#e0e0e0", lw=0.6)
         ax.axhline(0.0, color="#909090", lw=0.6)
@@ -209,7 +274,7 @@ def figure(trace, name="trace"):
     if len(t):
         acc.set_xlim(t[0], t[-1] if t[-1] > t[0] else t[0] + 1)
 
-    _draw_path(fig, path, trace, t, found, rate, phase)
+    _draw_path(fig, path, trace, t, found, rate, phase, compare, compare_name)
     fig.suptitle(title, x=0.055, ha="left", fontsize=11,
                  linespacing=1.5)
     return fig
@@ -243,7 +308,7 @@ def _draw_phases(ax, t, phase):
         ax.add_artist(legend)  # stays when the axes' legend goes above the strip too
 
 
-def _draw_path(fig, ax, trace, t, found, rate, phase):
+def _draw_path(fig, ax, trace, t, found, rate, phase, compare=None, compare_name="other"):
     a, b = np.asarray(trace["aPos"]), np.asarray(trace["bPos"])
     ax.add_patch(Circle((0, 0), CIRCLE_RADIUS, fill=False, ls="--", lw=1.0, color="#404040",
                         label=f"circle, radius {CIRCLE_RADIUS:g}"))
@@ -254,10 +319,14 @@ def _draw_path(fig, ax, trace, t, found, rate, phase):
                                color="#606060", label=label))
         label = None
     if len(a) > 1:
-        points = np.stack([a, b], axis=1)
+        # A path is thinned by taking every k-th point: at this many points
+        # per panel, no corner a pixel could show is lost.
+        every = max(1, math.ceil(len(a) / PATH_POINTS))
+        index = np.unique(np.append(np.arange(0, len(a), every), len(a) - 1))
+        points = np.stack([a[index], b[index]], axis=1)
         segments = np.stack([points[:-1], points[1:]], axis=1)
         line = LineCollection(segments, cmap="viridis", lw=1.6)
-        line.set_array(t[1:])
+        line.set_array(t[index][1:])
         ax.add_collection(line)
         bar = fig.colorbar(line, ax=ax, orientation="horizontal", fraction=0.045, pad=0.09)
         bar.set_label("time (s)")
@@ -269,6 +338,12 @@ def _draw_path(fig, ax, trace, t, found, rate, phase):
                     label="hold reached")
     ax.plot([0], [0], "+", color="black", ms=10, label="rest position (0, 0)")
     extent = [CIRCLE_RADIUS] + [amplitude(p, rate) for p in _drawn(found, rate)]
+    if compare is not None:
+        ca, cb = np.asarray(compare["aPos"]), np.asarray(compare["bPos"])
+        every = max(1, math.ceil(len(ca) / PATH_POINTS))
+        ax.plot(ca[::every], cb[::every], ls="--", lw=1.0, color="#555555",
+                label=f"path, {compare_name}")
+        extent += [float(np.max(np.abs(v[np.isfinite(v)]), initial=0.0)) for v in (ca, cb)]
     finite = np.concatenate([np.abs(a[np.isfinite(a)]), np.abs(b[np.isfinite(b)]), extent])
     r = 1.08 * float(np.max(finite))
     ax.set_xlim(-r, r)
@@ -276,9 +351,12 @@ def _draw_path(fig, ax, trace, t, found, rate, phase):
     ax.set_aspect("equal", adjustable="box")
     ax.set_xlabel("axis A position (length units)")
     ax.set_ylabel("axis B position (length units)")
-    ax.set_title("path of (A, B)", fontsize=10)
     ax.grid(True, color="#e8e8e8", lw=0.6)
-    ax.legend(loc="upper right", fontsize=8, framealpha=0.9)
+    # Pinned to the top of its column, its legend above it: inside, the
+    # legend covered the swing's square.
+    ax.set_anchor("N")
+    ax.legend(loc="lower center", bbox_to_anchor=(0.5, 1.0), ncol=2, fontsize=8, frameon=False,
+              title="path of (A, B)", title_fontsize=10, borderaxespad=0.3)
 
 
 def save(fig, target):
@@ -347,6 +425,12 @@ def main(argv=None):
                         help="a trace (.csv, or .mat with SciPy) or a scenario (.toml); "
                              "without it the default scenario")
     parser.add_argument("-o", "--output", required=True, help="the picture: .png, .svg or .pdf")
+    parser.add_argument("--from", dest="start", type=float, metavar="SECONDS",
+                        help="draw from this time on")
+    parser.add_argument("--to", dest="end", type=float, metavar="SECONDS",
+                        help="draw up to this time")
+    parser.add_argument("--compare", metavar="OTHER",
+                        help="a second trace or scenario, drawn over the first in dashed lines")
     args = parser.parse_args(argv)
 
     def fail(message, status):
@@ -357,9 +441,18 @@ def main(argv=None):
         _format_of(args.output)
     except PlotError as error:
         return fail(error, 2)
+    if args.start is not None and args.end is not None and args.start >= args.end:
+        return fail(f"--from {args.start:g} is not before --to {args.end:g}", 2)
     try:
         trace, name = load(args.input)
-        fig = figure(trace, name)
+        trace = window(trace, args.start, args.end)
+        if len(trace.get("t", [0])) == 0:
+            raise PlotError("no rows between --from and --to")
+        other, other_name = (None, None)
+        if args.compare is not None:
+            other, other_name = load(args.compare)
+            other = window(other, args.start, args.end)
+        fig = figure(trace, name, other, other_name)
     except (ScenarioError, TraceError, PlotError) as error:
         return fail(error, 2)
     except SimulationError as error:

@@ -46,12 +46,13 @@ def test_plan_is_the_cli_plan(inputs):
     for name in ("swingBreaks", "swingAccels", "strokeBreaks"):
         values = getattr(p, name)
         assert all(same(a, float(b)) for a, b in zip(values, table[name].split(), strict=True)), name
-    samples, seconds = table["period"].split(" samples, ")
-    assert same(p.periodSamples, float(samples))
-    assert same(p.periodSeconds, float(seconds.removesuffix(" s")))
+    samples, _, seconds = table["period"].partition(" samples, ")
+    assert same(p.periodSamples, float(samples.removesuffix(" samples")))
+    if not p.rest:  # a rest plan's period is given in samples only
+        assert same(p.periodSeconds, float(seconds.removesuffix(" s")))
     assert (p.cycleMid, p.bStartCount) == (int(table["cycleMid"]), int(table["bStartCount"]))
     assert p.clamped == (table["clamped"] == "yes")
-    assert p.rest == ("rest plan" in table)
+    assert p.rest == table.get("note", "").startswith("rest plan")
 
 
 def test_the_typical_plan():

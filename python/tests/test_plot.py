@@ -174,3 +174,70 @@ def test_phases_change_where_the_examples_say(example_phases, example, axis, pha
 
 def test_no_phases_without_state_columns():
     assert swingref.phases(swingref.simulate(TYPICAL, plan=True)) is None
+
+
+def title_of(fig):
+    return "\n".join(t.get_text() for t in fig.texts)
+
+
+def test_the_title_counts_steps_not_rows(tmp_path):
+    every = tmp_path / "every.csv"
+    assert run_cli("run", TYPICAL, "--every", "10", "-o", every).returncode == 0
+    fig = swingref.plot.figure(swingref.read_trace(every), "every.csv")
+    assert "every.csv, 7000 steps at 100 samples/s (70 s)" in title_of(fig)
+
+
+def test_the_path_legend_sits_above_the_panel_clear_of_the_swing_square():
+    fig = swingref.plot.figure(swingref.simulate(TYPICAL, plan=True), "typical")
+    fig.canvas.draw()
+    path = fig.axes[4]
+    legend = path.get_legend().get_window_extent()
+    panel = path.get_window_extent()
+    assert legend.y0 >= panel.y1 - 1
+    strip = fig.axes[0].get_window_extent()
+    assert panel.y1 >= strip.y1 - 0.05 * fig.bbox.height  # pinned to the top, not floating low
+
+
+def synthetic(rows):
+    t = np.arange(rows) / 100.0
+    trace = {"step": np.arange(rows, dtype=np.int64), "t": t}
+    for name in swingref.plot.OUTPUTS:
+        trace[name] = np.sin(t)
+    trace["aPos"][rows // 3] = 50.0  # a one-sample spike must survive the thinning
+    return trace
+
+
+def test_long_traces_are_thinned_for_drawing_keeping_every_extreme():
+    trace = synthetic(1_000_000)
+    fig = swingref.plot.figure(trace, "long")
+    for ax in fig.axes[1:4]:
+        for line in ax.get_lines()[:2]:
+            assert len(line.get_xdata()) <= swingref.plot.DRAWN_POINTS + 2
+    drawn = fig.axes[1].get_lines()[0].get_ydata()
+    assert drawn.max() == 50.0 and drawn.min() == trace["aPos"].min()
+    segments = fig.axes[4].collections[0].get_segments()
+    assert len(segments) <= swingref.plot.PATH_POINTS + 1
+
+
+def test_a_csv_is_read_for_the_columns_a_picture_needs(default_csv):
+    trace = swingref.read_trace(default_csv, columns=swingref.plot._needed)
+    assert {"step", "t", "aPos", "iw21", "swingBreaks5"} <= trace.keys()
+    assert len(trace) < len(swingref.read_trace(default_csv))
+
+
+def test_from_to_draws_a_window_and_compare_overlays_a_second_trace(tmp_path, capsys):
+    other = tmp_path / "other.csv"
+    assert run_cli("run", REPO / "examples" / "stop_at_plus_arc.toml", "-o", other).returncode == 0
+    out = tmp_path / "window.png"
+    assert swingref.plot.main([str(TYPICAL), "-o", str(out), "--from", "10", "--to", "20",
+                               "--compare", str(other)]) == 0, capsys.readouterr().err
+    assert png_size(out) == PNG_SIZE
+    trace = swingref.plot.window(swingref.simulate(TYPICAL), 10, 20)
+    assert trace["t"][0] == 10 and trace["t"][-1] == 20
+    fig = swingref.plot.figure(trace, "typical", swingref.read_trace(other), "other.csv")
+    assert "1001 steps at 100 samples/s (10.01 s from 10 s)" in title_of(fig)
+    labels = [line.get_label() for line in fig.axes[1].get_lines()]
+    assert "axis A, other.csv" in labels and "axis B, other.csv" in labels
+    assert fig.axes[3].get_xlim() == (10.0, 20.0)
+    assert swingref.plot.main([str(TYPICAL), "-o", str(out), "--from", "20", "--to", "10"]) == 2
+    assert "--from 20 is not before --to 10" in capsys.readouterr().err
