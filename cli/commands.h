@@ -38,6 +38,12 @@ struct RunOptions {
   std::string events;  // where the event timeline goes; empty: no timeline
   bool quiet = false;
   bool force = false;  // run even when the trace cannot fit the free space
+  bool printDefault = false;
+};
+
+struct CheckOptions {
+  std::string scenario;
+  std::vector<std::string> modulePath;
 };
 
 struct InfoOptions {
@@ -48,10 +54,12 @@ struct InfoOptions {
 CLI::App* addPlanCommand(CLI::App& app, PlanOptions& options);
 CLI::App* addRunCommand(CLI::App& app, RunOptions& options);
 CLI::App* addInfoCommand(CLI::App& app, InfoOptions& options);
+CLI::App* addCheckCommand(CLI::App& app, CheckOptions& options);
 
 int runPlanCommand(const PlanOptions& options);
 int runRunCommand(const RunOptions& options);
 int runInfoCommand(const InfoOptions& options);
+int runCheckCommand(const CheckOptions& options);
 
 // A bare --events (no =FILE) becomes --events=/dev/stderr, so that it never
 // takes the next argument (the scenario, say) for its file.

@@ -15,6 +15,7 @@ constexpr const char* kFooter = R"(Examples:
   swingref run -o trace.csv --events          the default model, with its event timeline
   swingref run examples/typical.toml -o typical.mat
   swingref plan 30 1 2 100                    the plan for angle 30, speed 1, accel 2, rate 100
+  swingref check my.toml                      read a scenario, load its blocks, run nothing
   swingref info RUDA                          the executor module's registration
 
 Run `swingref COMMAND --help` for a command's options.
@@ -40,7 +41,7 @@ std::optional<std::string> unknownCommand(const CLI::App& app,
   if (args.empty() || args.front().starts_with("-")) return std::nullopt;
   for (const CLI::App* command : app.get_subcommands({}))
     if (command->get_name() == args.front()) return std::nullopt;
-  return "unknown command \"" + args.front() + "\"; the commands are plan, run and info";
+  return "unknown command \"" + args.front() + "\"; the commands are plan, run, check and info";
 }
 
 // Help and the version go to standard output, which may be full or closed.
@@ -58,8 +59,10 @@ int parseAndRun(CLI::App& app, std::vector<std::string> args) {
   PlanOptions plan;
   RunOptions run;
   InfoOptions info;
+  CheckOptions check;
   CLI::App* planCommand = addPlanCommand(app, plan);
   CLI::App* runCommand = addRunCommand(app, run);
+  CLI::App* checkCommand = addCheckCommand(app, check);
   CLI::App* infoCommand = addInfoCommand(app, info);
   const bool bareEvents = hasBareEvents(args);
   if (const std::optional<std::string> unknown = unknownCommand(app, args)) {
@@ -81,6 +84,7 @@ int parseAndRun(CLI::App& app, std::vector<std::string> args) {
   if (planCommand->parsed()) return runPlanCommand(plan);
   if (runCommand->parsed()) return runRunCommand(run);
   if (infoCommand->parsed()) return runInfoCommand(info);
+  if (checkCommand->parsed()) return runCheckCommand(check);
   return kExitUsage;
 }
 

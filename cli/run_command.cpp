@@ -1,8 +1,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <charconv>
 #include <csignal>
+#include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -10,6 +13,7 @@
 #include "cli/column_choice.h"
 #include "cli/commands.h"
 #include "cli/run_outputs.h"
+#include "cli/scenario_input.h"
 #include "output/event_log.h"
 #include "output/output_place.h"
 #include "output/progress_meter.h"
@@ -37,29 +41,6 @@ file system is refused (--force runs it).
 
 Exit status: 0 done; 1 the run failed (a module, a block, or writing the
 output); 2 bad usage or a bad scenario (file:line:column: key: what).)";
-
-sim::ModulePath modulePathOf(const std::vector<std::string>& dirs) {
-  if (dirs.empty()) return sim::defaultModulePath();
-  return sim::ModulePath(dirs.begin(), dirs.end());
-}
-
-sim::Scenario readScenario(const std::string& file) {
-  if (file.empty()) return sim::parseScenario(sim::defaultScenarioToml(), "<default model>");
-  if (file == "-") {
-    constexpr const char* kName = "<standard input>";
-    return sim::parseScenario(sim::readScenarioText(std::cin, kName), kName);
-  }
-  return sim::parseScenarioFile(file);
-}
-
-sim::Scenario loadScenario(const std::string& file) {
-  sim::Scenario scenario = readScenario(file);
-  const std::string source = file.empty()  ? "<default model>"
-                             : file == "-" ? "<standard input>"
-                                           : file;
-  for (const std::string& warning : scenario.warnings) reportWarning(source + ": " + warning);
-  return scenario;
-}
 
 // Opened before the run, so that a bad path fails before any step.
 struct EventOutput {
@@ -175,11 +156,30 @@ CLI::App* addRunCommand(CLI::App& app, RunOptions& options) {
       ->expected(1)
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
       ->allow_extra_args(false);
+  run->add_flag("--print-default", options.printDefault,
+                "Print the default scenario as commented TOML, a start for one's own, and exit");
   run->footer(kRunFooter);
   return run;
 }
 
+// The text runs as the default model does: `swingref run --print-default |
+// swingref run -` gives the same trace.
+int printDefaultScenario() {
+  std::printf(
+      "# The default scenario of swingref run; every key is described in docs/scenario.md.\n"
+      "# Left out here, at their defaults: planner.sfunction = \"KELM\",\n"
+      "# executor.sfunction = \"RUDA\", planner.sampleRate and executor.sampleRate =\n"
+      "# sampleRate, and executor.plan (a constant plan in place of the planner).\n"
+      "# A signal is a number, or [[step, value], ...]: each value holds from its step on.\n"
+      "%.*s",
+      static_cast<int>(sim::defaultScenarioToml().size()), sim::defaultScenarioToml().data());
+  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return kExitOk;
+  reportError(std::string("cannot write standard output: ") + std::strerror(errno));
+  return kExitFailed;
+}
+
 int runRunCommand(const RunOptions& options) {
+  if (options.printDefault) return printDefaultScenario();
   sim::catchInterrupts();
   int status = kExitOk;
   std::string message;

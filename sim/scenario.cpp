@@ -8,8 +8,8 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
-#include <initializer_list>
 #include <optional>
+#include <span>
 #include <sstream>
 
 #include "sim/scenario_text.h"
@@ -17,6 +17,14 @@
 
 namespace swingref::sim {
 namespace {
+
+// The keys of each table: what the reader takes, and all it takes.
+constexpr std::string_view kTopKeys[] = {"sampleRate", "steps", "planner", "executor"};
+constexpr std::string_view kPlannerKeys[] = {"sfunction", "swingAngle", "speedLimit", "rampAccel",
+                                             "sampleRate"};
+constexpr std::string_view kExecutorKeys[] = {"sfunction",   "runCmd",     "repositionCmd",
+                                              "targetAngle", "sampleRate", "plan"};
+constexpr std::string_view kPlanKeys[] = {"swingBreaks", "swingAccels", "strokeBreaks"};
 
 class ScenarioReader {
  public:
@@ -32,7 +40,7 @@ class ScenarioReader {
     fail(node.source(), key, what);
   }
   void rejectUnknown(const toml::table& table, std::string_view prefix,
-                     std::initializer_list<std::string_view> allowed) const;
+                     std::span<const std::string_view> allowed) const;
   const toml::node& required(const toml::table& table, std::string_view name,
                              std::string_view key) const;
   double number(const toml::node& node, const std::string& key) const;
@@ -84,7 +92,7 @@ void ScenarioReader::fail(const toml::source_region& where, std::string_view key
 }
 
 void ScenarioReader::rejectUnknown(const toml::table& table, std::string_view prefix,
-                                   std::initializer_list<std::string_view> allowed) const {
+                                   std::span<const std::string_view> allowed) const {
   for (const auto& [key, node] : table) {
     bool known = false;
     for (std::string_view name : allowed) known = known || key.str() == name;
@@ -235,8 +243,7 @@ PlannerScenario ScenarioReader::planner(const toml::table* table, double sampleR
   PlannerScenario planner;
   planner.sampleRate = Signal(sampleRate);
   if (table == nullptr) return planner;
-  rejectUnknown(*table, "planner",
-                {"sfunction", "swingAngle", "speedLimit", "rampAccel", "sampleRate"});
+  rejectUnknown(*table, "planner", kPlannerKeys);
   planner.sfunction = sfunction(*table, "planner", "KELM");
   planner.swingAngle = optionalSignal(*table, "planner", "swingAngle", 0.0);
   planner.speedLimit = optionalSignal(*table, "planner", "speedLimit", 0.0);
@@ -249,15 +256,14 @@ ExecutorScenario ScenarioReader::executor(const toml::table* table, double sampl
   ExecutorScenario executor;
   executor.sampleRate = Signal(sampleRate);
   if (table == nullptr) return executor;
-  rejectUnknown(*table, "executor",
-                {"sfunction", "runCmd", "repositionCmd", "targetAngle", "sampleRate", "plan"});
+  rejectUnknown(*table, "executor", kExecutorKeys);
   executor.sfunction = sfunction(*table, "executor", "RUDA");
   executor.runCmd = optionalSignal(*table, "executor", "runCmd", 0.0);
   executor.repositionCmd = optionalSignal(*table, "executor", "repositionCmd", 0.0);
   executor.targetAngle = optionalSignal(*table, "executor", "targetAngle", 0.0);
   executor.sampleRate = rateSignal(*table, "executor", sampleRate);
   if (const toml::table* plan = subtable(*table, "executor", "plan")) {
-    rejectUnknown(*plan, "executor.plan", {"swingBreaks", "swingAccels", "strokeBreaks"});
+    rejectUnknown(*plan, "executor.plan", kPlanKeys);
     executor.plan = ConstantPlan{vector<6>(*plan, "executor.plan", "swingBreaks"),
                                  vector<6>(*plan, "executor.plan", "swingAccels"),
                                  vector<4>(*plan, "executor.plan", "strokeBreaks")};
@@ -266,7 +272,7 @@ ExecutorScenario ScenarioReader::executor(const toml::table* table, double sampl
 }
 
 Scenario ScenarioReader::read(const toml::table& root) {
-  rejectUnknown(root, "", {"sampleRate", "steps", "planner", "executor"});
+  rejectUnknown(root, "", kTopKeys);
   Scenario scenario;
   const toml::node& rate = required(root, "sampleRate", "sampleRate");
   scenario.sampleRate = number(rate, "sampleRate");
@@ -310,6 +316,15 @@ Scenario parseScenario(std::string_view toml, std::string_view sourceName, Fault
     throw ScenarioError(message.str());
   }
   return ScenarioReader(sourceName, place).read(root);
+}
+
+std::vector<std::string> scenarioKeys() {
+  std::vector<std::string> keys;
+  for (std::string_view key : kTopKeys) keys.emplace_back(key);
+  for (std::string_view key : kPlannerKeys) keys.push_back("planner." + std::string(key));
+  for (std::string_view key : kExecutorKeys) keys.push_back("executor." + std::string(key));
+  for (std::string_view key : kPlanKeys) keys.push_back("executor.plan." + std::string(key));
+  return keys;
 }
 
 std::string readScenarioText(std::istream& in, std::string_view sourceName) {

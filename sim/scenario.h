@@ -67,6 +67,10 @@ Scenario parseScenarioFile(const std::filesystem::path& file);
 Scenario parseScenario(std::string_view toml, std::string_view sourceName = "<scenario>",
                        FaultPlace place = FaultPlace::lineAndColumn);
 
+// Every key the reader takes, dotted from the top: "steps", "planner.swingAngle",
+// "executor.plan.swingBreaks", ... (tables included).
+std::vector<std::string> scenarioKeys();
+
 // A scenario's text from a stream (standard input), refused when larger
 // than a scenario can be; ScenarioError naming `sourceName`.
 std::string readScenarioText(std::istream& in, std::string_view sourceName);

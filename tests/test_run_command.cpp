@@ -141,6 +141,33 @@ TEST(RunCommand, TraceLargerThanTheFreeSpaceIsRefused) {
   EXPECT_EQ(small.out, "step\n0\n6999\n");
 }
 
+// The printed default runs as the default model, and check reads a scenario
+// and loads its blocks with the statuses of run, writing nothing.
+TEST(RunCommand, PrintDefaultAndCheck) {
+  const Result printed = swingref("run --print-default");
+  EXPECT_EQ(printed.status, 0);
+  EXPECT_TRUE(printed.out.starts_with("# The default scenario of swingref run"));
+  EXPECT_TRUE(printed.out.ends_with(std::string(sim::defaultScenarioToml())));
+  EXPECT_EQ(testing::shell(testing::swingrefProgram() + " run --print-default | " +
+                           testing::swingrefProgram() + " run - --every 1000")
+                .out,
+            swingref("run --every 1000").out);
+
+  EXPECT_EQ(swingref("check " + example("typical.toml").string()).out,
+            example("typical.toml").string() +
+                ": ok: 7000 steps at 100 samples/s (70 s); planner KELM, executor RUDA\n");
+  TempDir dir;
+  writeFile(dir / "bad.toml", "sampleRate = 100.5\nsteps = 10\n");
+  writeFile(dir / "other.toml", "sampleRate = 100\nsteps = 10\n[executor]\nsfunction = 'NOPE'\n");
+  const Result bad = swingref("check " + (dir / "bad.toml").string());
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_TRUE(contains(bad.err, "bad.toml:1:14: sampleRate: must be a whole number")) << bad.err;
+  const Result missing = swingref("check " + (dir / "other.toml").string());
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_TRUE(contains(missing.err, "NOPE")) << missing.err;
+  EXPECT_EQ(entries(dir.path()), 2u);
+}
+
 TEST(RunCommand, WriteErrorsFailLoudly) {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   for (const char* args :

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "sim/scenario.h"
@@ -208,6 +210,19 @@ TEST(Scenario, TextFromADictIsPlacedByKeyAlone) {
     EXPECT_STREQ(error.what(),
                  "<scenario dict>: executor.runCmd[0]: the first pair must be at step 0");
   }
+}
+
+// The reference a user reads is the reader's own list of keys: every key it
+// takes is in a table of docs/scenario.md.
+TEST(Scenario, EveryKeyTheReaderTakesIsDocumented) {
+  std::ifstream in(std::string(SWINGREF_SOURCE_DIR) + "/docs/scenario.md");
+  std::stringstream doc;
+  doc << in.rdbuf();
+  ASSERT_FALSE(doc.str().empty());
+  const std::vector<std::string> keys = sim::scenarioKeys();
+  EXPECT_EQ(keys.size(), 18u);
+  for (const std::string& key : keys)
+    EXPECT_NE(doc.str().find("| `" + key + "` |"), std::string::npos) << key;
 }
 
 }  // namespace
