@@ -46,6 +46,13 @@ struct CheckOptions {
   std::vector<std::string> modulePath;
 };
 
+struct DiffOptions {
+  std::string a;
+  std::string b;
+  double rtol = 0.0;
+  double atol = 0.0;
+};
+
 struct InfoOptions {
   std::string module;
   std::vector<std::string> modulePath;
@@ -55,11 +62,13 @@ CLI::App* addPlanCommand(CLI::App& app, PlanOptions& options);
 CLI::App* addRunCommand(CLI::App& app, RunOptions& options);
 CLI::App* addInfoCommand(CLI::App& app, InfoOptions& options);
 CLI::App* addCheckCommand(CLI::App& app, CheckOptions& options);
+CLI::App* addDiffCommand(CLI::App& app, DiffOptions& options);
 
 int runPlanCommand(const PlanOptions& options);
 int runRunCommand(const RunOptions& options);
 int runInfoCommand(const InfoOptions& options);
 int runCheckCommand(const CheckOptions& options);
+int runDiffCommand(const DiffOptions& options);
 
 // A bare --events (no =FILE) becomes --events=/dev/stderr, so that it never
 // takes the next argument (the scenario, say) for its file.

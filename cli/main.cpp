@@ -16,12 +16,13 @@ constexpr const char* kFooter = R"(Examples:
   swingref run examples/typical.toml -o typical.mat
   swingref plan 30 1 2 100                    the plan for angle 30, speed 1, accel 2, rate 100
   swingref check my.toml                      read a scenario, load its blocks, run nothing
+  swingref diff old.csv new.mat               the first differing step and column
   swingref info RUDA                          the executor module's registration
 
 Run `swingref COMMAND --help` for a command's options.
 
 Exit status: 0 done; 1 the run failed (a module, a block, or writing the
-output); 2 bad usage or a bad scenario.)";
+output), or for diff the traces differ; 2 bad usage or a bad scenario.)";
 
 bool hasBareEvents(const std::vector<std::string>& args) {
   return std::find(args.begin(), args.end(), "--events") != args.end();
@@ -41,7 +42,8 @@ std::optional<std::string> unknownCommand(const CLI::App& app,
   if (args.empty() || args.front().starts_with("-")) return std::nullopt;
   for (const CLI::App* command : app.get_subcommands({}))
     if (command->get_name() == args.front()) return std::nullopt;
-  return "unknown command \"" + args.front() + "\"; the commands are plan, run, check and info";
+  return "unknown command \"" + args.front() +
+         "\"; the commands are plan, run, check, diff and info";
 }
 
 // Help and the version go to standard output, which may be full or closed.
@@ -60,9 +62,11 @@ int parseAndRun(CLI::App& app, std::vector<std::string> args) {
   RunOptions run;
   InfoOptions info;
   CheckOptions check;
+  DiffOptions diff;
   CLI::App* planCommand = addPlanCommand(app, plan);
   CLI::App* runCommand = addRunCommand(app, run);
   CLI::App* checkCommand = addCheckCommand(app, check);
+  CLI::App* diffCommand = addDiffCommand(app, diff);
   CLI::App* infoCommand = addInfoCommand(app, info);
   const bool bareEvents = hasBareEvents(args);
   if (const std::optional<std::string> unknown = unknownCommand(app, args)) {
@@ -85,6 +89,7 @@ int parseAndRun(CLI::App& app, std::vector<std::string> args) {
   if (runCommand->parsed()) return runRunCommand(run);
   if (infoCommand->parsed()) return runInfoCommand(info);
   if (checkCommand->parsed()) return runCheckCommand(check);
+  if (diffCommand->parsed()) return runDiffCommand(diff);
   return kExitUsage;
 }
 

@@ -168,6 +168,41 @@ TEST(RunCommand, PrintDefaultAndCheck) {
   EXPECT_EQ(entries(dir.path()), 2u);
 }
 
+// diff: any mix of CSV and MAT, bit for bit or within a tolerance, the
+// earliest difference named by step and column, and a count per column.
+TEST(Diff, ComparesTracesOfEitherFormat) {
+  TempDir dir;
+  const std::string typical = example("typical.toml").string();
+  ASSERT_EQ(swingref("run " + typical + " -o " + (dir / "a.csv").string()).status, 0);
+  ASSERT_EQ(swingref("run " + typical + " -o " + (dir / "a.mat").string()).status, 0);
+  const auto diff = [&](const std::string& args) { return swingref("diff " + args); };
+  const std::string a = (dir / "a.csv").string();
+  const Result same = diff(a + " " + (dir / "a.mat").string());
+  EXPECT_EQ(same.status, 0) << same.err;
+  EXPECT_EQ(same.out, "same: 7000 rows, 8 columns, bit for bit\n");
+
+  writeFile(dir / "x.csv", "step,t,v\n0,0,1\n1,0.01,-0\n2,0.02,nan\n3,0.03,2\n");
+  writeFile(dir / "y.csv", "step,v,t\n0,1,0\n1,0,0.01\n2,nan,0.02\n3,2.000000001,0.04\n");
+  const std::string xy = (dir / "x.csv").string() + " " + (dir / "y.csv").string();
+  const Result different = diff(xy);
+  EXPECT_EQ(different.status, 1);
+  EXPECT_EQ(different.out, "first difference: step 1, column v: -0 in " + (dir / "x.csv").string() +
+                               ", 0 in " + (dir / "y.csv").string() +
+                               "\ndiffering rows per column:\n  t: 1 rows\n  v: 2 rows\n");
+  const Result close = diff(xy + " --atol 0.011 --rtol 1e-6");
+  EXPECT_EQ(close.status, 0) << close.out;
+  EXPECT_EQ(diff(xy + " --rtol 1e-6").status, 1);  // t: 0.03 against 0.04
+
+  writeFile(dir / "ragged.csv", "step,t\n0\n");
+  for (const std::string& bad :
+       {a + " " + (dir / "none.csv").string(), a + " " + (dir / "ragged.csv").string(), a,
+        a + " " + a + " --rtol -1"}) {
+    const Result r = diff(bad);
+    EXPECT_EQ(r.status, 2) << bad;
+    EXPECT_TRUE(r.err.starts_with("swingref: error: ")) << r.err;
+  }
+}
+
 TEST(RunCommand, WriteErrorsFailLoudly) {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   for (const char* args :
