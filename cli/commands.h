@@ -39,6 +39,7 @@ struct RunOptions {
   bool quiet = false;
   bool force = false;  // run even when the trace cannot fit the free space
   bool printDefault = false;
+  bool provenance = false;  // a CSV trace starts with a `#` block saying where it came from
 };
 
 struct CheckOptions {

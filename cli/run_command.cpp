@@ -13,6 +13,7 @@
 #include "cli/column_choice.h"
 #include "cli/commands.h"
 #include "cli/run_outputs.h"
+#include "cli/run_provenance.h"
 #include "cli/scenario_input.h"
 #include "output/event_log.h"
 #include "output/output_place.h"
@@ -85,7 +86,8 @@ void run(const RunOptions& options) {
   const std::unique_ptr<sim::Model> model = sim::Model::build(scenario, modelOptions);
   const std::vector<sim::TraceColumn> columns = chooseColumns(*model, options);
   checkRoom(options, columns, model->steps());
-  TraceOutput trace(options, sim::keptRows(model->steps(), options.every));
+  TraceOutput trace(options, sim::keptRows(model->steps(), options.every),
+                    provenanceOf(scenario, scenarioName(options.scenario)));
   std::optional<EventOutput> events;
   if (!options.events.empty()) events.emplace(options.events);
   std::optional<sim::ProgressMeter> progress;
@@ -156,6 +158,10 @@ CLI::App* addRunCommand(CLI::App& app, RunOptions& options) {
       ->expected(1)
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
       ->allow_extra_args(false);
+  run->add_flag("--provenance", options.provenance,
+                "Start a CSV trace with # lines: the swingref version and commit, the scenario "
+                "and its text, the rates and the plan (a MAT-file always has them, as "
+                "provenance_* variables)");
   run->add_flag("--print-default", options.printDefault,
                 "Print the default scenario as commented TOML, a start for one's own, and exit");
   run->footer(kRunFooter);

@@ -59,14 +59,18 @@ void checkRoom(const RunOptions& options, const std::vector<sim::TraceColumn>& c
                       "anyway with --force");
 }
 
-TraceOutput::TraceOutput(const RunOptions& options, int64_t rows) {
+TraceOutput::TraceOutput(const RunOptions& options, int64_t rows,
+                         const sim::Provenance& provenance) {
   if (traceFormat(options) == TraceFormat::mat) {
-    sink_ = std::make_unique<sim::MatTraceSink>(options.output, rows);
+    auto mat = std::make_unique<sim::MatTraceSink>(options.output, rows);
+    mat->setExtras(sim::matProvenance(provenance));
+    sink_ = std::move(mat);
     slow_ = rows > static_cast<int64_t>(sim::MatTraceSink::kCompressAboveRows);
     return;
   }
   target_.emplace(options.output);
-  sink_ = std::make_unique<sim::CsvTraceSink>(*target_);
+  sink_ = std::make_unique<sim::CsvTraceSink>(
+      *target_, options.provenance ? sim::csvProvenanceBlock(provenance) : std::string());
 }
 
 }  // namespace swingref::cli

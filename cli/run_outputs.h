@@ -8,6 +8,7 @@
 
 #include "cli/commands.h"
 #include "output/output_target.h"
+#include "output/provenance.h"
 #include "output/trace_columns.h"
 #include "output/trace_sink.h"
 
@@ -31,7 +32,8 @@ void checkRoom(const RunOptions& options, const std::vector<sim::TraceColumn>& c
 // fails before the run.
 class TraceOutput {
  public:
-  TraceOutput(const RunOptions& options, int64_t rows);
+  // A MAT-file always carries the provenance, a CSV file with --provenance.
+  TraceOutput(const RunOptions& options, int64_t rows, const sim::Provenance& provenance);
   sim::TraceSink& sink() noexcept { return *sink_; }
   // Completing it takes long after the last step: a compressed MAT-file.
   bool slowToFinish() const noexcept { return slow_; }

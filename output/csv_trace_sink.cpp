@@ -14,7 +14,7 @@ bool CsvTraceSink::begin(const std::vector<TraceColumn>& columns) {
   std::string header;
   for (const TraceColumn& column : columns) header += (header.empty() ? "" : ",") + column.name;
   header += '\n';
-  return out_.write(header);
+  return out_.write(preamble_ + header);
 }
 
 // Writes a whole kNumberChars: every column has that much room and a comma in the line.

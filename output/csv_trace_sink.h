@@ -14,7 +14,9 @@ namespace swingref::sim {
 
 class CsvTraceSink final : public TraceSink {
  public:
-  explicit CsvTraceSink(OutputTarget& out) : out_(out) {}
+  // preamble, written above the header: a block of `#` lines, or nothing.
+  explicit CsvTraceSink(OutputTarget& out, std::string preamble = {})
+      : out_(out), preamble_(std::move(preamble)) {}
   bool begin(const std::vector<TraceColumn>& columns) override;
   bool row(int64_t step, double time) noexcept override;
   void finish() override { out_.commit(); }
@@ -33,6 +35,7 @@ class CsvTraceSink final : public TraceSink {
   char* formatColumn(char* out, double x, LastText& last) noexcept;
 
   OutputTarget& out_;
+  std::string preamble_;
   const std::vector<TraceColumn>* columns_ = nullptr;
   std::vector<char> line_;
   std::vector<LastText> last_;  // one per column

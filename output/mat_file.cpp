@@ -51,10 +51,21 @@ bool holds(const matvar_t& var, const MatColumn& column, size_t rows) {
          (var.data != nullptr && std::memcmp(var.data, column.values, rows * sizeof(double)) == 0);
 }
 
+MatVar extraVariable(const MatExtra& extra) {
+  if (extra.isText) {
+    size_t dims[2] = {1, extra.text.size()};
+    return MatVar(Mat_VarCreate(extra.name.c_str(), MAT_C_CHAR, MAT_T_UINT8, 2, dims,
+                                const_cast<char*>(extra.text.data()), MAT_F_DONT_COPY_DATA));
+  }
+  size_t dims[2] = {1, extra.values.size()};
+  return MatVar(Mat_VarCreate(extra.name.c_str(), MAT_C_DOUBLE, MAT_T_DOUBLE, 2, dims,
+                              const_cast<double*>(extra.values.data()), MAT_F_DONT_COPY_DATA));
+}
+
 }  // namespace
 
 void writeMatFile(const std::string& path, std::span<const MatColumn> columns, size_t rows,
-                  bool compress, const std::string& name) {
+                  std::span<const MatExtra> extras, bool compress, const std::string& name) {
   captureLibraryMessages();
   MatFile mat(Mat_CreateVer(path.c_str(), kHeader, MAT_FT_MAT5));
   if (!mat) fail(name, "the MAT-file cannot be created");
@@ -67,11 +78,17 @@ void writeMatFile(const std::string& path, std::span<const MatColumn> columns, s
     if (Mat_VarWrite(mat.get(), var.get(), compression) != 0)
       fail(name, "column " + column.name + " cannot be written");
   }
+  for (const MatExtra& extra : extras) {
+    MatVar var = extraVariable(extra);
+    if (!var) fail(name, "variable " + extra.name + " cannot be made");
+    if (Mat_VarWrite(mat.get(), var.get(), compression) != 0)
+      fail(name, "variable " + extra.name + " cannot be written");
+  }
   if (Mat_Close(mat.release()) != 0) fail(name, "the MAT-file cannot be closed");
 }
 
 void verifyMatFile(const std::string& path, std::span<const MatColumn> columns, size_t rows,
-                   const std::string& name) {
+                   std::span<const MatExtra> extras, const std::string& name) {
   captureLibraryMessages();
   MatFile mat(Mat_Open(path.c_str(), MAT_ACC_RDONLY));
   if (!mat) fail(name, "the written MAT-file cannot be read back");
@@ -79,6 +96,11 @@ void verifyMatFile(const std::string& path, std::span<const MatColumn> columns, 
     MatVar var(Mat_VarReadNext(mat.get()));
     if (!var || !holds(*var, column, rows))
       fail(name, "column " + column.name + " does not read back as written");
+  }
+  for (const MatExtra& extra : extras) {
+    MatVar var(Mat_VarReadNextInfo(mat.get()));
+    if (!var || var->name == nullptr || extra.name != var->name)
+      fail(name, "variable " + extra.name + " does not read back as written");
   }
   if (MatVar extra{Mat_VarReadNextInfo(mat.get())}) fail(name, "the MAT-file reads back longer");
 }

@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <new>
 
-#include "sim/interrupt.h"
 #include "output/mat_file.h"
+#include "sim/interrupt.h"
 #include "sim/sim_error.h"
 
 namespace swingref::sim {
@@ -77,9 +77,9 @@ void MatTraceSink::finish() {
     columns.push_back({(*columns_)[c].name, values_.get() + c * rows_});
   // Each column is as long as the rows given, though rows_ apart in memory.
   const size_t rows = written_;
-  writeMatFile(file_->path(), columns, rows, rows > kCompressAboveRows, name_);
+  writeMatFile(file_->path(), columns, rows, extras_, rows > kCompressAboveRows, name_);
   file_->sync(name_);
-  verifyMatFile(file_->path(), columns, rows, name_);
+  verifyMatFile(file_->path(), columns, rows, extras_, name_);
   checkInterrupt();
   if (through_) {
     copyThrough();

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "output/mat_file.h"
 #include "output/output_target.h"
 #include "output/replacement_file.h"
 #include "output/trace_sink.h"
@@ -29,6 +30,8 @@ class MatTraceSink final : public TraceSink {
   bool row(int64_t step, double time) noexcept override;
   void finish() override;
   std::string error() const override;
+  // Variables written after the columns (the provenance).
+  void setExtras(std::vector<MatExtra> extras) { extras_ = std::move(extras); }
 
  private:
   void copyThrough();
@@ -41,6 +44,7 @@ class MatTraceSink final : public TraceSink {
   size_t written_ = 0;
   std::unique_ptr<double[]> values_;  // column after column, rows_ each
   std::string error_;
+  std::vector<MatExtra> extras_;
   bool overfull_ = false;  // row() beyond the rows announced
 };
 

@@ -315,7 +315,9 @@ Scenario parseScenario(std::string_view toml, std::string_view sourceName, Fault
     message << ' ' << error.description();
     throw ScenarioError(message.str());
   }
-  return ScenarioReader(sourceName, place).read(root);
+  Scenario scenario = ScenarioReader(sourceName, place).read(root);
+  scenario.text = toml;
+  return scenario;
 }
 
 std::vector<std::string> scenarioKeys() {

@@ -54,6 +54,7 @@ struct Scenario {
   // What the reader accepted but a user would want to know ("KEY: what"),
   // one line each: signal points no step reaches, a block rate that changes.
   std::vector<std::string> warnings;
+  std::string text;  // the TOML it was read from, for the outputs' provenance
 };
 
 // How messages place a fault: at the text's line and column, or by key alone

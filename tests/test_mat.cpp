@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -39,6 +40,10 @@ std::vector<Column> readMat(const fs::path& file) {
   if (mat == nullptr) return columns;
   EXPECT_EQ(Mat_GetVersion(mat), MAT_FT_MAT5);
   while (matvar_t* var = Mat_VarReadNext(mat)) {
+    if (std::string(var->name).starts_with("provenance_")) {  // see MatTrace.CarriesItsProvenance
+      Mat_VarFree(var);
+      continue;
+    }
     EXPECT_EQ(var->class_type, MAT_C_DOUBLE) << var->name;
     EXPECT_EQ(var->rank, 2) << var->name;
     EXPECT_EQ(var->dims[1], 1u) << var->name;  // a column vector
@@ -206,6 +211,53 @@ TEST(MatTrace, OctaveLoadsIt) {
   const std::vector<Column> columns = readCsv(csv.out);
   ASSERT_EQ(bytes.size(), columns[7].values.size() * sizeof(double));
   EXPECT_EQ(std::memcmp(bytes.data(), columns[7].values.data(), bytes.size()), 0);
+}
+
+// Every MAT-file says where it came from: the program, the scenario and its
+// text, the rates and the plan at step 0. A CSV file says so only with
+// --provenance, in # lines above an unchanged header and rows.
+TEST(MatTrace, CarriesItsProvenance) {
+  TempDir dir;
+  const fs::path scenario = fs::path(SWINGREF_SOURCE_DIR) / "examples" / "typical.toml";
+  ASSERT_EQ(swingref("run " + scenario.string() + " -o " + (dir / "t.mat").string()).status, 0);
+  mat_t* mat = Mat_Open((dir / "t.mat").c_str(), MAT_ACC_RDONLY);
+  ASSERT_NE(mat, nullptr);
+  std::map<std::string, std::string> texts;
+  std::map<std::string, std::vector<double>> numbers;
+  while (matvar_t* var = Mat_VarReadNext(mat)) {
+    const std::string name = var->name;
+    if (var->class_type == MAT_C_CHAR) {
+      texts[name] = std::string(static_cast<const char*>(var->data), var->dims[1]);
+    } else if (name.starts_with("provenance_")) {
+      const auto* data = static_cast<const double*>(var->data);
+      numbers[name] = std::vector<double>(data, data + var->dims[1]);
+    }
+    Mat_VarFree(var);
+  }
+  Mat_Close(mat);
+  EXPECT_EQ(texts["provenance_version"], "0.1.0");
+  EXPECT_FALSE(texts["provenance_commit"].empty());
+  EXPECT_EQ(texts["provenance_scenarioPath"], scenario.string());
+  EXPECT_EQ(texts["provenance_scenarioText"], slurp(scenario));
+  EXPECT_EQ(numbers["provenance_sampleRates"], (std::vector<double>{100, 100, 100}));
+  EXPECT_EQ(numbers["provenance_swingBreaks"],
+            (std::vector<double>{0, 50, 2618, 2718, 5286, 5336}));
+  EXPECT_EQ(numbers["provenance_strokeBreaks"], (std::vector<double>{0, 50, 1309, 1359}));
+
+  const Result plain = swingref("run " + scenario.string());
+  const Result marked = swingref("run --provenance " + scenario.string());
+  ASSERT_EQ(marked.status, 0) << marked.err;
+  EXPECT_TRUE(plain.out.starts_with("step,t,"));
+  const size_t header = marked.out.find("\nstep,t,");
+  ASSERT_NE(header, std::string::npos);
+  EXPECT_EQ(marked.out.substr(header + 1), plain.out);
+  std::istringstream block(marked.out.substr(0, header + 1));
+  for (std::string line; std::getline(block, line);) EXPECT_TRUE(line.starts_with("#")) << line;
+  EXPECT_TRUE(marked.out.starts_with("# swingref 0.1.0, commit "));
+  EXPECT_NE(marked.out.find("#   runCmd = [[0, 1], [3000, 0]]\n"), std::string::npos);
+  testing::writeFile(dir / "marked.csv", marked.out);
+  EXPECT_EQ(
+      swingref("diff " + (dir / "marked.csv").string() + " " + (dir / "t.mat").string()).status, 0);
 }
 
 }  // namespace

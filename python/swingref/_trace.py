@@ -111,7 +111,7 @@ def _read_mat(path):
         raise TraceError(f"{os.fsdecode(path)}: not a MAT trace: {error}") from None
     trace = {}
     for name, value in variables.items():
-        if name.startswith("__"):
+        if name.startswith(("__", "provenance_")):  # where the trace came from, not columns
             continue
         if not isinstance(value, np.ndarray) or value.dtype.kind not in "fiu" or \
                 (value.ndim == 2 and 1 not in value.shape) or value.ndim > 2:

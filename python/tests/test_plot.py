@@ -241,3 +241,14 @@ def test_from_to_draws_a_window_and_compare_overlays_a_second_trace(tmp_path, ca
     assert fig.axes[3].get_xlim() == (10.0, 20.0)
     assert swingref.plot.main([str(TYPICAL), "-o", str(out), "--from", "20", "--to", "10"]) == 2
     assert "--from 20 is not before --to 10" in capsys.readouterr().err
+
+
+def test_provenance_is_skipped_by_the_reader(tmp_path):
+    marked, mat = tmp_path / "marked.csv", tmp_path / "marked.mat"
+    assert run_cli("run", TYPICAL, "--provenance", "-o", marked).returncode == 0
+    assert marked.read_text().startswith("# swingref ")
+    expected = swingref.simulate(TYPICAL)
+    assert_same_trace(swingref.read_trace(marked), expected)
+    if swingref.plot.np is not None and pytest.importorskip("scipy.io"):
+        assert run_cli("run", TYPICAL, "-o", mat).returncode == 0
+        assert_same_trace(swingref.read_trace(mat), expected)

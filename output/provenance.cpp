@@ -1,0 +1,56 @@
+#include "output/provenance.h"
+
+#include <span>
+
+#include "output/number_format.h"
+#include "output/trace_file.h"
+
+namespace swingref::sim {
+namespace {
+
+std::string numbers(std::span<const double> values) {
+  std::string text;
+  for (double v : values) text += (text.empty() ? "" : " ") + formatReal(v);
+  return text;
+}
+
+MatExtra text(const std::string& name, const std::string& value) {
+  return {kProvenancePrefix + name, value, {}, true};
+}
+
+MatExtra values(const std::string& name, std::span<const double> value) {
+  return {kProvenancePrefix + name, {}, {value.begin(), value.end()}, false};
+}
+
+}  // namespace
+
+std::string csvProvenanceBlock(const Provenance& p) {
+  std::string block = "# swingref " + p.version + ", commit " + p.commit + "\n";
+  block += "# scenario: " + p.scenarioPath + "\n";
+  block += "# sampleRate " + formatReal(p.sampleRate) + ", planner.sampleRate " +
+           formatReal(p.plannerSampleRate) + ", executor.sampleRate " +
+           formatReal(p.executorSampleRate) + " (at step 0)\n";
+  block += "# plan at step 0: swingBreaks " + numbers(p.swingBreaks) + "; swingAccels " +
+           numbers(p.swingAccels) + "; strokeBreaks " + numbers(p.strokeBreaks) + "\n";
+  block += "# scenario text:\n";
+  size_t start = 0;
+  while (start < p.scenarioText.size()) {
+    size_t end = p.scenarioText.find('\n', start);
+    if (end == std::string::npos) end = p.scenarioText.size();
+    std::string line = p.scenarioText.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    block += line.empty() ? "#\n" : "#   " + line + "\n";
+    start = end + 1;
+  }
+  return block;
+}
+
+std::vector<MatExtra> matProvenance(const Provenance& p) {
+  const double rates[3] = {p.sampleRate, p.plannerSampleRate, p.executorSampleRate};
+  return {text("version", p.version),           text("commit", p.commit),
+          text("scenarioPath", p.scenarioPath), text("scenarioText", p.scenarioText),
+          values("sampleRates", rates),         values("swingBreaks", p.swingBreaks),
+          values("swingAccels", p.swingAccels), values("strokeBreaks", p.strokeBreaks)};
+}
+
+}  // namespace swingref::sim
