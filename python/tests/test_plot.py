@@ -249,6 +249,6 @@ def test_provenance_is_skipped_by_the_reader(tmp_path):
     assert marked.read_text().startswith("# swingref ")
     expected = swingref.simulate(TYPICAL)
     assert_same_trace(swingref.read_trace(marked), expected)
-    if swingref.plot.np is not None and pytest.importorskip("scipy.io"):
-        assert run_cli("run", TYPICAL, "-o", mat).returncode == 0
-        assert_same_trace(swingref.read_trace(mat), expected)
+    pytest.importorskip("scipy.io")
+    assert run_cli("run", TYPICAL, "-o", mat).returncode == 0
+    assert_same_trace(swingref.read_trace(mat), expected)
