@@ -2,11 +2,13 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "tests/cli_fixture.h"
 
@@ -201,6 +203,37 @@ TEST(Cli, InfoShowsTheRegistration) {
   EXPECT_EQ(other.status, 1);
   EXPECT_NE(other.err.find("S-function name mismatch"), std::string::npos) << other.err;
   EXPECT_EQ(other.out, "");
+}
+
+// What the completion offers after `swingref CMD --` is what CMD's help lists.
+TEST(Cli, BashCompletionOffersEveryCommandAndOption) {
+  if (shell("command -v bash").status != 0) GTEST_SKIP() << "no bash";
+  TempDir dir;
+  // The words of the command line as arguments, the last the one completed.
+  testing::writeFile(dir / "complete.sh",
+                     "source \"$1\"; shift; COMP_WORDS=(\"$@\"); COMP_CWORD=$(($# - 1))\n"
+                     "_swingref; printf '%s\\n' \"${COMPREPLY[@]}\" | sort\n");
+  const auto complete = [&](const std::string& words) {
+    return shell("bash " + (dir / "complete.sh").string() + " " + SWINGREF_SOURCE_DIR +
+                 "/cli/swingref.bash " + words)
+        .out;
+  };
+  EXPECT_EQ(complete("swingref ''"), "check\ndiff\ninfo\nplan\nrun\n");
+  EXPECT_EQ(complete("swingref run --format ''"), "csv\nmat\n");
+  EXPECT_EQ(complete("swingref run --columns t,aP"), "t,aPos\n");
+  for (const char* command : {"plan", "run", "check", "diff", "info"}) {
+    std::istringstream help(swingref(std::string(command) + " --help").out);
+    std::string line, expected;
+    std::vector<std::string> options;
+    while (std::getline(help, line)) {
+      const size_t at = line.find("--");
+      if (!line.starts_with("  -") || at == std::string::npos) continue;
+      options.push_back(line.substr(at, line.find_first_of(" [", at) - at));
+    }
+    std::sort(options.begin(), options.end());
+    for (const std::string& option : options) expected += option + "\n";
+    EXPECT_EQ(complete(std::string("swingref ") + command + " --"), expected) << command;
+  }
 }
 
 TEST(Modules, ExportOnlyMexFunction) {
