@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "output/event_log.h"
-#include "sim/model.h"
 #include "output/progress_meter.h"
 #include "output/trace_columns.h"
 #include "output/trace_sink.h"
+#include "sim/model.h"
 
 namespace swingref::sim {
 

@@ -62,9 +62,9 @@ sim::Scenario readScenario(const std::optional<std::string>& file,
                            const std::optional<std::string>& text, const std::string& source) {
   if (file) return sim::parseScenarioFile(*file);
   if (text)
-    return sim::parseScenario(*text, source,
-                              source == kDictSource ? sim::FaultPlace::keyOnly
-                                                    : sim::FaultPlace::lineAndColumn);
+    return sim::parseScenario(
+        *text, source,
+        source == kDictSource ? sim::FaultPlace::keyOnly : sim::FaultPlace::lineAndColumn);
   return sim::parseScenario(sim::defaultScenarioToml(), "<default scenario>");
 }
 
