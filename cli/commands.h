@@ -59,17 +59,25 @@ struct InfoOptions {
   std::vector<std::string> modulePath;
 };
 
+struct FmuOptions {
+  std::string output;
+  std::string binaries;  // empty: beside the program
+  std::string windows;   // empty: Linux binaries only
+};
+
 CLI::App* addPlanCommand(CLI::App& app, PlanOptions& options);
 CLI::App* addRunCommand(CLI::App& app, RunOptions& options);
 CLI::App* addInfoCommand(CLI::App& app, InfoOptions& options);
 CLI::App* addCheckCommand(CLI::App& app, CheckOptions& options);
 CLI::App* addDiffCommand(CLI::App& app, DiffOptions& options);
+CLI::App* addFmuCommand(CLI::App& app, FmuOptions& options);
 
 int runPlanCommand(const PlanOptions& options);
 int runRunCommand(const RunOptions& options);
 int runInfoCommand(const InfoOptions& options);
 int runCheckCommand(const CheckOptions& options);
 int runDiffCommand(const DiffOptions& options);
+int runFmuCommand(const FmuOptions& options);
 
 // A bare --events (no =FILE) becomes --events=/dev/stderr, so that it never
 // takes the next argument (the scenario, say) for its file.

@@ -18,6 +18,7 @@ constexpr const char* kFooter = R"(Examples:
   swingref check my.toml                      read a scenario, load its blocks, run nothing
   swingref diff old.csv new.mat               the first differing step and column
   swingref info RUDA                          the executor module's registration
+  swingref fmu -o fmus                        the model as FMI 3.0 and 2.0 FMUs
 
 Run `swingref COMMAND --help` for a command's options.
 
@@ -63,11 +64,13 @@ int parseAndRun(CLI::App& app, std::vector<std::string> args) {
   InfoOptions info;
   CheckOptions check;
   DiffOptions diff;
+  FmuOptions fmu;
   CLI::App* planCommand = addPlanCommand(app, plan);
   CLI::App* runCommand = addRunCommand(app, run);
   CLI::App* checkCommand = addCheckCommand(app, check);
   CLI::App* diffCommand = addDiffCommand(app, diff);
   CLI::App* infoCommand = addInfoCommand(app, info);
+  CLI::App* fmuCommand = addFmuCommand(app, fmu);
   const bool bareEvents = hasBareEvents(args);
   if (const std::optional<std::string> unknown = unknownCommand(app, args)) {
     reportError(*unknown);
@@ -90,6 +93,7 @@ int parseAndRun(CLI::App& app, std::vector<std::string> args) {
   if (infoCommand->parsed()) return runInfoCommand(info);
   if (checkCommand->parsed()) return runCheckCommand(check);
   if (diffCommand->parsed()) return runDiffCommand(diff);
+  if (fmuCommand->parsed()) return runFmuCommand(fmu);
   return kExitUsage;
 }
 

@@ -1,0 +1,374 @@
+#include "fmu/instance.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <system_error>
+
+#include "sim/sim_error.h"
+
+namespace swingref::fmu {
+namespace {
+
+std::string number(double x) {
+  char text[40];
+  std::snprintf(text, sizeof text, "%.17g", x);
+  return text;
+}
+
+// The model of the FMU: the planner wired to the executor as in `swingref
+// run`, its signals left at 0 because the instance writes the block inputs
+// itself before every step.
+sim::Scenario fmuScenario() {
+  sim::Scenario scenario;
+  scenario.sampleRate = kDefaultSampleRate;
+  scenario.steps = 0;
+  scenario.planner = sim::PlannerScenario{};
+  return scenario;
+}
+
+constexpr char kStateMagic[8] = {'s', 'w', 'i', 'n', 'g', 'r', 'e', 'f'};
+constexpr uint32_t kStateFormat = 1;
+
+template <class T>
+void put(std::vector<uint8_t>& out, const T& value) {
+  const auto* bytes = reinterpret_cast<const uint8_t*>(&value);
+  out.insert(out.end(), bytes, bytes + sizeof value);
+}
+
+template <class T>
+bool take(std::span<const uint8_t>& in, T& value) {
+  if (in.size() < sizeof value) return false;
+  std::memcpy(&value, in.data(), sizeof value);
+  in = in.subspan(sizeof value);
+  return true;
+}
+
+void append(std::vector<double>& to, std::span<const double> from) {
+  to.insert(to.end(), from.begin(), from.end());
+}
+void append(std::vector<int32_t>& to, std::span<const int32_t> from) {
+  to.insert(to.end(), from.begin(), from.end());
+}
+template <class T>
+const T* restoreInto(std::span<T> to, const T* from) {
+  std::memcpy(to.data(), from, to.size() * sizeof(T));
+  return from + to.size();
+}
+
+}  // namespace
+
+const char* modeName(Mode mode) noexcept {
+  switch (mode) {
+    case Mode::instantiated:
+      return "Instantiated";
+    case Mode::initialization:
+      return "Initialization Mode";
+    case Mode::stepping:
+      return "Step Mode";
+    case Mode::terminated:
+      return "Terminated";
+    case Mode::failed:
+      return "the error state";
+  }
+  return "an unknown state";
+}
+
+Instance::Instance(std::string name, LogFunction log, bool debugLogging)
+    : name_(std::move(name)), log_(std::move(log)), debugLogging_(debugLogging) {
+  startValues();
+}
+
+Instance::~Instance() = default;
+
+std::unique_ptr<Instance> Instance::create(std::string instanceName,
+                                           const std::filesystem::path& resources,
+                                           LogFunction log, bool debugLogging) {
+  std::unique_ptr<Instance> instance(new Instance(std::move(instanceName), std::move(log),
+                                                  debugLogging));
+  std::error_code error;
+  if (resources.empty() || !std::filesystem::is_directory(resources, error)) {
+    instance->error("instantiate", "the resource folder \"" + resources.string() +
+                                       "\" is not a folder; the FMU's modules are there");
+    return nullptr;
+  }
+  try {
+    sim::ModelOptions options;
+    options.modulePath = {resources};
+    instance->model_ = sim::Model::build(fmuScenario(), options);
+  } catch (const std::exception& failure) {
+    instance->error("instantiate", std::string("cannot build the model: ") + failure.what());
+    return nullptr;
+  }
+  instance->debug("instantiate", "modules loaded from " + resources.string());
+  return instance;
+}
+
+void Instance::startValues() noexcept {
+  values_.fill(0.0);
+  for (const Quantity& q : kQuantities)
+    if (q.causality == Causality::input || q.causality == Causality::parameter)
+      values_[q.firstSlot] = q.start;
+  startTime_ = 0.0;
+  steps_ = 0;
+  started_ = false;
+}
+
+Status Instance::error(std::string_view function, std::string_view message) const {
+  if (log_) log_(Status::error, kLogError, std::string(function) + ": " + std::string(message));
+  return Status::error;
+}
+
+void Instance::debug(std::string_view function, std::string_view message) const {
+  if (debugLogging_ && log_)
+    log_(Status::ok, kLogCalls, std::string(function) + ": " + std::string(message));
+}
+
+Status Instance::fail(std::string_view function, std::string_view message) {
+  mode_ = Mode::failed;
+  return error(function, message);
+}
+
+double Instance::time() const noexcept {
+  return startTime_ + static_cast<double>(steps_) / values_[kSampleRate];
+}
+
+Status Instance::enterInitialization(std::string_view function, double startTime) {
+  if (mode_ != Mode::instantiated)
+    return error(function, std::string("not allowed in ") + modeName(mode_) +
+                               "; only after instantiation or reset");
+  if (!std::isfinite(startTime)) return error(function, "the start time must be finite");
+  startTime_ = startTime;
+  mode_ = Mode::initialization;
+  started_ = false;
+  debug(function, "start time " + number(startTime));
+  return Status::ok;
+}
+
+bool Instance::modelStep() noexcept {
+  sim::Block& planner = *model_->planner();
+  sim::Block& executor = model_->executor();
+  planner.input(0)[0] = values_[kSwingAngle];
+  planner.input(1)[0] = values_[kSpeedLimit];
+  planner.input(2)[0] = values_[kRampAccel];
+  planner.input(3)[0] = values_[kSampleRate];
+  executor.input(3)[0] = values_[kRunCmd];
+  executor.input(4)[0] = values_[kRepositionCmd];
+  executor.input(5)[0] = values_[kTargetAngle];
+  executor.input(6)[0] = values_[kSampleRate];
+  return model_->evaluate();
+}
+
+Status Instance::ensureStarted(std::string_view function) {
+  if (started_) return Status::ok;
+  try {
+    model_->start();
+  } catch (const std::exception& failure) {
+    return fail(function, std::string("the model did not start: ") + failure.what());
+  }
+  steps_ = 0;
+  if (!modelStep()) return fail(function, "model step 0 failed: " + model_->errorMessage());
+  started_ = true;
+  return Status::ok;
+}
+
+Status Instance::exitInitialization(std::string_view function) {
+  if (mode_ != Mode::initialization)
+    return error(function, std::string("not allowed in ") + modeName(mode_) +
+                               "; only in Initialization Mode");
+  const Status status = ensureStarted(function);
+  if (status != Status::ok) return status;
+  mode_ = Mode::stepping;
+  debug(function, "model step 0 done");
+  return Status::ok;
+}
+
+Status Instance::doStep(std::string_view function, double currentTime, double h) {
+  if (mode_ != Mode::stepping)
+    return error(function, std::string("not allowed in ") + modeName(mode_) +
+                               "; only after initialization");
+  const double rate = values_[kSampleRate];
+  if (!std::isfinite(h) || !(h > 0.0))
+    return error(function, "the communication step size " + number(h) + " is not > 0");
+  const double samples = h * rate;
+  const double n = std::nearbyint(samples);
+  if (!(n >= 1.0) || !(n < 9.0e18) || std::fabs(h - n / rate) > kStepTolerance * n / rate)
+    return error(function, "the communication step size " + number(h) +
+                               " is not a whole number of samples of 1/sampleRate = " +
+                               number(1.0 / rate) + " s (it is " + number(samples) +
+                               " samples)");
+  const double now = time();
+  if (!std::isfinite(currentTime) || std::fabs(currentTime - now) > 0.5 / rate)
+    return error(function, "the current communication point " + number(currentTime) +
+                               " is not the instance's time " + number(now));
+  const auto count = static_cast<int64_t>(n);
+  for (int64_t i = 0; i < count; ++i) {
+    if (!modelStep())
+      return fail(function, "model step " + std::to_string(steps_ + 1) +
+                                " failed: " + model_->errorMessage());
+    ++steps_;
+  }
+  return Status::ok;
+}
+
+Status Instance::terminate(std::string_view function) {
+  if (mode_ != Mode::stepping)
+    return error(function, std::string("not allowed in ") + modeName(mode_) +
+                               "; only after initialization");
+  try {
+    model_->terminate();
+  } catch (const std::exception& failure) {
+    return fail(function, failure.what());
+  }
+  mode_ = Mode::terminated;
+  return Status::ok;
+}
+
+Status Instance::reset(std::string_view function) {
+  if (started_ && (mode_ == Mode::stepping || mode_ == Mode::initialization)) {
+    try {
+      model_->terminate();
+    } catch (const std::exception&) {
+      // The instance starts afresh all the same.
+    }
+  }
+  startValues();
+  mode_ = Mode::instantiated;
+  debug(function, "back to the start values");
+  return Status::ok;
+}
+
+Status Instance::prepareGet(std::string_view function) {
+  switch (mode_) {
+    case Mode::initialization:
+      return ensureStarted(function);
+    case Mode::stepping:
+    case Mode::terminated:
+      return Status::ok;
+    case Mode::instantiated:
+    case Mode::failed:
+      break;
+  }
+  return error(function, std::string("values cannot be read in ") + modeName(mode_));
+}
+
+Status Instance::checkSet(std::string_view function, uint32_t slot, double value) const {
+  const Quantity& q = quantityOf(slot);
+  if (q.causality == Causality::input) {
+    if (mode_ == Mode::instantiated || mode_ == Mode::initialization || mode_ == Mode::stepping)
+      return Status::ok;
+    return error(function, "input " + std::string(q.name) + " cannot be set in " +
+                               modeName(mode_));
+  }
+  if (q.causality == Causality::parameter) {
+    if (mode_ != Mode::instantiated && mode_ != Mode::initialization)
+      return error(function, "the fixed parameter " + std::string(q.name) +
+                                 " can be set only before the end of initialization, not in " +
+                                 modeName(mode_));
+    if (!std::isfinite(value) || !(value > 0.0))
+      return error(function, std::string(q.name) + " must be a finite number > 0, not " +
+                                 number(value));
+    return Status::ok;
+  }
+  return error(function, "variable " + std::string(q.name) + " is an " +
+                             (q.causality == Causality::output ? "output" : "independent variable") +
+                             " and cannot be set");
+}
+
+double Instance::read(uint32_t slot) noexcept {
+  if (slot == kTime) return time();
+  if (slot < kAAcc) return values_[slot];
+  if (slot < kPlanFirst) return model_->outputs()[slot - kAAcc];
+  return model_->planInputs()[slot - kPlanFirst];
+}
+
+void Instance::write(uint32_t slot, double value) noexcept {
+  if (slot >= kSwingAngle && slot <= kSampleRate) {
+    values_[slot] = value;
+    if (mode_ == Mode::initialization) started_ = false;
+  }
+}
+
+Snapshot Instance::snapshot() const {
+  Snapshot state;
+  state.mode = mode_;
+  state.startTime = startTime_;
+  state.steps = steps_;
+  state.started = started_;
+  state.reals.assign(values_.begin() + kSwingAngle, values_.begin() + kSampleRate + 1);
+  for (sim::Block* block : {model_->planner(), &model_->executor()}) {
+    append(state.reals, block->inputValues());
+    append(state.reals, block->outputValues());
+    append(state.reals, block->rwork());
+    append(state.ints, block->iwork());
+  }
+  return state;
+}
+
+Status Instance::restore(std::string_view function, const Snapshot& state) {
+  if (mode_ == Mode::failed) return error(function, "not allowed in the error state; reset first");
+  const Snapshot shape = snapshot();
+  if (state.reals.size() != shape.reals.size() || state.ints.size() != shape.ints.size() ||
+      state.mode == Mode::failed)
+    return error(function, "the state is not one of this FMU");
+  mode_ = state.mode;
+  startTime_ = state.startTime;
+  steps_ = state.steps;
+  started_ = state.started;
+  const double* real = state.reals.data();
+  for (uint32_t slot = kSwingAngle; slot <= kSampleRate; ++slot) values_[slot] = *real++;
+  const int32_t* integer = state.ints.data();
+  for (sim::Block* block : {model_->planner(), &model_->executor()}) {
+    real = restoreInto(block->inputValues(), real);
+    real = restoreInto(block->outputValues(), real);
+    real = restoreInto(block->rwork(), real);
+    integer = restoreInto(block->iwork(), integer);
+  }
+  return Status::ok;
+}
+
+std::vector<uint8_t> Instance::serialize(const Snapshot& state) {
+  std::vector<uint8_t> out;
+  out.insert(out.end(), std::begin(kStateMagic), std::end(kStateMagic));
+  put(out, kStateFormat);
+  put(out, static_cast<uint32_t>(state.mode));
+  put(out, static_cast<uint32_t>(state.started ? 1 : 0));
+  put(out, state.steps);
+  put(out, state.startTime);
+  put(out, static_cast<uint64_t>(state.reals.size()));
+  put(out, static_cast<uint64_t>(state.ints.size()));
+  for (double x : state.reals) put(out, x);
+  for (int32_t x : state.ints) put(out, x);
+  return out;
+}
+
+bool Instance::deserialize(std::span<const uint8_t> in, Snapshot& state) const {
+  const Snapshot shape = snapshot();
+  char magic[sizeof kStateMagic];
+  uint32_t format = 0, mode = 0, started = 0;
+  uint64_t reals = 0, ints = 0;
+  Snapshot read;
+  if (!take(in, magic) || std::memcmp(magic, kStateMagic, sizeof magic) != 0) return false;
+  if (!take(in, format) || format != kStateFormat) return false;
+  if (!take(in, mode) || mode > static_cast<uint32_t>(Mode::terminated)) return false;
+  if (!take(in, started) || started > 1) return false;
+  if (!take(in, read.steps) || read.steps < 0) return false;
+  if (!take(in, read.startTime) || !std::isfinite(read.startTime)) return false;
+  if (!take(in, reals) || reals != shape.reals.size()) return false;
+  if (!take(in, ints) || ints != shape.ints.size()) return false;
+  if (in.size() != reals * sizeof(double) + ints * sizeof(int32_t)) return false;
+  read.mode = static_cast<Mode>(mode);
+  read.started = started == 1;
+  read.reals.resize(reals);
+  read.ints.resize(ints);
+  for (double& x : read.reals) take(in, x);
+  for (int32_t& x : read.ints) take(in, x);
+  // The parameter is checked as a set would check it.
+  if (!std::isfinite(read.reals[kSampleRate - kSwingAngle]) ||
+      !(read.reals[kSampleRate - kSwingAngle] > 0.0))
+    return false;
+  state = std::move(read);
+  return true;
+}
+
+}  // namespace swingref::fmu

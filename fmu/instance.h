@@ -1,0 +1,128 @@
+// The FMU instance core: one model of the two blocks (sim::Model, wired and
+// driven through the S-function host layer as `swingref run` drives it), its
+// inputs, the parameter, the step count, the mode the FMI state machine is
+// in, and the snapshots of its whole state. The FMI 3 and FMI 2 bindings are
+// thin layers over it; the core knows no FMI type.
+//
+// Rows: exiting initialization runs model step 0 with the inputs as set
+// then; a communication step of n samples runs the next n model steps, each
+// with the inputs as set before the step. So the outputs read after
+// initialization are row 0 of `swingref run`, and those read after the step
+// that ran model step k are row k.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fmu/variables.h"
+#include "sim/model.h"
+
+namespace swingref::fmu {
+
+enum class Status { ok, warning, discard, error, fatal };
+
+enum class Mode {
+  instantiated,    // after instantiate and reset
+  initialization,  // between enter and exit of initialization
+  stepping,        // FMI 3 Step Mode, FMI 2 stepComplete
+  terminated,
+  failed,          // a block stopped the model; only reset and free remain
+};
+
+const char* modeName(Mode mode) noexcept;
+
+// category, message; called for every error and, when debug logging is on, for the rest.
+using LogFunction = std::function<void(Status status, std::string_view category,
+                                       std::string_view message)>;
+
+// The categories of the model description.
+inline constexpr const char* kLogError = "logStatusError";
+inline constexpr const char* kLogWarning = "logStatusWarning";
+inline constexpr const char* kLogCalls = "logCalls";
+
+// A communication step's size relative to n whole samples: a step is n samples
+// when |h - n / sampleRate| <= kStepTolerance * n / sampleRate.
+inline constexpr double kStepTolerance = 1e-9;
+
+// A whole state: plain values, so that it can be copied, compared and serialized.
+struct Snapshot {
+  Mode mode = Mode::instantiated;
+  double startTime = 0.0;
+  int64_t steps = 0;         // model steps done after step 0
+  bool started = false;      // step 0 done for the inputs as they stand
+  std::vector<double> reals;  // inputs, parameter, then each block's inputs, outputs, RWork
+  std::vector<int32_t> ints;  // each block's IWork
+};
+
+class Instance {
+ public:
+  // Loads both modules from the resource folder. On failure logs why and
+  // returns nullptr.
+  static std::unique_ptr<Instance> create(std::string instanceName,
+                                          const std::filesystem::path& resources,
+                                          LogFunction log, bool debugLogging);
+  ~Instance();
+  Instance(const Instance&) = delete;
+  Instance& operator=(const Instance&) = delete;
+
+  const std::string& name() const noexcept { return name_; }
+  Mode mode() const noexcept { return mode_; }
+  void setDebugLogging(bool on) noexcept { debugLogging_ = on; }
+
+  // Logs message as an error of the calling function and returns Status::error.
+  Status error(std::string_view function, std::string_view message) const;
+  void debug(std::string_view function, std::string_view message) const;
+
+  Status enterInitialization(std::string_view function, double startTime);
+  Status exitInitialization(std::string_view function);
+  // Runs round(h * sampleRate) model steps; an error when h is no whole
+  // number of samples or currentTime is not the instance's time.
+  Status doStep(std::string_view function, double currentTime, double h);
+  Status terminate(std::string_view function);
+  // Back to instantiated with the start values; the modules stay loaded.
+  Status reset(std::string_view function);
+
+  // The value checks a binding makes before any value is read or written:
+  // whether the mode allows reading (in initialization it brings the outputs
+  // up to date with the inputs first), and writing this value to this slot.
+  Status prepareGet(std::string_view function);
+  Status checkSet(std::string_view function, uint32_t slot, double value) const;
+  double read(uint32_t slot) noexcept;
+  void write(uint32_t slot, double value) noexcept;
+
+  double time() const noexcept;
+  double sampleRate() const noexcept { return values_[kSampleRate]; }
+
+  Snapshot snapshot() const;
+  Status restore(std::string_view function, const Snapshot& state);
+  static std::vector<uint8_t> serialize(const Snapshot& state);
+  // false when the bytes are no state of an instance of this FMU.
+  bool deserialize(std::span<const uint8_t> bytes, Snapshot& state) const;
+
+ private:
+  Instance(std::string name, LogFunction log, bool debugLogging);
+  void startValues() noexcept;
+  // Model start and step 0, when the inputs changed since the last one.
+  Status ensureStarted(std::string_view function);
+  bool modelStep() noexcept;
+  Status fail(std::string_view function, std::string_view message);
+
+  std::string name_;
+  LogFunction log_;
+  bool debugLogging_ = false;
+  std::unique_ptr<sim::Model> model_;
+  Mode mode_ = Mode::instantiated;
+  double startTime_ = 0.0;
+  int64_t steps_ = 0;
+  bool started_ = false;
+  std::array<double, kPlanFirst> values_{};  // time (unused), inputs, parameter, outputs (unused)
+};
+
+}  // namespace swingref::fmu
