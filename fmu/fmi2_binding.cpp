@@ -221,12 +221,14 @@ fmi2Status fmi2SetReal(fmi2Component c, const fmi2ValueReference vr[], size_t nv
   return status(guarded(c, function, [&](Handle&, Instance& core) {
     Status s = checkArguments(core, function, vr, nvr, value);
     if (s != Status::ok) return s;
+    Status worst = Status::ok;
     for (size_t i = 0; i < nvr; ++i) {
       s = core.checkSet(function, vr[i], value[i]);
-      if (s != Status::ok) return s;
+      if (s == Status::error) return s;
+      if (s == Status::warning) worst = s;
     }
     for (size_t i = 0; i < nvr; ++i) core.write(vr[i], value[i]);
-    return Status::ok;
+    return worst;
   }));
 }
 

@@ -217,12 +217,14 @@ fmi3Status fmi3SetFloat64(fmi3Instance instance, const fmi3ValueReference valueR
     std::vector<uint32_t> slots;
     Status s = slotsOf(core, function, valueReferences, nValueReferences, values, nValues, slots);
     if (s != Status::ok) return s;
+    Status worst = Status::ok;
     for (size_t i = 0; i < slots.size(); ++i) {
       s = core.checkSet(function, slots[i], values[i]);
-      if (s != Status::ok) return s;
+      if (s == Status::error) return s;
+      if (s == Status::warning) worst = s;
     }
     for (size_t i = 0; i < slots.size(); ++i) core.write(slots[i], values[i]);
-    return Status::ok;
+    return worst;
   }));
 }
 

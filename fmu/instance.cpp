@@ -255,8 +255,16 @@ Status Instance::prepareGet(std::string_view function) {
 Status Instance::checkSet(std::string_view function, uint32_t slot, double value) const {
   const Quantity& q = quantityOf(slot);
   if (q.causality == Causality::input) {
-    if (mode_ == Mode::instantiated || mode_ == Mode::initialization || mode_ == Mode::stepping)
-      return Status::ok;
+    if (mode_ == Mode::instantiated || mode_ == Mode::initialization || mode_ == Mode::stepping) {
+      if (!std::isnan(value)) return Status::ok;
+      // The blocks take a NaN as a signal, as `swingref run` feeds one from a
+      // scenario; the importer is told.
+      if (log_)
+        log_(Status::warning, kLogWarning,
+             std::string(function) + ": input " + std::string(q.name) +
+                 " is NaN; the blocks take it as a signal");
+      return Status::warning;
+    }
     return error(function, "input " + std::string(q.name) + " cannot be set in " +
                                modeName(mode_));
   }

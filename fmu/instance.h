@@ -93,6 +93,7 @@ class Instance {
   // whether the mode allows reading (in initialization it brings the outputs
   // up to date with the inputs first), and writing this value to this slot.
   Status prepareGet(std::string_view function);
+  // ok, warning (a NaN input, taken all the same) or error (nothing may be written).
   Status checkSet(std::string_view function, uint32_t slot, double value) const;
   double read(uint32_t slot) noexcept;
   void write(uint32_t slot, double value) noexcept;

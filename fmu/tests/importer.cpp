@@ -1,0 +1,969 @@
+// The project's own FMU importer, the test of both FMUs. It unpacks an FMU,
+// loads its binary for this platform (dlopen, or LoadLibrary on Windows),
+// reads the instantiation token from its modelDescription.xml and calls the
+// API in the standard's order. It checks:
+//   - every case (an example's inputs, NAME.case, and its `swingref run
+//     --plan` trace, NAME.csv) bit for bit, row by row: row 0 after
+//     initialization, row k after the step that ran model step k; once with
+//     steps of one sample and once with steps of ten;
+//   - rollback: get, set, serialize and deserialize the FMU state, replay,
+//     same bits; a state carried into a second instance; two instances
+//     stepped in turn;
+//   - the bad-call table: calls in the wrong state, null pointers, unknown
+//     value references, wrong array sizes, wrong step sizes, a wrong token, a
+//     missing resource folder: each returns an error with a logged message.
+//   importer FMU_FILE WORK_DIR CASES_DIR
+// It prints one line per check and "N passed, N failed" last; the exit status
+// is 0 when all passed. The same source is cross-built for Windows and run
+// under wine on the same cases.
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cinttypes>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <dlfcn.h>
+#endif
+
+#include "fmu/fmi2_api.h"
+#include "fmu/fmi3_api.h"
+#include "fmu/zip.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// ---- Reporting ----
+
+int passed = 0;
+int failed = 0;
+
+void check(bool ok, const std::string& name, const std::string& why = "") {
+  if (ok) {
+    ++passed;
+    std::printf("ok   %s\n", name.c_str());
+  } else {
+    ++failed;
+    std::printf("FAIL %s%s%s\n", name.c_str(), why.empty() ? "" : ": ", why.c_str());
+  }
+  std::fflush(stdout);
+}
+
+std::string hex(double x) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%a", x);
+  return text;
+}
+
+bool sameBits(double a, double b) {
+  uint64_t x, y;
+  std::memcpy(&x, &a, sizeof x);
+  std::memcpy(&y, &b, sizeof y);
+  return x == y;
+}
+
+// ---- The logger: every message the FMU sends, with its status ----
+
+struct Message {
+  int status;
+  std::string category;
+  std::string text;
+};
+std::vector<Message> messages;
+bool echoMessages = false;
+
+void note(int status, const char* category, const std::string& text) {
+  messages.push_back({status, category != nullptr ? category : "", text});
+  if (echoMessages) std::printf("     log [%s] %s\n", category != nullptr ? category : "", text.c_str());
+}
+
+void logger3(fmi3InstanceEnvironment, fmi3Status status, fmi3String category, fmi3String message) {
+  note(status, category, message != nullptr ? message : "");
+}
+
+void logger2(fmi2ComponentEnvironment, fmi2String, fmi2Status status, fmi2String category,
+             fmi2String message, ...) {
+  char text[4096];
+  va_list args;
+  va_start(args, message);
+  std::vsnprintf(text, sizeof text, message, args);
+  va_end(args);
+  note(status, category, text);
+}
+
+// ---- Loading ----
+
+class Library {
+ public:
+  explicit Library(const fs::path& file) {
+#ifdef _WIN32
+    handle_ = LoadLibraryExW(file.wstring().c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    if (handle_ == nullptr) error_ = "LoadLibrary failed with error " + std::to_string(GetLastError());
+#else
+    handle_ = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle_ == nullptr) error_ = dlerror();
+#endif
+  }
+  ~Library() {
+#ifdef _WIN32
+    if (handle_ != nullptr) FreeLibrary(static_cast<HMODULE>(handle_));
+#else
+    if (handle_ != nullptr) dlclose(handle_);
+#endif
+  }
+  bool loaded() const { return handle_ != nullptr; }
+  const std::string& error() const { return error_; }
+  template <class F>
+  F symbol(const char* name) const {
+#ifdef _WIN32
+    return reinterpret_cast<F>(
+        reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(handle_), name)));
+#else
+    return reinterpret_cast<F>(dlsym(handle_, name));
+#endif
+  }
+
+ private:
+  void* handle_ = nullptr;
+  std::string error_;
+};
+
+std::vector<uint8_t> readBytes(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string attributeOf(const std::string& xml, const std::string& name) {
+  const std::string key = " " + name + "=\"";
+  const size_t at = xml.find(key);
+  if (at == std::string::npos) return {};
+  const size_t from = at + key.size();
+  return xml.substr(from, xml.find('"', from) - from);
+}
+
+// ---- Cases ----
+
+constexpr int kInputs = 6;
+constexpr int kOutputs = 22;  // aAcc..bPos, then the 16 plan values
+const char* const kInputNames[kInputs] = {"swingAngle", "speedLimit",    "rampAccel",
+                                          "runCmd",     "repositionCmd", "targetAngle"};
+const char* const kOutputNames[kOutputs] = {
+    "aAcc",         "aVel",         "aPos",         "bAcc",         "bVel",         "bPos",
+    "swingBreaks0", "swingBreaks1", "swingBreaks2", "swingBreaks3", "swingBreaks4", "swingBreaks5",
+    "swingAccels0", "swingAccels1", "swingAccels2", "swingAccels3", "swingAccels4", "swingAccels5",
+    "strokeBreaks0", "strokeBreaks1", "strokeBreaks2", "strokeBreaks3"};
+
+struct Case {
+  std::string name;
+  int64_t steps = 0;
+  double rate = 0.0;
+  bool planner = false;
+  std::array<std::vector<std::pair<int64_t, double>>, kInputs> inputs;
+  std::vector<std::array<double, kOutputs>> rows;
+
+  std::array<double, kInputs> inputsAt(int64_t step) const {
+    std::array<double, kInputs> values{};
+    for (int i = 0; i < kInputs; ++i)
+      for (const auto& [from, value] : inputs[i])
+        if (from <= step) values[i] = value;
+    return values;
+  }
+  // Without a planner the scenario's plan is a constant the FMU cannot be
+  // given; its plan columns are not compared.
+  int compared() const { return planner ? kOutputs : 6; }
+};
+
+bool readCase(const fs::path& caseFile, Case& c, std::string& error) {
+  c.name = caseFile.stem().string();
+  std::ifstream in(caseFile);
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream words(line);
+    std::string key;
+    words >> key;
+    if (key == "steps") {
+      words >> c.steps;
+    } else if (key == "rate") {
+      std::string value;
+      words >> value;
+      c.rate = std::strtod(value.c_str(), nullptr);
+    } else if (key == "planner") {
+      int p = 0;
+      words >> p;
+      c.planner = p != 0;
+    } else if (key == "input") {
+      std::string name, value;
+      int64_t step = 0;
+      words >> name >> step >> value;
+      int i = 0;
+      while (i < kInputs && name != kInputNames[i]) ++i;
+      if (i == kInputs) {
+        error = "unknown input " + name;
+        return false;
+      }
+      c.inputs[i].push_back({step, std::strtod(value.c_str(), nullptr)});
+    }
+  }
+  fs::path csv = caseFile;
+  csv.replace_extension(".csv");
+  std::ifstream trace(csv);
+  if (!std::getline(trace, line)) {
+    error = "no trace " + csv.string();
+    return false;
+  }
+  while (std::getline(trace, line)) {
+    std::array<double, kOutputs> row{};
+    const char* p = line.c_str();
+    char* end = nullptr;
+    std::strtoll(p, &end, 10);  // step
+    p = end + 1;
+    std::strtod(p, &end);  // t
+    for (int k = 0; k < kOutputs; ++k) {
+      p = end + 1;
+      row[k] = std::strtod(p, &end);
+    }
+    c.rows.push_back(row);
+  }
+  if (static_cast<int64_t>(c.rows.size()) != c.steps) {
+    error = "the trace has " + std::to_string(c.rows.size()) + " rows for " +
+            std::to_string(c.steps) + " steps";
+    return false;
+  }
+  return true;
+}
+
+// ---- One face for both FMI versions ----
+
+class Fmu {
+ public:
+  virtual ~Fmu() = default;
+  virtual bool instantiate(const std::string& name) = 0;
+  virtual bool enterInitialization() = 0;
+  virtual bool exitInitialization() = 0;
+  virtual bool setInputs(const std::array<double, kInputs>& values) = 0;
+  virtual bool setRate(double rate) = 0;
+  virtual bool doStep(double t, double h) = 0;
+  virtual bool outputs(std::array<double, kOutputs>& values) = 0;
+  virtual bool getState(void*& state) = 0;
+  virtual bool setState(void* state) = 0;
+  virtual bool freeState(void*& state) = 0;
+  virtual bool serialize(void* state, std::vector<uint8_t>& bytes) = 0;
+  virtual bool deserialize(const std::vector<uint8_t>& bytes, void*& state) = 0;
+  virtual bool terminate() = 0;
+  virtual void free() = 0;
+  virtual void* instance() const = 0;
+};
+
+struct Api3 {
+#define API(name) decltype(&::name) name = nullptr
+  API(fmi3GetVersion);
+  API(fmi3InstantiateCoSimulation);
+  API(fmi3InstantiateModelExchange);
+  API(fmi3FreeInstance);
+  API(fmi3EnterInitializationMode);
+  API(fmi3ExitInitializationMode);
+  API(fmi3EnterEventMode);
+  API(fmi3Terminate);
+  API(fmi3Reset);
+  API(fmi3GetFloat64);
+  API(fmi3SetFloat64);
+  API(fmi3GetInt32);
+  API(fmi3DoStep);
+  API(fmi3GetFMUState);
+  API(fmi3SetFMUState);
+  API(fmi3FreeFMUState);
+  API(fmi3SerializedFMUStateSize);
+  API(fmi3SerializeFMUState);
+  API(fmi3DeserializeFMUState);
+  API(fmi3SetDebugLogging);
+#undef API
+  bool load(const Library& lib) {
+#define LOAD(name) name = lib.symbol<decltype(name)>(#name); if (name == nullptr) return false
+    LOAD(fmi3GetVersion);
+    LOAD(fmi3InstantiateCoSimulation);
+    LOAD(fmi3InstantiateModelExchange);
+    LOAD(fmi3FreeInstance);
+    LOAD(fmi3EnterInitializationMode);
+    LOAD(fmi3ExitInitializationMode);
+    LOAD(fmi3EnterEventMode);
+    LOAD(fmi3Terminate);
+    LOAD(fmi3Reset);
+    LOAD(fmi3GetFloat64);
+    LOAD(fmi3SetFloat64);
+    LOAD(fmi3GetInt32);
+    LOAD(fmi3DoStep);
+    LOAD(fmi3GetFMUState);
+    LOAD(fmi3SetFMUState);
+    LOAD(fmi3FreeFMUState);
+    LOAD(fmi3SerializedFMUStateSize);
+    LOAD(fmi3SerializeFMUState);
+    LOAD(fmi3DeserializeFMUState);
+    LOAD(fmi3SetDebugLogging);
+#undef LOAD
+    return true;
+  }
+};
+
+// FMI 3 value references: inputs 1..6, sampleRate 7, outputs 8..13, plan arrays 14..16.
+const fmi3ValueReference kInputVrs3[kInputs] = {1, 2, 3, 4, 5, 6};
+const fmi3ValueReference kOutputVrs3[9] = {8, 9, 10, 11, 12, 13, 14, 15, 16};
+constexpr fmi3ValueReference kRateVr = 7;
+
+class Fmu3 : public Fmu {
+ public:
+  Fmu3(const Api3& api, std::string token, std::string resources)
+      : api_(api), token_(std::move(token)), resources_(std::move(resources)) {}
+  ~Fmu3() override { free(); }
+  bool instantiate(const std::string& name) override {
+    instance_ = api_.fmi3InstantiateCoSimulation(name.c_str(), token_.c_str(), resources_.c_str(),
+                                                 false, false, false, false, nullptr, 0, nullptr,
+                                                 logger3, nullptr);
+    return instance_ != nullptr;
+  }
+  bool enterInitialization() override {
+    return api_.fmi3EnterInitializationMode(instance_, false, 0.0, 0.0, false, 0.0) == fmi3OK;
+  }
+  bool exitInitialization() override { return api_.fmi3ExitInitializationMode(instance_) == fmi3OK; }
+  bool setInputs(const std::array<double, kInputs>& v) override {
+    return api_.fmi3SetFloat64(instance_, kInputVrs3, kInputs, v.data(), kInputs) == fmi3OK;
+  }
+  bool setRate(double rate) override {
+    return api_.fmi3SetFloat64(instance_, &kRateVr, 1, &rate, 1) == fmi3OK;
+  }
+  bool doStep(double t, double h) override {
+    fmi3Boolean event = true, terminate = true, early = true;
+    fmi3Float64 last = -1;
+    return api_.fmi3DoStep(instance_, t, h, true, &event, &terminate, &early, &last) == fmi3OK &&
+           !event && !terminate && !early && std::fabs(last - (t + h)) < 1e-9;
+  }
+  bool outputs(std::array<double, kOutputs>& v) override {
+    return api_.fmi3GetFloat64(instance_, kOutputVrs3, 9, v.data(), kOutputs) == fmi3OK;
+  }
+  bool getState(void*& state) override { return api_.fmi3GetFMUState(instance_, &state) == fmi3OK; }
+  bool setState(void* state) override { return api_.fmi3SetFMUState(instance_, state) == fmi3OK; }
+  bool freeState(void*& state) override { return api_.fmi3FreeFMUState(instance_, &state) == fmi3OK; }
+  bool serialize(void* state, std::vector<uint8_t>& bytes) override {
+    size_t size = 0;
+    if (api_.fmi3SerializedFMUStateSize(instance_, state, &size) != fmi3OK) return false;
+    bytes.resize(size);
+    return api_.fmi3SerializeFMUState(instance_, state, bytes.data(), size) == fmi3OK;
+  }
+  bool deserialize(const std::vector<uint8_t>& bytes, void*& state) override {
+    return api_.fmi3DeserializeFMUState(instance_, bytes.data(), bytes.size(), &state) == fmi3OK;
+  }
+  bool terminate() override { return api_.fmi3Terminate(instance_) == fmi3OK; }
+  void free() override {
+    if (instance_ != nullptr) api_.fmi3FreeInstance(instance_);
+    instance_ = nullptr;
+  }
+  void* instance() const override { return instance_; }
+
+ private:
+  const Api3& api_;
+  std::string token_, resources_;
+  fmi3Instance instance_ = nullptr;
+};
+
+struct Api2 {
+#define API(name) decltype(&::name) name = nullptr
+  API(fmi2GetVersion);
+  API(fmi2GetTypesPlatform);
+  API(fmi2Instantiate);
+  API(fmi2FreeInstance);
+  API(fmi2SetupExperiment);
+  API(fmi2EnterInitializationMode);
+  API(fmi2ExitInitializationMode);
+  API(fmi2Terminate);
+  API(fmi2Reset);
+  API(fmi2GetReal);
+  API(fmi2SetReal);
+  API(fmi2GetInteger);
+  API(fmi2DoStep);
+  API(fmi2GetFMUstate);
+  API(fmi2SetFMUstate);
+  API(fmi2FreeFMUstate);
+  API(fmi2SerializedFMUstateSize);
+  API(fmi2SerializeFMUstate);
+  API(fmi2DeSerializeFMUstate);
+  API(fmi2GetRealStatus);
+#undef API
+  bool load(const Library& lib) {
+#define LOAD(name) name = lib.symbol<decltype(name)>(#name); if (name == nullptr) return false
+    LOAD(fmi2GetVersion);
+    LOAD(fmi2GetTypesPlatform);
+    LOAD(fmi2Instantiate);
+    LOAD(fmi2FreeInstance);
+    LOAD(fmi2SetupExperiment);
+    LOAD(fmi2EnterInitializationMode);
+    LOAD(fmi2ExitInitializationMode);
+    LOAD(fmi2Terminate);
+    LOAD(fmi2Reset);
+    LOAD(fmi2GetReal);
+    LOAD(fmi2SetReal);
+    LOAD(fmi2GetInteger);
+    LOAD(fmi2DoStep);
+    LOAD(fmi2GetFMUstate);
+    LOAD(fmi2SetFMUstate);
+    LOAD(fmi2FreeFMUstate);
+    LOAD(fmi2SerializedFMUstateSize);
+    LOAD(fmi2SerializeFMUstate);
+    LOAD(fmi2DeSerializeFMUstate);
+    LOAD(fmi2GetRealStatus);
+#undef LOAD
+    return true;
+  }
+};
+
+// FMI 2 value references are the slots: inputs 1..6, sampleRate 7, outputs 8..29.
+const fmi2ValueReference kInputVrs2[kInputs] = {1, 2, 3, 4, 5, 6};
+const fmi2ValueReference kOutputVrs2[kOutputs] = {8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18,
+                                                  19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29};
+constexpr fmi2ValueReference kRateVr2 = 7;
+const fmi2CallbackFunctions kCallbacks2 = {logger2, nullptr, nullptr, nullptr, nullptr};
+
+class Fmu2 : public Fmu {
+ public:
+  Fmu2(const Api2& api, std::string guid, std::string resourceUri)
+      : api_(api), guid_(std::move(guid)), uri_(std::move(resourceUri)) {}
+  ~Fmu2() override { free(); }
+  bool instantiate(const std::string& name) override {
+    instance_ = api_.fmi2Instantiate(name.c_str(), fmi2CoSimulation, guid_.c_str(), uri_.c_str(),
+                                     &kCallbacks2, fmi2False, fmi2False);
+    return instance_ != nullptr;
+  }
+  bool enterInitialization() override {
+    return api_.fmi2SetupExperiment(instance_, fmi2False, 0.0, 0.0, fmi2False, 0.0) == fmi2OK &&
+           api_.fmi2EnterInitializationMode(instance_) == fmi2OK;
+  }
+  bool exitInitialization() override { return api_.fmi2ExitInitializationMode(instance_) == fmi2OK; }
+  bool setInputs(const std::array<double, kInputs>& v) override {
+    return api_.fmi2SetReal(instance_, kInputVrs2, kInputs, v.data()) == fmi2OK;
+  }
+  bool setRate(double rate) override {
+    return api_.fmi2SetReal(instance_, &kRateVr2, 1, &rate) == fmi2OK;
+  }
+  bool doStep(double t, double h) override {
+    return api_.fmi2DoStep(instance_, t, h, fmi2True) == fmi2OK;
+  }
+  bool outputs(std::array<double, kOutputs>& v) override {
+    return api_.fmi2GetReal(instance_, kOutputVrs2, kOutputs, v.data()) == fmi2OK;
+  }
+  bool getState(void*& state) override { return api_.fmi2GetFMUstate(instance_, &state) == fmi2OK; }
+  bool setState(void* state) override { return api_.fmi2SetFMUstate(instance_, state) == fmi2OK; }
+  bool freeState(void*& state) override { return api_.fmi2FreeFMUstate(instance_, &state) == fmi2OK; }
+  bool serialize(void* state, std::vector<uint8_t>& bytes) override {
+    size_t size = 0;
+    if (api_.fmi2SerializedFMUstateSize(instance_, state, &size) != fmi2OK) return false;
+    bytes.resize(size);
+    return api_.fmi2SerializeFMUstate(instance_, state, reinterpret_cast<fmi2Byte*>(bytes.data()),
+                                      size) == fmi2OK;
+  }
+  bool deserialize(const std::vector<uint8_t>& bytes, void*& state) override {
+    return api_.fmi2DeSerializeFMUstate(instance_, reinterpret_cast<const fmi2Byte*>(bytes.data()),
+                                        bytes.size(), &state) == fmi2OK;
+  }
+  bool terminate() override { return api_.fmi2Terminate(instance_) == fmi2OK; }
+  void free() override {
+    if (instance_ != nullptr) api_.fmi2FreeInstance(instance_);
+    instance_ = nullptr;
+  }
+  void* instance() const override { return instance_; }
+
+ private:
+  const Api2& api_;
+  std::string guid_, uri_;
+  fmi2Component instance_ = nullptr;
+};
+
+// ---- Running a case ----
+
+// Instantiates, sets the inputs of step 0 and the rate, initializes: row 0 stands.
+bool startCase(Fmu& fmu, const Case& c, const std::string& name, std::string& why) {
+  if (!fmu.instantiate(name)) return why = "instantiate failed", false;
+  if (!fmu.enterInitialization()) return why = "enter initialization failed", false;
+  if (!fmu.setRate(c.rate) || !fmu.setInputs(c.inputsAt(0))) return why = "set failed", false;
+  if (!fmu.exitInitialization()) return why = "exit initialization failed", false;
+  return true;
+}
+
+bool compareRow(const Case& c, int64_t k, const std::array<double, kOutputs>& got,
+                std::string& why) {
+  for (int j = 0; j < c.compared(); ++j)
+    if (!sameBits(got[j], c.rows[static_cast<size_t>(k)][j])) {
+      why = "row " + std::to_string(k) + " " + kOutputNames[j] + ": FMU " + hex(got[j]) +
+            ", swingref run " + hex(c.rows[static_cast<size_t>(k)][j]);
+      return false;
+    }
+  return true;
+}
+
+double timeOf(const Case& c, int64_t k) { return static_cast<double>(k) / c.rate; }
+
+// Steps of `samples` samples (the first of samples - 1 when samples > 1, so
+// that every step starts where an input may change), rows compared after each.
+bool runCase(Fmu& fmu, const Case& c, int64_t samples, std::string& why) {
+  if (!startCase(fmu, c, "case", why)) return false;
+  std::array<double, kOutputs> got{};
+  if (!fmu.outputs(got)) return why = "get after initialization failed", false;
+  if (!compareRow(c, 0, got, why)) return false;
+  int64_t k = 0;
+  while (k + 1 < c.steps) {
+    int64_t n = samples == 1 ? 1 : (k == 0 ? samples - 1 : samples);
+    if (k + n >= c.steps) n = c.steps - 1 - k;
+    if (!fmu.setInputs(c.inputsAt(k + 1))) return why = "set inputs failed", false;
+    if (!fmu.doStep(timeOf(c, k), timeOf(c, k + n) - timeOf(c, k)))
+      return why = "doStep to row " + std::to_string(k + n) + " failed", false;
+    k += n;
+    if (!fmu.outputs(got)) return why = "get failed", false;
+    if (!compareRow(c, k, got, why)) return false;
+  }
+  if (!fmu.terminate()) return why = "terminate failed", false;
+  fmu.free();
+  return true;
+}
+
+// ---- Rollback and independence ----
+
+// Steps one sample at a time from row `from` to row `to`, comparing with the case.
+bool stepRows(Fmu& fmu, const Case& c, int64_t from, int64_t to, std::string& why) {
+  std::array<double, kOutputs> got{};
+  for (int64_t k = from; k < to; ++k) {
+    if (!fmu.setInputs(c.inputsAt(k + 1))) return why = "set inputs failed", false;
+    if (!fmu.doStep(timeOf(c, k), 1.0 / c.rate)) return why = "doStep failed", false;
+    if (!fmu.outputs(got)) return why = "get failed", false;
+    if (!compareRow(c, k + 1, got, why)) return false;
+  }
+  return true;
+}
+
+void rollback(const std::function<std::unique_ptr<Fmu>()>& make, const Case& c,
+              const std::string& tag) {
+  const int64_t mark = c.steps / 3, until = std::min<int64_t>(c.steps - 1, mark + 2000);
+  std::string why;
+  auto fmu = make();
+  bool ok = startCase(*fmu, c, "rollback", why) && stepRows(*fmu, c, 0, mark, why);
+  void* state = nullptr;
+  ok = ok && (fmu->getState(state) || (why = "getFMUState failed", false));
+  ok = ok && stepRows(*fmu, c, mark, until, why);
+  ok = ok && (fmu->setState(state) || (why = "setFMUState failed", false));
+  ok = ok && stepRows(*fmu, c, mark, until, why);
+  check(ok, tag + " rollback: get, step on, set, replay rows " + std::to_string(mark + 1) + ".." +
+                std::to_string(until) + " identical",
+        why);
+
+  // The same state serialized, read back, set, replayed.
+  std::vector<uint8_t> bytes;
+  void* copy = nullptr;
+  ok = fmu->serialize(state, bytes) || (why = "serialize failed", false);
+  ok = ok && (fmu->deserialize(bytes, copy) || (why = "deserialize failed", false));
+  ok = ok && (fmu->setState(copy) || (why = "set of the deserialized state failed", false));
+  ok = ok && stepRows(*fmu, c, mark, until, why);
+  check(ok, tag + " rollback through serialization replays identical bits", why);
+
+  // Into a second instance, initialized afresh.
+  auto other = make();
+  void* carried = nullptr;
+  ok = startCase(*other, c, "second", why) &&
+       (other->deserialize(bytes, carried) || (why = "deserialize in the second instance failed", false)) &&
+       (other->setState(carried) || (why = "set in the second instance failed", false)) &&
+       stepRows(*other, c, mark, until, why);
+  check(ok, tag + " a serialized state carried into a second instance replays identical bits", why);
+  if (carried != nullptr) other->freeState(carried);
+  if (copy != nullptr) fmu->freeState(copy);
+  ok = fmu->freeState(state) && state == nullptr;
+  check(ok, tag + " freeFMUState frees and clears the state");
+}
+
+void independence(const std::function<std::unique_ptr<Fmu>()>& make, const Case& a,
+                  const Case& b, const std::string& tag) {
+  std::string why;
+  auto first = make(), second = make();
+  bool ok = startCase(*first, a, "first", why) && startCase(*second, b, "second", why);
+  const int64_t until = std::min(a.steps, b.steps) - 1;
+  for (int64_t k = 0; ok && k < until; ++k)
+    ok = stepRows(*first, a, k, k + 1, why) && stepRows(*second, b, k, k + 1, why);
+  check(ok, tag + " two instances stepped in turn (" + a.name + ", " + b.name + ") each match", why);
+}
+
+// ---- The bad-call table ----
+
+// One call expected to fail: its status must be an error (or discard), and a
+// message must reach the logger.
+void expectRefused(const std::string& tag, const std::string& what, const std::function<int()>& call,
+                   int expected) {
+  messages.clear();
+  const int status = call();
+  const bool logged = !messages.empty();
+  std::string why;
+  if (status != expected) why = "status " + std::to_string(status) + ", expected " + std::to_string(expected);
+  else if (!logged) why = "no message through the logger";
+  check(why.empty(), tag + " bad call: " + what,
+        why.empty() ? "" : why);
+  if (why.empty() && !messages.empty()) std::printf("     -> %s\n", messages.back().text.c_str());
+}
+
+void badCalls3(const Api3& api, const std::string& token, const std::string& resources,
+               const fs::path& work) {
+  const std::string tag = "fmi3";
+  auto make = [&](const char* tok, const char* res) {
+    return api.fmi3InstantiateCoSimulation("bad", tok, res, false, false, false, false, nullptr, 0,
+                                           nullptr, logger3, nullptr);
+  };
+  messages.clear();
+  fmi3Instance none = make("{not-the-token}", resources.c_str());
+  check(none == nullptr && !messages.empty(), tag + " bad call: a wrong instantiation token gives no instance and a message");
+  messages.clear();
+  const std::string missing = (work / "no-such-folder").string() + "/";
+  none = make(token.c_str(), missing.c_str());
+  check(none == nullptr && !messages.empty(), tag + " bad call: a missing resource folder gives no instance and a message");
+  messages.clear();
+  const fs::path empty = work / "empty-resources";
+  fs::create_directories(empty);
+  none = make(token.c_str(), (empty.string() + "/").c_str());
+  check(none == nullptr && !messages.empty(), tag + " bad call: a resource folder without the modules gives no instance and a message");
+  if (!messages.empty()) std::printf("     -> %s\n", messages.back().text.c_str());
+  messages.clear();
+  none = make(token.c_str(), nullptr);
+  check(none == nullptr && !messages.empty(), tag + " bad call: a null resource path gives no instance and a message");
+  messages.clear();
+  none = api.fmi3InstantiateModelExchange("bad", token.c_str(), resources.c_str(), false, false,
+                                          nullptr, logger3);
+  check(none == nullptr && !messages.empty(), tag + " bad call: Model Exchange gives no instance and a message");
+
+  fmi3Instance inst = make(token.c_str(), resources.c_str());
+  if (inst == nullptr) {
+    check(false, tag + " bad calls: instantiate");
+    return;
+  }
+  double v[22] = {};
+  fmi3Boolean e, t, r;
+  fmi3Float64 last;
+  const fmi3ValueReference out[] = {8}, plan[] = {14}, unknown[] = {999}, rate[] = {7},
+                           aAcc[] = {8}, run[] = {4}, timeVr[] = {0};
+  // Instantiated.
+  expectRefused(tag, "doStep before initialization",
+                [&] { return api.fmi3DoStep(inst, 0, 0.01, true, &e, &t, &r, &last); }, fmi3Error);
+  expectRefused(tag, "getFloat64 before initialization",
+                [&] { return api.fmi3GetFloat64(inst, out, 1, v, 1); }, fmi3Error);
+  expectRefused(tag, "exitInitializationMode before enterInitializationMode",
+                [&] { return api.fmi3ExitInitializationMode(inst); }, fmi3Error);
+  expectRefused(tag, "terminate before initialization", [&] { return api.fmi3Terminate(inst); },
+                fmi3Error);
+  expectRefused(tag, "enterEventMode (no Event Mode)", [&] { return api.fmi3EnterEventMode(inst); },
+                fmi3Error);
+  // Initialization Mode.
+  check(api.fmi3EnterInitializationMode(inst, false, 0, 0, false, 0) == fmi3OK,
+        tag + " enterInitializationMode");
+  expectRefused(tag, "enterInitializationMode twice",
+                [&] { return api.fmi3EnterInitializationMode(inst, false, 0, 0, false, 0); },
+                fmi3Error);
+  double nan = std::nan(""), zero = 0.0, negative = -100.0, inf = INFINITY;
+  expectRefused(tag, "sampleRate NaN", [&] { return api.fmi3SetFloat64(inst, rate, 1, &nan, 1); },
+                fmi3Error);
+  expectRefused(tag, "sampleRate 0", [&] { return api.fmi3SetFloat64(inst, rate, 1, &zero, 1); },
+                fmi3Error);
+  expectRefused(tag, "sampleRate -100",
+                [&] { return api.fmi3SetFloat64(inst, rate, 1, &negative, 1); }, fmi3Error);
+  expectRefused(tag, "sampleRate infinite",
+                [&] { return api.fmi3SetFloat64(inst, rate, 1, &inf, 1); }, fmi3Error);
+  check(api.fmi3ExitInitializationMode(inst) == fmi3OK, tag + " exitInitializationMode");
+  // Step Mode.
+  expectRefused(tag, "sampleRate set after initialization (fixed)",
+                [&] { double x = 50; return api.fmi3SetFloat64(inst, rate, 1, &x, 1); }, fmi3Error);
+  expectRefused(tag, "set of an output",
+                [&] { double x = 1; return api.fmi3SetFloat64(inst, aAcc, 1, &x, 1); }, fmi3Error);
+  expectRefused(tag, "set of time",
+                [&] { double x = 1; return api.fmi3SetFloat64(inst, timeVr, 1, &x, 1); }, fmi3Error);
+  expectRefused(tag, "unknown value reference 999",
+                [&] { return api.fmi3GetFloat64(inst, unknown, 1, v, 1); }, fmi3Error);
+  expectRefused(tag, "array swingBreaks with nValues 1",
+                [&] { return api.fmi3GetFloat64(inst, plan, 1, v, 1); }, fmi3Error);
+  expectRefused(tag, "array swingBreaks with nValues 7",
+                [&] { return api.fmi3GetFloat64(inst, plan, 1, v, 7); }, fmi3Error);
+  expectRefused(tag, "null values", [&] { return api.fmi3GetFloat64(inst, out, 1, nullptr, 1); },
+                fmi3Error);
+  expectRefused(tag, "null value references",
+                [&] { return api.fmi3SetFloat64(inst, nullptr, 1, v, 1); }, fmi3Error);
+  expectRefused(tag, "getInt32 of a Float64 variable",
+                [&] { int32_t x; return api.fmi3GetInt32(inst, out, 1, &x, 1); }, fmi3Error);
+  expectRefused(tag, "step of 1.5 samples",
+                [&] { return api.fmi3DoStep(inst, 0, 0.015, true, &e, &t, &r, &last); }, fmi3Error);
+  expectRefused(tag, "step of half a sample",
+                [&] { return api.fmi3DoStep(inst, 0, 0.005, true, &e, &t, &r, &last); }, fmi3Error);
+  expectRefused(tag, "step of size 0",
+                [&] { return api.fmi3DoStep(inst, 0, 0.0, true, &e, &t, &r, &last); }, fmi3Error);
+  expectRefused(tag, "step of negative size",
+                [&] { return api.fmi3DoStep(inst, 0, -0.01, true, &e, &t, &r, &last); }, fmi3Error);
+  expectRefused(tag, "step of NaN size",
+                [&] { return api.fmi3DoStep(inst, 0, nan, true, &e, &t, &r, &last); }, fmi3Error);
+  expectRefused(tag, "step from a wrong communication point",
+                [&] { return api.fmi3DoStep(inst, 5.0, 0.01, true, &e, &t, &r, &last); }, fmi3Error);
+  expectRefused(tag, "step with null out-arguments",
+                [&] { return api.fmi3DoStep(inst, 0, 0.01, true, nullptr, nullptr, nullptr, nullptr); },
+                fmi3Error);
+  expectRefused(tag, "NaN input is taken with a warning",
+                [&] { return api.fmi3SetFloat64(inst, run, 1, &nan, 1); }, fmi3Warning);
+  check(api.fmi3DoStep(inst, 0, 0.01, true, &e, &t, &r, &last) == fmi3OK,
+        tag + " a step with a NaN run command runs (the blocks take it as a signal)");
+  expectRefused(tag, "setFMUState of a pointer that is no state",
+                [&] { return api.fmi3SetFMUState(inst, v); }, fmi3Error);
+  expectRefused(tag, "getFMUState with a null pointer",
+                [&] { return api.fmi3GetFMUState(inst, nullptr); }, fmi3Error);
+  expectRefused(tag, "deserialize of bytes that are no state", [&] {
+    fmi3FMUState s = nullptr;
+    const uint8_t junk[16] = {1, 2, 3};
+    return api.fmi3DeserializeFMUState(inst, junk, sizeof junk, &s);
+  }, fmi3Error);
+  expectRefused(tag, "serialize into a buffer of the wrong size", [&] {
+    fmi3FMUState s = nullptr;
+    api.fmi3GetFMUState(inst, &s);
+    uint8_t small[8];
+    const int st = api.fmi3SerializeFMUState(inst, s, small, sizeof small);
+    api.fmi3FreeFMUState(inst, &s);
+    return st;
+  }, fmi3Error);
+  expectRefused(tag, "setDebugLogging with an unknown category", [&] {
+    const fmi3String categories[] = {"noSuchCategory"};
+    return api.fmi3SetDebugLogging(inst, true, 1, categories);
+  }, fmi3Error);
+  check(api.fmi3Terminate(inst) == fmi3OK, tag + " terminate");
+  expectRefused(tag, "doStep after terminate",
+                [&] { return api.fmi3DoStep(inst, 0.01, 0.01, true, &e, &t, &r, &last); }, fmi3Error);
+  expectRefused(tag, "set input after terminate",
+                [&] { double x = 1; return api.fmi3SetFloat64(inst, run, 1, &x, 1); }, fmi3Error);
+  check(api.fmi3GetFloat64(inst, out, 1, v, 1) == fmi3OK, tag + " outputs can be read after terminate");
+  check(api.fmi3Reset(inst) == fmi3OK && api.fmi3EnterInitializationMode(inst, false, 0, 0, false, 0) == fmi3OK &&
+            api.fmi3ExitInitializationMode(inst) == fmi3OK,
+        tag + " reset makes the instance usable again");
+  api.fmi3FreeInstance(inst);
+  check(api.fmi3DoStep(nullptr, 0, 0.01, true, &e, &t, &r, &last) == fmi3Error &&
+            api.fmi3GetFloat64(nullptr, out, 1, v, 1) == fmi3Error,
+        tag + " bad call: a null instance is an error");
+  api.fmi3FreeInstance(nullptr);
+}
+
+std::string fileUri(const fs::path& dir) {
+  std::string path = fs::absolute(dir).generic_string();
+  if (!path.empty() && path[0] != '/') path = "/" + path;  // C:/... on Windows
+  std::string uri = "file://";
+  for (unsigned char ch : path) {
+    if (std::isalnum(ch) || std::strchr("/-_.~:", ch) != nullptr) {
+      uri += static_cast<char>(ch);
+    } else {
+      char enc[4];
+      std::snprintf(enc, sizeof enc, "%%%02X", ch);
+      uri += enc;
+    }
+  }
+  return uri;
+}
+
+void badCalls2(const Api2& api, const std::string& guid, const std::string& uri, const fs::path& work) {
+  const std::string tag = "fmi2";
+  auto make = [&](fmi2Type type, const char* g, const char* u) {
+    return api.fmi2Instantiate("bad", type, g, u, &kCallbacks2, fmi2False, fmi2False);
+  };
+  messages.clear();
+  check(make(fmi2CoSimulation, "{not-the-guid}", uri.c_str()) == nullptr && !messages.empty(),
+        tag + " bad call: a wrong GUID gives no instance and a message");
+  messages.clear();
+  const std::string missing = fileUri(work / "no-such-folder");
+  check(make(fmi2CoSimulation, guid.c_str(), missing.c_str()) == nullptr && !messages.empty(),
+        tag + " bad call: a missing resource folder gives no instance and a message");
+  messages.clear();
+  check(make(fmi2CoSimulation, guid.c_str(), "http://example.invalid/resources") == nullptr &&
+            !messages.empty(),
+        tag + " bad call: a resource location that is no file URI gives no instance and a message");
+  messages.clear();
+  check(make(fmi2ModelExchange, guid.c_str(), uri.c_str()) == nullptr && !messages.empty(),
+        tag + " bad call: Model Exchange gives no instance and a message");
+  check(api.fmi2Instantiate("bad", fmi2CoSimulation, guid.c_str(), uri.c_str(), nullptr, 0, 0) == nullptr,
+        tag + " bad call: null callbacks give no instance");
+
+  fmi2Component c = make(fmi2CoSimulation, guid.c_str(), uri.c_str());
+  if (c == nullptr) {
+    check(false, tag + " bad calls: instantiate");
+    return;
+  }
+  double v[22] = {};
+  const fmi2ValueReference out[] = {8}, unknown[] = {999}, zeroVr[] = {0}, rate[] = {7}, run[] = {4};
+  double nan = std::nan(""), zero = 0.0;
+  expectRefused(tag, "doStep before initialization", [&] { return api.fmi2DoStep(c, 0, 0.01, 1); },
+                fmi2Error);
+  expectRefused(tag, "getReal before initialization", [&] { return api.fmi2GetReal(c, out, 1, v); },
+                fmi2Error);
+  expectRefused(tag, "exitInitializationMode before enterInitializationMode",
+                [&] { return api.fmi2ExitInitializationMode(c); }, fmi2Error);
+  expectRefused(tag, "sampleRate 0", [&] { return api.fmi2SetReal(c, rate, 1, &zero); }, fmi2Error);
+  expectRefused(tag, "sampleRate NaN", [&] { return api.fmi2SetReal(c, rate, 1, &nan); }, fmi2Error);
+  check(api.fmi2SetupExperiment(c, 0, 0, 0, 0, 0) == fmi2OK && api.fmi2EnterInitializationMode(c) == fmi2OK,
+        tag + " setupExperiment, enterInitializationMode");
+  expectRefused(tag, "setupExperiment in Initialization Mode",
+                [&] { return api.fmi2SetupExperiment(c, 0, 0, 0, 0, 0); }, fmi2Error);
+  check(api.fmi2ExitInitializationMode(c) == fmi2OK, tag + " exitInitializationMode");
+  expectRefused(tag, "sampleRate set after initialization (fixed)",
+                [&] { double x = 50; return api.fmi2SetReal(c, rate, 1, &x); }, fmi2Error);
+  expectRefused(tag, "set of an output", [&] { double x = 1; return api.fmi2SetReal(c, out, 1, &x); },
+                fmi2Error);
+  expectRefused(tag, "unknown value reference 999", [&] { return api.fmi2GetReal(c, unknown, 1, v); },
+                fmi2Error);
+  expectRefused(tag, "value reference 0 (FMI 2 has no time variable)",
+                [&] { return api.fmi2GetReal(c, zeroVr, 1, v); }, fmi2Error);
+  expectRefused(tag, "null values", [&] { return api.fmi2GetReal(c, out, 1, nullptr); }, fmi2Error);
+  expectRefused(tag, "null value references", [&] { return api.fmi2SetReal(c, nullptr, 1, v); },
+                fmi2Error);
+  expectRefused(tag, "getInteger of a Real variable",
+                [&] { int x; return api.fmi2GetInteger(c, out, 1, &x); }, fmi2Error);
+  expectRefused(tag, "step of 1.5 samples", [&] { return api.fmi2DoStep(c, 0, 0.015, 1); }, fmi2Error);
+  expectRefused(tag, "step of size 0", [&] { return api.fmi2DoStep(c, 0, 0.0, 1); }, fmi2Error);
+  expectRefused(tag, "step of NaN size", [&] { return api.fmi2DoStep(c, 0, nan, 1); }, fmi2Error);
+  expectRefused(tag, "step from a wrong communication point",
+                [&] { return api.fmi2DoStep(c, 3.0, 0.01, 1); }, fmi2Error);
+  expectRefused(tag, "NaN input is taken with a warning",
+                [&] { return api.fmi2SetReal(c, run, 1, &nan); }, fmi2Warning);
+  check(api.fmi2DoStep(c, 0, 0.01, 1) == fmi2OK, tag + " a step with a NaN run command runs");
+  double last = -1;
+  check(api.fmi2GetRealStatus(c, fmi2LastSuccessfulTime, &last) == fmi2OK && last == 0.01,
+        tag + " fmi2GetRealStatus gives the last successful time");
+  expectRefused(tag, "setFMUstate of a pointer that is no state",
+                [&] { return api.fmi2SetFMUstate(c, v); }, fmi2Error);
+  expectRefused(tag, "deserialize of bytes that are no state", [&] {
+    fmi2FMUstate s = nullptr;
+    const fmi2Byte junk[16] = {1, 2, 3};
+    return api.fmi2DeSerializeFMUstate(c, junk, sizeof junk, &s);
+  }, fmi2Error);
+  check(api.fmi2Terminate(c) == fmi2OK, tag + " terminate");
+  expectRefused(tag, "doStep after terminate", [&] { return api.fmi2DoStep(c, 0.01, 0.01, 1); },
+                fmi2Error);
+  check(api.fmi2Reset(c) == fmi2OK && api.fmi2EnterInitializationMode(c) == fmi2OK &&
+            api.fmi2ExitInitializationMode(c) == fmi2OK,
+        tag + " reset makes the instance usable again");
+  api.fmi2FreeInstance(c);
+  check(api.fmi2DoStep(nullptr, 0, 0.01, 1) == fmi2Error, tag + " bad call: a null instance is an error");
+  api.fmi2FreeInstance(nullptr);
+}
+
+// ---- Main ----
+
+int run(const fs::path& fmuFile, const fs::path& work, const fs::path& casesDir) {
+  // Unpack.
+  std::vector<swingref::fmu::ZipEntry> entries;
+  std::string error;
+  const fs::path dir = work / fmuFile.stem();
+  fs::remove_all(dir);
+  const bool unpacked = swingref::fmu::readZip(readBytes(fmuFile), entries, error);
+  check(unpacked, "unpack " + fmuFile.filename().string(), error);
+  if (!unpacked) return 1;
+  for (const auto& e : entries) {
+    const fs::path file = dir / e.name;
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(e.data.data()), static_cast<std::streamsize>(e.data.size()));
+  }
+  std::ifstream xmlIn(dir / "modelDescription.xml");
+  const std::string xml{std::istreambuf_iterator<char>(xmlIn), std::istreambuf_iterator<char>()};
+  const std::string version = attributeOf(xml, "fmiVersion");
+  const bool fmi3 = version == "3.0";
+  const std::string token = attributeOf(xml, fmi3 ? "instantiationToken" : "guid");
+  const std::string identifier = attributeOf(xml, "modelIdentifier");
+  check(!token.empty() && !identifier.empty() && (fmi3 || version == "2.0"),
+        "modelDescription.xml gives version " + version + ", token and model identifier " + identifier);
+#ifdef _WIN32
+  const char* platform = fmi3 ? "x86_64-windows" : "win64";
+  const char* suffix = ".dll";
+#else
+  const char* platform = fmi3 ? "x86_64-linux" : "linux64";
+  const char* suffix = ".so";
+#endif
+  const fs::path binary = dir / "binaries" / platform / (identifier + suffix);
+  Library library(binary);
+  check(library.loaded(), "load " + binary.string(), library.error());
+  if (!library.loaded()) return 1;
+
+  // Cases.
+  std::vector<Case> cases;
+  std::vector<fs::path> caseFiles;
+  for (const auto& entry : fs::directory_iterator(casesDir))
+    if (entry.path().extension() == ".case") caseFiles.push_back(entry.path());
+  std::sort(caseFiles.begin(), caseFiles.end());
+  for (const auto& file : caseFiles) {
+    Case c;
+    const bool read = readCase(file, c, error);
+    check(read, "read case " + c.name, error);
+    if (read) cases.push_back(std::move(c));
+  }
+  check(!cases.empty(), "cases found in " + casesDir.string());
+  if (cases.empty()) return 1;
+
+  Api3 api3;
+  Api2 api2;
+  std::function<std::unique_ptr<Fmu>()> make;
+  const fs::path resources = fs::absolute(dir / "resources");
+  if (fmi3) {
+    check(api3.load(library) && std::strcmp(api3.fmi3GetVersion(), "3.0") == 0,
+          "the FMI 3 functions resolve; fmi3GetVersion is 3.0");
+    const std::string path = resources.string() + static_cast<char>(fs::path::preferred_separator);
+    make = [&api3, token, path] { return std::make_unique<Fmu3>(api3, token, path); };
+  } else {
+    check(api2.load(library) && std::strcmp(api2.fmi2GetVersion(), "2.0") == 0 &&
+              std::strcmp(api2.fmi2GetTypesPlatform(), "default") == 0,
+          "the FMI 2 functions resolve; fmi2GetVersion is 2.0");
+    const std::string uri = fileUri(resources);
+    make = [&api2, token, uri] { return std::make_unique<Fmu2>(api2, token, uri); };
+  }
+  const std::string tag = fmi3 ? "fmi3" : "fmi2";
+  for (const Case& c : cases) {
+    for (int64_t samples : {1, 10}) {
+      auto fmu = make();
+      std::string why;
+      const bool ok = runCase(*fmu, c, samples, why);
+      check(ok, tag + " " + c.name + ": " + std::to_string(c.steps) + " rows, " +
+                    std::to_string(c.compared()) + " columns, steps of " + std::to_string(samples) +
+                    (samples == 1 ? " sample" : " samples") + ", identical bits to swingref run",
+            why);
+    }
+  }
+  const Case* richest = &cases.front();
+  for (const Case& c : cases)
+    if (c.name == "default") richest = &c;
+  rollback(make, *richest, tag);
+  independence(make, cases.front(), cases.back(), tag);
+  if (fmi3)
+    badCalls3(api3, token, resources.string() + static_cast<char>(fs::path::preferred_separator), work);
+  else
+    badCalls2(api2, token, fileUri(resources), work);
+  return failed == 0 ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 4) {
+    std::fprintf(stderr, "usage: importer FMU_FILE WORK_DIR CASES_DIR\n");
+    return 2;
+  }
+  echoMessages = std::getenv("SWINGREF_IMPORTER_ECHO") != nullptr;
+  int status = 1;
+  try {
+    status = run(argv[1], argv[2], argv[3]);
+  } catch (const std::exception& e) {
+    check(false, "importer", e.what());
+  }
+  std::printf("%d passed, %d failed\n", passed, failed);
+  return failed == 0 ? status : 1;
+}

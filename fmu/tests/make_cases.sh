@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# The importer test's cases: for each scenario in examples/, NAME.case (the
+# FMU's inputs, from fmu_cases) and NAME.csv (the trace of `swingref run
+# --plan`, the reference the FMU must reproduce bit for bit).
+#   make_cases.sh SWINGREF FMU_CASES EXAMPLES_DIR OUT_DIR
+set -euo pipefail
+swingref=$1 cases=$2 examples=$3 out=$4
+rm -rf "$out"
+mkdir -p "$out"
+for scenario in "$examples"/*.toml; do
+  name=$(basename "$scenario" .toml)
+  "$cases" "$scenario" >"$out/$name.case"
+  "$swingref" run "$scenario" --plan -q -o "$out/$name.csv"
+done
+ls "$out"/*.case | wc -l
