@@ -29,6 +29,8 @@ sim::Scenario fmuScenario() {
 
 constexpr char kStateMagic[8] = {'s', 'w', 'i', 'n', 'g', 'r', 'e', 'f'};
 constexpr uint32_t kStateFormat = 1;
+// Far beyond any run, and where a double still counts every step.
+constexpr int64_t kMaxSteps = int64_t{1} << 53;
 
 template <class T>
 void put(std::vector<uint8_t>& out, const T& value) {
@@ -52,6 +54,7 @@ void append(std::vector<int32_t>& to, std::span<const int32_t> from) {
 }
 template <class T>
 const T* restoreInto(std::span<T> to, const T* from) {
+  if (to.empty()) return from;  // an empty work vector has no storage to copy to
   std::memcpy(to.data(), from, to.size() * sizeof(T));
   return from + to.size();
 }
@@ -202,6 +205,9 @@ Status Instance::doStep(std::string_view function, double currentTime, double h)
     return error(function, "the current communication point " + number(currentTime) +
                                " is not the instance's time " + number(now));
   const auto count = static_cast<int64_t>(n);
+  if (count > kMaxSteps - steps_)
+    return error(function, "the step would take the instance past " + std::to_string(kMaxSteps) +
+                               " model steps");
   for (int64_t i = 0; i < count; ++i) {
     if (!modelStep())
       return fail(function, "model step " + std::to_string(steps_ + 1) +
@@ -360,7 +366,7 @@ bool Instance::deserialize(std::span<const uint8_t> in, Snapshot& state) const {
   if (!take(in, format) || format != kStateFormat) return false;
   if (!take(in, mode) || mode > static_cast<uint32_t>(Mode::terminated)) return false;
   if (!take(in, started) || started > 1) return false;
-  if (!take(in, read.steps) || read.steps < 0) return false;
+  if (!take(in, read.steps) || read.steps < 0 || read.steps > kMaxSteps) return false;
   if (!take(in, read.startTime) || !std::isfinite(read.startTime)) return false;
   if (!take(in, reals) || reals != shape.reals.size()) return false;
   if (!take(in, ints) || ints != shape.ints.size()) return false;
