@@ -342,8 +342,7 @@ Status Instance::restore(std::string_view function, const Snapshot& state) {
 }
 
 std::vector<uint8_t> Instance::serialize(const Snapshot& state) {
-  std::vector<uint8_t> out;
-  out.insert(out.end(), std::begin(kStateMagic), std::end(kStateMagic));
+  std::vector<uint8_t> out(std::begin(kStateMagic), std::end(kStateMagic));
   put(out, kStateFormat);
   put(out, static_cast<uint32_t>(state.mode));
   put(out, static_cast<uint32_t>(state.started ? 1 : 0));

@@ -13,8 +13,12 @@ namespace swingref::sim {
 
 using ModulePath = std::vector<std::filesystem::path>;
 
-// Modules are NAME.mexa64.
+// Modules are NAME.mexa64 (NAME.mexw64 on 64-bit Windows, module_windows.cpp).
+#ifdef _WIN32
+inline constexpr std::string_view kModuleSuffix = ".mexw64";
+#else
 inline constexpr std::string_view kModuleSuffix = ".mexa64";
+#endif
 
 // The directory of the running executable.
 ModulePath defaultModulePath();
