@@ -62,7 +62,8 @@ struct Unit {
 
 inline constexpr double kDefaultSampleRate = 100.0;
 
-inline constexpr std::array<Unit, 7> kUnits = {{
+inline constexpr std::array<Unit, 8> kUnits = {{
+    {"1", true, 0, 0, 0, 1.0},  // dimensionless: the commands
     {"s", true, 0, 1, 0, 1.0},
     {"1/s", true, 0, -1, 0, 1.0},
     {"deg", true, 0, 0, 1, 0.017453292519943295},
@@ -81,9 +82,9 @@ inline constexpr std::array<Quantity, 17> kQuantities = {{
      "Planner input 1: the speed limit"},
     {"rampAccel", kRampAccel, 1, Causality::input, Variability::discrete, "lu/s2", 0.0,
      "Planner input 2: the ramp acceleration"},
-    {"runCmd", kRunCmd, 1, Causality::input, Variability::discrete, "", 0.0,
+    {"runCmd", kRunCmd, 1, Causality::input, Variability::discrete, "1", 0.0,
      "Executor input 3: the run command (1 runs, 0 stops)"},
-    {"repositionCmd", kRepositionCmd, 1, Causality::input, Variability::discrete, "", 0.0,
+    {"repositionCmd", kRepositionCmd, 1, Causality::input, Variability::discrete, "1", 0.0,
      "Executor input 4: the reposition command (1.0 repositions, 0.0 releases)"},
     {"targetAngle", kTargetAngle, 1, Causality::input, Variability::discrete, "deg", 0.0,
      "Executor input 5: the angle of the circle point to reposition onto"},

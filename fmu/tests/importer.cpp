@@ -40,6 +40,17 @@
 #include <dlfcn.h>
 #endif
 
+// Under LeakSanitizer the FMU stays loaded: the libstdc++ linked into it keeps
+// an emergency exception pool for the life of the library, which LSan would
+// report as leaked once dlclose had unmapped the pointer to it.
+#if defined(__SANITIZE_ADDRESS__)
+#define SWINGREF_IMPORTER_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SWINGREF_IMPORTER_SANITIZED 1
+#endif
+#endif
+
 #include "fmu/fmi2_api.h"
 #include "fmu/fmi3_api.h"
 #include "fmu/zip.h"
@@ -122,7 +133,7 @@ class Library {
   ~Library() {
 #ifdef _WIN32
     if (handle_ != nullptr) FreeLibrary(static_cast<HMODULE>(handle_));
-#else
+#elif !defined(SWINGREF_IMPORTER_SANITIZED)
     if (handle_ != nullptr) dlclose(handle_);
 #endif
   }
