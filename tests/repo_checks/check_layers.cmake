@@ -1,3 +1,4 @@
+cmake_policy(SET CMP0009 NEW)  # a recursive glob does not follow symbolic links
 # Files outside planner/ and executor/ include only the headers of theirs that
 # ARCHITECTURE.md names as public, and the block logic includes nothing of the
 # host, the platform stand-in or the stand-in host. -DSOURCE=<source dir>
