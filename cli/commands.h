@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "cli/summary_options.h"
+
 namespace swingref::cli {
 
 inline constexpr int kExitOk = 0;
@@ -40,6 +42,7 @@ struct RunOptions {
   bool force = false;  // run even when the trace cannot fit the free space
   bool printDefault = false;
   bool provenance = false;  // a CSV trace starts with a `#` block saying where it came from
+  SummaryOptions summary;
 };
 
 struct CheckOptions {

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "cli/commands.h"
+#include "cli/sweep_command.h"
 
 namespace {
 
@@ -19,11 +20,13 @@ constexpr const char* kFooter = R"(Examples:
   swingref diff old.csv new.mat               the first differing step and column
   swingref info RUDA                          the executor module's registration
   swingref fmu -o fmus                        the model as FMI 3.0 and 2.0 FMUs
+  swingref sweep examples/sweep_envelope.toml -o envelope.csv
 
 Run `swingref COMMAND --help` for a command's options.
 
 Exit status: 0 done; 1 the run failed (a module, a block, or writing the
-output), or for diff the traces differ; 2 bad usage or a bad scenario.)";
+output), or for diff the traces differ; 2 bad usage or a bad scenario; 3 an output
+exceeded a limit.)";
 
 bool hasBareEvents(const std::vector<std::string>& args) {
   return std::find(args.begin(), args.end(), "--events") != args.end();
@@ -65,12 +68,14 @@ int parseAndRun(CLI::App& app, std::vector<std::string> args) {
   CheckOptions check;
   DiffOptions diff;
   FmuOptions fmu;
+  SweepCommandOptions sweep;
   CLI::App* planCommand = addPlanCommand(app, plan);
   CLI::App* runCommand = addRunCommand(app, run);
   CLI::App* checkCommand = addCheckCommand(app, check);
   CLI::App* diffCommand = addDiffCommand(app, diff);
   CLI::App* infoCommand = addInfoCommand(app, info);
   CLI::App* fmuCommand = addFmuCommand(app, fmu);
+  CLI::App* sweepCommand = addSweepCommand(app, sweep);
   const bool bareEvents = hasBareEvents(args);
   if (const std::optional<std::string> unknown = unknownCommand(app, args)) {
     reportError(*unknown);
@@ -78,7 +83,8 @@ int parseAndRun(CLI::App& app, std::vector<std::string> args) {
     return kExitUsage;
   }
   try {
-    std::vector<std::string> reversed = attachEventsDefault(separatePlanNumbers(std::move(args)));
+    std::vector<std::string> reversed =
+        attachSummaryDefault(attachEventsDefault(separatePlanNumbers(std::move(args))));
     std::reverse(reversed.begin(), reversed.end());  // CLI11 takes its arguments last first
     app.parse(reversed);
   } catch (const CLI::ParseError& error) {
@@ -94,6 +100,7 @@ int parseAndRun(CLI::App& app, std::vector<std::string> args) {
   if (checkCommand->parsed()) return runCheckCommand(check);
   if (diffCommand->parsed()) return runDiffCommand(diff);
   if (fmuCommand->parsed()) return runFmuCommand(fmu);
+  if (sweepCommand->parsed()) return runSweepCommand(sweep);
   return kExitUsage;
 }
 

@@ -23,6 +23,7 @@
 #include "sim/model.h"
 #include "sim/scenario.h"
 #include "sim/sim_error.h"
+#include "output/summary_fields.h"
 
 namespace swingref::cli {
 namespace {
@@ -40,8 +41,13 @@ killed run leaves the file it would replace as it was, and nothing else (Ctrl-C
 ends the run by its signal). A run whose trace cannot fit the free space of its
 file system is refused (--force runs it).
 
+With --summary the run's figures follow it: plan, peaks, phases, end state,
+longest stall, digest. With --limit (or a [limits] table in the scenario) the
+first step at which an output exceeds its bound is named, and the status is 3.
+
 Exit status: 0 done; 1 the run failed (a module, a block, or writing the
-output); 2 bad usage or a bad scenario (file:line:column: key: what).)";
+output); 2 bad usage or a bad scenario (file:line:column: key: what); 3 an
+output exceeded a limit (the trace and summary are complete).)";
 
 // Opened before the run, so that a bad path fails before any step.
 struct EventOutput {
@@ -78,9 +84,11 @@ bool showsProgress(const RunOptions& options) {
          !traceSharesStandardError(sim::locateOutput(options.output));
 }
 
-void run(const RunOptions& options) {
+int run(const RunOptions& options) {
   const sim::Scenario scenario = loadScenario(options.scenario);
   checkOutputs(options);
+  checkSummaryOutput(options.summary.path, options.output, options.events);
+  sim::RunSummary summary(chooseLimits(scenario, options.summary.limits));
   sim::ModelOptions modelOptions;
   modelOptions.modulePath = modulePathOf(options.modulePath);
   const std::unique_ptr<sim::Model> model = sim::Model::build(scenario, modelOptions);
@@ -90,6 +98,8 @@ void run(const RunOptions& options) {
                     provenanceOf(scenario, scenarioName(options.scenario)));
   std::optional<EventOutput> events;
   if (!options.events.empty()) events.emplace(options.events);
+  std::optional<SummaryOutput> summaryOutput;
+  if (!options.summary.path.empty()) summaryOutput.emplace(options.summary.path);
   std::optional<sim::ProgressMeter> progress;
   if (showsProgress(options)) progress.emplace(STDERR_FILENO, model->steps());
   if (progress && trace.slowToFinish()) progress->expectLongFinish();
@@ -97,7 +107,12 @@ void run(const RunOptions& options) {
   controls.every = options.every;
   controls.events = events ? &events->log : nullptr;
   controls.progress = progress ? &*progress : nullptr;
+  controls.summary = &summary;
   sim::runModel(*model, trace.sink(), columns, controls);
+  if (summaryOutput) summaryOutput->write(summary.figures());
+  if (summary.figures().limitStep < 0) return kExitOk;
+  reportError("limit exceeded: " + sim::describeLimitBreak(summary.figures(), model->sampleRate()));
+  return kExitLimit;
 }
 
 // What an interrupted run leaves: a file is only ever renamed into place
@@ -164,6 +179,7 @@ CLI::App* addRunCommand(CLI::App& app, RunOptions& options) {
                 "provenance_* variables)");
   run->add_flag("--print-default", options.printDefault,
                 "Print the default scenario as commented TOML, a start for one's own, and exit");
+  addSummaryOptions(*run, options.summary);
   run->footer(kRunFooter);
   return run;
 }
@@ -191,7 +207,7 @@ int runRunCommand(const RunOptions& options) {
   std::string message;
   bool finished = false;
   try {
-    run(options);
+    status = run(options);
     finished = true;
   } catch (const sim::ScenarioError& error) {
     status = kExitUsage;

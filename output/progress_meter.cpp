@@ -8,7 +8,6 @@
 namespace swingref::sim {
 namespace {
 
-constexpr int64_t kStepsPerCheck = 1 << 14;
 constexpr double kQuietSeconds = 1.0;  // short runs show no line at all
 constexpr double kRedrawSeconds = 0.25;
 
@@ -38,15 +37,16 @@ int formatDuration(char* out, size_t size, double seconds) noexcept {
 
 }  // namespace
 
-ProgressMeter::ProgressMeter(int fd, int64_t totalSteps) noexcept
+ProgressMeter::ProgressMeter(int fd, int64_t totalSteps, Unit unit) noexcept
     : fd_(fd),
       total_(totalSteps),
-      countdown_(kStepsPerCheck),
+      unit_(unit),
+      countdown_(unit.ticksPerCheck),
       start_(Clock::now()),
       lastDraw_(start_) {}
 
 void ProgressMeter::check(int64_t step) noexcept {
-  countdown_ = kStepsPerCheck;
+  countdown_ = unit_.ticksPerCheck;
   const Clock::time_point now = Clock::now();
   const double seconds = std::chrono::duration<double>(now - start_).count();
   if (seconds < kQuietSeconds) return;
@@ -65,8 +65,9 @@ void ProgressMeter::draw(int64_t done, double seconds) noexcept {
                  : 100;
   // \r back to the start of the line, \033[K clears what a longer line left.
   const int length = std::snprintf(
-      line, sizeof line, "\rswingref: step %lld of %lld (%d%%), %s steps/s, %s left\033[K",
-      static_cast<long long>(done), static_cast<long long>(total_), percent, rateText, leftText);
+      line, sizeof line, "\rswingref: %s %lld of %lld (%d%%), %s %ss/s, %s left\033[K", unit_.name,
+      static_cast<long long>(done), static_cast<long long>(total_), percent, rateText, unit_.name,
+      leftText);
   if (length > 0) writeText(fd_, line, std::min(static_cast<size_t>(length), sizeof line - 1));
   shown_ = true;
 }
@@ -76,8 +77,8 @@ void ProgressMeter::finishing() noexcept {
   if (seconds < kQuietSeconds && !longFinish_) return;
   char line[96];
   const int length =
-      std::snprintf(line, sizeof line, "\rswingref: %lld steps done, writing the output\033[K",
-                    static_cast<long long>(total_));
+      std::snprintf(line, sizeof line, "\rswingref: %lld %ss done, writing the output\033[K",
+                    static_cast<long long>(total_), unit_.name);
   if (length > 0) writeText(fd_, line, std::min(static_cast<size_t>(length), sizeof line - 1));
   shown_ = true;
 }

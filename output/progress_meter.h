@@ -10,7 +10,16 @@ namespace swingref::sim {
 
 class ProgressMeter {
  public:
-  ProgressMeter(int fd, int64_t totalSteps) noexcept;
+  // What is counted: steps of a run, checked every few thousand, or the runs
+  // of a sweep, checked at each tick.
+  struct Unit {
+    const char* name;
+    int64_t ticksPerCheck;
+  };
+  static constexpr Unit kSteps{"step", 1 << 14};
+  static constexpr Unit kRuns{"run", 1};
+
+  ProgressMeter(int fd, int64_t totalSteps, Unit unit = kSteps) noexcept;
   ~ProgressMeter() { hide(); }
   ProgressMeter(const ProgressMeter&) = delete;
   ProgressMeter& operator=(const ProgressMeter&) = delete;
@@ -36,6 +45,7 @@ class ProgressMeter {
 
   int fd_;
   int64_t total_;
+  Unit unit_;
   int64_t countdown_;
   Clock::time_point start_;
   Clock::time_point lastDraw_;

@@ -29,6 +29,7 @@ void runModel(Model& model, TraceSink& sink, const std::vector<TraceColumn>& col
   model.start();
   if (!sink.begin(columns)) throw SimError(sink.error());
   if (controls.events != nullptr) controls.events->begin(model);
+  if (controls.summary != nullptr) controls.summary->begin(model);
   int64_t untilRow = 0;
   for (int64_t n = 0; n < model.steps(); ++n) {
     checkInterrupt();
@@ -39,10 +40,12 @@ void runModel(Model& model, TraceSink& sink, const std::vector<TraceColumn>& col
       untilRow = controls.every;
     }
     --untilRow;
+    if (controls.summary != nullptr) controls.summary->observe(n);
     if (controls.events != nullptr) noteEvents(*controls.events, controls.progress, n, time);
     if (controls.progress != nullptr) controls.progress->tick(n);
   }
   model.terminate();
+  if (controls.summary != nullptr) controls.summary->finish();
   checkInterrupt();
   if (controls.progress != nullptr) controls.progress->finishing();
   sink.finish();

@@ -1,5 +1,5 @@
 // A run of the model with the extras of the command line: every N-th row,
-// the event timeline, a progress line, and interrupts.
+// the event timeline, the run summary, a progress line, and interrupts.
 #pragma once
 
 #include <cstdint>
@@ -7,6 +7,7 @@
 
 #include "output/event_log.h"
 #include "output/progress_meter.h"
+#include "output/run_summary.h"
 #include "output/trace_columns.h"
 #include "output/trace_sink.h"
 #include "sim/model.h"
@@ -17,6 +18,7 @@ struct RunControls {
   int64_t every = 1;           // rows of steps 0, every, 2 every, ... and of the last step
   EventLog* events = nullptr;  // begun and finished by the run
   ProgressMeter* progress = nullptr;
+  RunSummary* summary = nullptr;  // sees every step, whatever `every` keeps
 };
 
 // How many rows a run of `steps` keeps: one every `every` steps, and the

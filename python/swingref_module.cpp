@@ -30,6 +30,7 @@
 #include "output/trace_columns.h"
 #include "planner/plan_figures.h"
 #include "planner/swing_plan.h"
+#include "python/sweep_bindings.h"
 #include "sim/model.h"
 #include "sim/scenario.h"
 #include "sim/sim_error.h"
@@ -412,6 +413,7 @@ PYBIND11_MODULE(_swingref, m) {
 
   py::register_exception<sim::ScenarioError>(m, "ScenarioError", PyExc_ValueError);
   py::register_exception<sim::SimError>(m, "SimulationError", PyExc_RuntimeError);
+  p::addSweepBindings(m);
 
   m.def("default_scenario_toml", [] { return std::string(sim::defaultScenarioToml()); });
   m.def("module_directory", [] { return p::extensionDirectory(); });

@@ -24,13 +24,14 @@ ArrayPtr hostHandle(SimStruct* simStruct) {
 
 }  // namespace
 
-std::unique_ptr<Block> Block::load(const BlockSetup& setup) {
+std::unique_ptr<Block> Block::load(const BlockSetup& setup, std::shared_ptr<Module> loaded) {
   std::unique_ptr<Block> block(new Block());
   block->sfunction_ = setup.sfunction;
   block->blockPath_ = setup.blockPath.empty() ? setup.sfunction : setup.blockPath;
   block->registration_.sfunction = setup.sfunction;
   try {
-    block->module_ = Module::open(findModule(setup.sfunction, setup.modulePath));
+    block->module_ =
+        loaded ? std::move(loaded) : Module::open(findModule(setup.sfunction, setup.modulePath));
     block->registration_.file = block->module_->file();
     block->registerBlock(setup);
   } catch (const RegistrationError&) {

@@ -74,7 +74,10 @@ class Block {
  public:
   // Finds, loads and registers the module; RegistrationError (a SimError
   // message) when any of that fails or the block reports an error.
-  static std::unique_ptr<Block> load(const BlockSetup& setup);
+  // `loaded`: the module already loaded for this S-function name, so that
+  // the path is not searched; else the module is found and loaded.
+  static std::unique_ptr<Block> load(const BlockSetup& setup,
+                                     std::shared_ptr<Module> loaded = nullptr);
   ~Block();
   Block(const Block&) = delete;
   Block& operator=(const Block&) = delete;

@@ -39,21 +39,29 @@ void requireShape(const Block& block, const std::vector<int>& inputs,
 
 }  // namespace
 
-std::unique_ptr<Model> Model::build(const Scenario& scenario, const ModelOptions& options) {
+std::unique_ptr<Model> Model::build(const Scenario& scenario, const ModelOptions& options,
+                                    std::span<const LoadedModule> loaded) {
   std::unique_ptr<Model> model(new Model(scenario));
-  model->loadBlocks(options);
+  model->loadBlocks(options, loaded);
   model->connectSignals();
   return model;
 }
 
-void Model::loadBlocks(const ModelOptions& options) {
+void Model::loadBlocks(const ModelOptions& options, std::span<const LoadedModule> modules) {
+  auto loaded = [&](const std::string& sfunction) -> std::shared_ptr<Module> {
+    for (const LoadedModule& m : modules)
+      if (m.sfunction == sfunction) return m.module;
+    return nullptr;
+  };
   if (scenario_.planner) {
-    planner_ = Block::load(
-        {scenario_.planner->sfunction, "planner", options.modulePath, options.plannerLimits});
+    const std::string& name = scenario_.planner->sfunction;
+    planner_ =
+        Block::load({name, "planner", options.modulePath, options.plannerLimits}, loaded(name));
     requireShape(*planner_, kPlannerInputs, kPlanWidths);
   }
-  executor_ = Block::load(
-      {scenario_.executor.sfunction, "executor", options.modulePath, options.executorLimits});
+  const std::string& name = scenario_.executor.sfunction;
+  executor_ =
+      Block::load({name, "executor", options.modulePath, options.executorLimits}, loaded(name));
   requireShape(*executor_, kExecutorInputs, kExecutorOutputs);
 }
 

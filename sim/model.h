@@ -14,6 +14,13 @@
 
 namespace swingref::sim {
 
+// A module loaded once for many models (the runs of a sweep), so that each
+// model does not find, check and load it again.
+struct LoadedModule {
+  std::string sfunction;
+  std::shared_ptr<Module> module;
+};
+
 struct ModelOptions {
   ModulePath modulePath = defaultModulePath();
   HostLimits plannerLimits;
@@ -24,7 +31,9 @@ class Model {
  public:
   // Loads and registers the blocks; SimError (a RegistrationError for the
   // blocks' own failures) when the model cannot be built.
-  static std::unique_ptr<Model> build(const Scenario& scenario, const ModelOptions& options = {});
+  // `loaded` serves the blocks of those S-function names.
+  static std::unique_ptr<Model> build(const Scenario& scenario, const ModelOptions& options = {},
+                                      std::span<const LoadedModule> loaded = {});
   Model(const Model&) = delete;
   Model& operator=(const Model&) = delete;
 
@@ -74,7 +83,7 @@ class Model {
   };
 
   explicit Model(const Scenario& scenario) : scenario_(scenario) {}
-  void loadBlocks(const ModelOptions& options);
+  void loadBlocks(const ModelOptions& options, std::span<const LoadedModule> loaded);
   void connectSignals();
   void seekFeeds(int64_t step) noexcept;
 

@@ -12,6 +12,7 @@
 #include <span>
 #include <sstream>
 
+#include "sim/scenario_table.h"
 #include "sim/scenario_text.h"
 #include "sim/sim_error.h"
 
@@ -19,12 +20,14 @@ namespace swingref::sim {
 namespace {
 
 // The keys of each table: what the reader takes, and all it takes.
-constexpr std::string_view kTopKeys[] = {"sampleRate", "steps", "planner", "executor"};
+constexpr std::string_view kTopKeys[] = {"sampleRate", "steps",  "planner",
+                                          "executor",   "limits", "sweep"};
 constexpr std::string_view kPlannerKeys[] = {"sfunction", "swingAngle", "speedLimit", "rampAccel",
                                              "sampleRate"};
 constexpr std::string_view kExecutorKeys[] = {"sfunction",   "runCmd",     "repositionCmd",
                                               "targetAngle", "sampleRate", "plan"};
 constexpr std::string_view kPlanKeys[] = {"swingBreaks", "swingAccels", "strokeBreaks"};
+constexpr std::string_view kSweepKeys[] = {"vary", "zip"};
 
 class ScenarioReader {
  public:
@@ -60,6 +63,8 @@ class ScenarioReader {
                                std::string_view name) const;
   PlannerScenario planner(const toml::table* table, double sampleRate);
   ExecutorScenario executor(const toml::table* table, double sampleRate);
+  void limits(const toml::table* table, Scenario& scenario) const;
+  void sweep(const toml::table* table, Scenario& scenario) const;
 
   std::string source_;
   FaultPlace place_;
@@ -271,6 +276,39 @@ ExecutorScenario ScenarioReader::executor(const toml::table* table, double sampl
   return executor;
 }
 
+// Bounds on |output|, checked by the summary; the names are checked where the
+// outputs are known.
+void ScenarioReader::limits(const toml::table* table, Scenario& scenario) const {
+  if (table == nullptr) return;
+  for (const auto& [name, node] : *table) {
+    const std::string key = joinKey("limits", name.str());
+    const double bound = number(node, key);
+    if (!(bound >= 0.0)) fail(node, key, "must be a number >= 0");
+    scenario.limits.push_back({std::string(name.str()), bound});
+  }
+}
+
+// The variations of a parameter study, in the command line's KEY=... form.
+void ScenarioReader::sweep(const toml::table* table, Scenario& scenario) const {
+  if (table == nullptr) return;
+  rejectUnknown(*table, "sweep", kSweepKeys);
+  if (const toml::node* vary = table->get("vary")) {
+    const toml::array* array = vary->as_array();
+    if (array == nullptr) fail(*vary, "sweep.vary", "must be an array of \"KEY=...\" strings");
+    for (size_t i = 0; i < array->size(); ++i) {
+      const auto* text = (*array)[i].as_string();
+      if (text == nullptr)
+        fail((*array)[i], "sweep.vary[" + std::to_string(i) + "]", "must be a \"KEY=...\" string");
+      scenario.sweep.vary.push_back(text->get());
+    }
+  }
+  if (const toml::node* zip = table->get("zip")) {
+    const auto* flag = zip->as_boolean();
+    if (flag == nullptr) fail(*zip, "sweep.zip", "must be true or false");
+    scenario.sweep.zip = flag->get();
+  }
+}
+
 Scenario ScenarioReader::read(const toml::table& root) {
   rejectUnknown(root, "", kTopKeys);
   Scenario scenario;
@@ -289,13 +327,16 @@ Scenario ScenarioReader::read(const toml::table& root) {
     fail(*plannerTable, "planner", "a model with [executor.plan] has no planner block");
   }
   if (!scenario.executor.plan) scenario.planner = planner(plannerTable, scenario.sampleRate);
+  limits(subtable(root, "", "limits"), scenario);
+  sweep(subtable(root, "", "sweep"), scenario);
   scenario.warnings = std::move(warnings_);
   return scenario;
 }
 
 }  // namespace
 
-Scenario parseScenario(std::string_view toml, std::string_view sourceName, FaultPlace place) {
+toml::table parseScenarioTable(std::string_view toml, std::string_view sourceName,
+                               FaultPlace place) {
   if (const auto fault = scenarioTextFault(toml)) {
     std::ostringstream message;
     message << sourceName << ':';
@@ -304,9 +345,8 @@ Scenario parseScenario(std::string_view toml, std::string_view sourceName, Fault
     message << ' ' << fault->what;
     throw ScenarioError(message.str());
   }
-  toml::table root;
   try {
-    root = toml::parse(toml, sourceName);
+    return toml::parse(toml, sourceName);
   } catch (const toml::parse_error& error) {
     std::ostringstream message;
     message << sourceName << ':';
@@ -315,7 +355,15 @@ Scenario parseScenario(std::string_view toml, std::string_view sourceName, Fault
     message << ' ' << error.description();
     throw ScenarioError(message.str());
   }
-  Scenario scenario = ScenarioReader(sourceName, place).read(root);
+}
+
+Scenario readScenarioTable(const toml::table& root, std::string_view sourceName,
+                           FaultPlace place) {
+  return ScenarioReader(sourceName, place).read(root);
+}
+
+Scenario parseScenario(std::string_view toml, std::string_view sourceName, FaultPlace place) {
+  Scenario scenario = readScenarioTable(parseScenarioTable(toml, sourceName, place), sourceName, place);
   scenario.text = toml;
   return scenario;
 }
@@ -342,7 +390,7 @@ std::string readScenarioText(std::istream& in, std::string_view sourceName) {
   return text;
 }
 
-Scenario parseScenarioFile(const std::filesystem::path& file) {
+std::string readScenarioFileText(const std::filesystem::path& file) {
   if (file.empty()) throw ScenarioError("cannot read scenario: the file name is empty");
   std::error_code error;
   if (std::filesystem::is_directory(file, error))
@@ -351,7 +399,11 @@ Scenario parseScenarioFile(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
   if (!in)
     throw ScenarioError("cannot read scenario " + file.string() + ": " + std::strerror(errno));
-  return parseScenario(readScenarioText(in, file.string()), file.string());
+  return readScenarioText(in, file.string());
+}
+
+Scenario parseScenarioFile(const std::filesystem::path& file) {
+  return parseScenario(readScenarioFileText(file), file.string());
 }
 
 }  // namespace swingref::sim

@@ -45,6 +45,18 @@ inline constexpr int64_t kMaxSteps = int64_t{1} << 53;
 
 // The most samples per second: the blocks take the rate as a 32-bit integer.
 inline constexpr double kMaxSampleRate = 2147483647.0;
+// A bound on |output| for the run summary: `[limits]`, e.g. aVel = 1.2.
+struct ScenarioLimit {
+  std::string output;
+  double bound;
+};
+
+// A parameter study over the scenario: `[sweep]`, each entry of vary a
+// "KEY=START:STOP:STEP" or "KEY=v1,v2,..." as on the sweep command line.
+struct SweepTable {
+  std::vector<std::string> vary;
+  bool zip = false;  // paired lists instead of the grid
+};
 
 struct Scenario {
   double sampleRate = 0.0;  // a whole number from 1 to kMaxSampleRate; the step is 1 / sampleRate s
@@ -55,6 +67,8 @@ struct Scenario {
   // one line each: signal points no step reaches, a block rate that changes.
   std::vector<std::string> warnings;
   std::string text;  // the TOML it was read from, for the outputs' provenance
+  std::vector<ScenarioLimit> limits;  // in key order
+  SweepTable sweep;
 };
 
 // How messages place a fault: at the text's line and column, or by key alone

@@ -12,6 +12,7 @@
 #include "sim/model.h"
 #include "output/output_target.h"
 #include "output/progress_meter.h"
+#include "output/run_summary.h"
 #include "sim/scenario.h"
 #include "output/csv_trace_sink.h"
 #include "tests/module_fixture.h"
@@ -137,6 +138,30 @@ TEST(Allocations, MatRowsEventsAndProgressAllocateNothing) {
   model->terminate();
   sink.finish();
   events.finish();
+}
+
+// The run summary, which `swingref run --summary` and every run of a sweep
+// gather at every step, with limits to check.
+TEST(Allocations, RunSummaryAllocatesNothing) {
+  const Scenario scenario = parseScenario(defaultScenarioToml(), "<default scenario>");
+  const auto model = Model::build(scenario);
+  RunSummary summary({{1, 0.5}, {5, 100.0}});
+  model->start();
+  summary.begin(*model);
+  bool ok = true;
+  {
+    CountedAllocations counted;
+    for (int64_t n = 0; n < model->steps(); ++n) {
+      ok &= model->step();
+      summary.observe(n);
+    }
+    summary.finish();
+    EXPECT_EQ(counted.count(), 0) << "allocations in " << model->steps() << " steps";
+  }
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(summary.figures().lastIdle, 8428);
+  EXPECT_GE(summary.figures().limitStep, 0);
+  model->terminate();
 }
 
 }  // namespace

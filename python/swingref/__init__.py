@@ -28,13 +28,19 @@ import numpy as np
 from . import _swingref
 from ._phases import PHASES, phases
 from ._scenario import scenario_source, scenario_toml
-from ._swingref import INPUT_NAMES, IWORK_SLOTS, RWORK_SLOTS, ScenarioError, SimulationError
+from ._swingref import (INPUT_NAMES, IWORK_SLOTS, RWORK_SLOTS, SUMMARY_FIELDS, ScenarioError,
+                        SimulationError, SweepError)
+from ._summary import is_trace as _is_trace
+from ._summary import limit_texts as _limit_texts
+from ._summary import scenario_text as _scenario_text
+from ._summary import summary_of_trace as _summary_of_trace
+from . import _sweep
 from ._trace import TraceError, read_trace
 
 __all__ = [
     "INPUT_NAMES", "IWORK_SLOTS", "Model", "PHASES", "Plan", "RWORK_SLOTS", "ScenarioError",
-    "SimulationError", "TraceError", "default_scenario", "phases", "plan", "read_trace",
-    "scenario_toml", "simulate",
+    "SUMMARY_FIELDS", "SimulationError", "SweepError", "TraceError", "default_scenario", "phases",
+    "plan", "read_trace", "scenario_toml", "simulate", "summary", "sweep",
 ]
 
 
@@ -188,3 +194,43 @@ class Model(_swingref.Model):
     def __exit__(self, *exc):
         self.close()
         return False
+
+
+def summary(trace=None, *, limits=None, sample_rate=None, module_path=None):
+    """The run summary of `swingref run --summary`: figure name -> value, in
+    SUMMARY_FIELDS' order.
+
+    trace is a trace recorded with its state (simulate(..., state=True); with
+    plan=True too for the plan figures, of which those of the planner's
+    inputs are then NaN), or a scenario as simulate() takes it, which is run
+    here with the figures of the command line, the planner's included.
+    limits ({'aVel': 1.2} or ['aVel=1.2']) replace the scenario's [limits]
+    for the same outputs; limitExceeded, limitOutput, limitStep and
+    limitValue name the first step that broke one. Steps that never came are -1.
+    """
+    if _is_trace(trace):
+        return _summary_of_trace(trace, limits, sample_rate)
+    text, source = _scenario_text(trace)
+    path = _module_path(module_path)
+    path = path if path is not None else [str(_swingref.module_directory())]
+    return _swingref.summarize_scenario(text, source, _limit_texts(limits), path)
+
+
+def sweep(base, vary=None, *, zip=False, jobs=None, limits=None, client=None, force=False,
+          module_path=None):
+    """A parameter study: the table of `swingref sweep` as a pandas DataFrame,
+    one row per run in grid order, the varied keys first, then the summary's
+    figures and `error` (None, or why the run failed; its figures are then
+    missing).
+
+    vary maps scenario keys to a list of values or "START:STOP:STEP" /
+    "v1,v2,..." text, e.g. {"planner.swingAngle": "10:90:10",
+    "executor.runCmd[1][0]": [2000, 3000]}; None takes the base's [sweep]
+    table. The grid is every combination, the first key slowest; zip=True
+    pairs the lists. Runs go to `jobs` threads (default one per core) that
+    release the GIL; with client=dask.distributed.Client(...) they are mapped
+    over the cluster's workers instead, which gives the same table. More than
+    a million runs need force=True.
+    """
+    return _sweep.sweep(base, vary, zip=zip, jobs=jobs, limits=limits, client=client, force=force,
+                  module_path=_module_path(module_path))

@@ -2,6 +2,7 @@
 
     python3 -m swingref.plot [TRACE.csv | TRACE.mat | SCENARIO.toml] -o FILE.png|.svg|.pdf
         [--from SECONDS] [--to SECONDS] [--compare OTHER]
+    python3 -m swingref.plot --sweep RESULTS.csv --x KEY [--y KEY] --metric NAME -o FILE.png
 
 A scenario is run first (with its plan and state columns); without an input,
 the default scenario of `swingref run`. --from and --to draw a window of the
@@ -10,7 +11,9 @@ traces are thinned for drawing to the extremes of each pixel column, so every
 peak stays visible. Phases are drawn from the state
 columns (`swingref run --state`), the plan in the title and the swing
 amplitude from the latched plan in the state columns or the plan columns
-(`--plan`). Exit status 0 on success, 1 when the picture cannot be written,
+(`--plan`). With --sweep, a summary figure of `swingref sweep`'s results over
+the grid: a heat map over two varied keys, a line over one, with the boundary
+of the runs that exceeded a limit. Exit status 0 on success, 1 when the picture cannot be written,
 2 for bad usage or an input that cannot be read.
 """
 
@@ -431,6 +434,15 @@ def main(argv=None):
                         help="draw up to this time")
     parser.add_argument("--compare", metavar="OTHER",
                         help="a second trace or scenario, drawn over the first in dashed lines")
+    parser.add_argument("--sweep", metavar="RESULTS.csv",
+                        help="draw the results of `swingref sweep` instead of a trace")
+    parser.add_argument("--x", metavar="KEY", help="with --sweep: the varied key across")
+    parser.add_argument("--y", metavar="KEY",
+                        help="with --sweep: the varied key up (a heat map); without it a line")
+    parser.add_argument("--metric", metavar="NAME", default="aVelPeak",
+                        help="with --sweep: the summary figure drawn (default aVelPeak)")
+    parser.add_argument("--limit", metavar="VALUE", type=float,
+                        help="with --sweep: also draw where the figure equals VALUE")
     args = parser.parse_args(argv)
 
     def fail(message, status):
@@ -443,6 +455,8 @@ def main(argv=None):
         return fail(error, 2)
     if args.start is not None and args.end is not None and args.start >= args.end:
         return fail(f"--from {args.start:g} is not before --to {args.end:g}", 2)
+    if args.sweep is not None:
+        return _main_sweep(args, fail)
     try:
         trace, name = load(args.input)
         trace = window(trace, args.start, args.end)
@@ -457,6 +471,21 @@ def main(argv=None):
         return fail(error, 2)
     except SimulationError as error:
         return fail(error, 1)
+    try:
+        save(fig, args.output)
+    except PlotError as error:
+        return fail(error, 1)
+    return 0
+
+
+def _main_sweep(args, fail):
+    from .sweep_plot import SweepPlotError, read_results, sweep_figure
+    if args.x is None or args.input is not None:
+        return fail("--sweep RESULTS.csv takes --x KEY (and --y KEY, --metric NAME), no trace", 2)
+    try:
+        fig = sweep_figure(read_results(args.sweep), args.x, args.metric, args.y, args.limit)
+    except SweepPlotError as error:
+        return fail(error, 2)
     try:
         save(fig, args.output)
     except PlotError as error:

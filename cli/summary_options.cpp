@@ -1,0 +1,76 @@
+#include "cli/summary_options.h"
+
+#include <algorithm>
+
+#include "cli/commands.h"
+#include "output/output_place.h"
+#include "output/summary_fields.h"
+#include "sim/sim_error.h"
+
+namespace swingref::cli {
+
+void addLimitOption(CLI::App& command, SummaryOptions& options) {
+  command
+      .add_option("--limit", options.limits,
+                  "A bound on |output|, e.g. --limit aVel=1.2 (outputs aAcc, aVel, aPos, bAcc, "
+                  "bVel, bPos); repeat it for more; replaces the scenario's [limits] entry for "
+                  "that output. A run that exceeds one exits with status 3")
+      ->type_name("OUTPUT=BOUND")
+      ->allow_extra_args(false);
+}
+
+void addSummaryOptions(CLI::App& command, SummaryOptions& options) {
+  command
+      .add_option("--summary", options.path,
+                  "Write the run summary, one line per figure, to standard error, or with "
+                  "--summary=FILE to FILE (.toml or .json: in that format)")
+      ->type_name("[=FILE]");
+  addLimitOption(command, options);
+}
+
+std::vector<std::string> attachSummaryDefault(std::vector<std::string> args) {
+  if (args.empty() || args.front() != "run") return args;
+  for (std::string& arg : args) {
+    if (arg == "--") break;
+    if (arg == "--summary" || arg == "--summary=") arg = "--summary=/dev/stderr";
+  }
+  return args;
+}
+
+std::vector<sim::Limit> chooseLimits(const sim::Scenario& scenario,
+                                     const std::vector<std::string>& commandLine) {
+  std::vector<sim::Limit> limits = sim::scenarioLimits(scenario.limits);
+  for (const std::string& text : commandLine) {
+    const sim::ParsedLimit parsed = sim::parseLimit(text);
+    if (!parsed.error.empty()) throw UsageError("--limit " + text + ": " + parsed.error);
+    const auto same = std::find_if(limits.begin(), limits.end(), [&](const sim::Limit& l) {
+      return l.output == parsed.limit.output;
+    });
+    if (same != limits.end())
+      *same = parsed.limit;
+    else
+      limits.push_back(parsed.limit);
+  }
+  return limits;
+}
+
+void checkSummaryOutput(const std::string& summary, const std::string& trace,
+                        const std::string& events) {
+  if (summary.empty()) return;
+  const sim::OutputPlace place = sim::locateOutput(summary);
+  if (sim::sameOutput(place, sim::locateOutput(trace)))
+    throw UsageError("--summary " + place.name + " is where the trace goes");
+  if (!events.empty() && place.kind == sim::OutputPlace::Kind::file &&
+      sim::sameOutput(place, sim::locateOutput(events)))
+    throw UsageError("--summary " + place.name + " is where the event timeline goes");
+}
+
+SummaryOutput::SummaryOutput(const std::string& path) : path_(path), target_(path) {}
+
+void SummaryOutput::write(const sim::RunFigures& figures) {
+  if (!target_.write(sim::formatSummary(figures, sim::summaryFormatOf(path_))))
+    throw sim::SimError(target_.error());
+  target_.commit();
+}
+
+}  // namespace swingref::cli

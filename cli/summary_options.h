@@ -1,0 +1,51 @@
+// The run summary and limits of `swingref run` (--summary, --limit), shared
+// with `swingref sweep`, which takes the same limits.
+#pragma once
+
+#include <CLI/CLI.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "output/output_target.h"
+#include "output/run_summary.h"
+#include "sim/scenario.h"
+
+namespace swingref::cli {
+
+inline constexpr int kExitLimit = 3;
+
+struct SummaryOptions {
+  std::string path;                 // where the summary goes; empty: no summary
+  std::vector<std::string> limits;  // OUTPUT=BOUND, each
+};
+
+void addLimitOption(CLI::App& command, SummaryOptions& options);
+void addSummaryOptions(CLI::App& command, SummaryOptions& options);
+
+// A bare --summary (no =FILE) becomes --summary=/dev/stderr, as --events does.
+std::vector<std::string> attachSummaryDefault(std::vector<std::string> args);
+
+// The scenario's [limits], each replaced by a --limit on the same output.
+// UsageError naming the bad limit.
+std::vector<sim::Limit> chooseLimits(const sim::Scenario& scenario,
+                                     const std::vector<std::string>& commandLine);
+
+// UsageError when the summary would overwrite the trace (its file or its
+// stream) or the event timeline's file; it may share a stream with the timeline.
+void checkSummaryOutput(const std::string& summary, const std::string& trace,
+                        const std::string& events);
+
+// The summary's file or stream, opened before the run so that a bad path
+// fails first; writes the summary in the format of its extension.
+class SummaryOutput {
+ public:
+  explicit SummaryOutput(const std::string& path);
+  void write(const sim::RunFigures& figures);
+
+ private:
+  std::string path_;
+  sim::OutputTarget target_;
+};
+
+}  // namespace swingref::cli

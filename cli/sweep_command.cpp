@@ -1,0 +1,220 @@
+#include "cli/sweep_command.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+
+#include "cli/commands.h"
+#include "output/output_place.h"
+#include "output/progress_meter.h"
+#include "sim/interrupt.h"
+#include "sim/scenario_table.h"
+#include "sim/sim_error.h"
+#include "sweep/grid.h"
+#include "sweep/results_writers.h"
+#include "sweep/sweep_runner.h"
+
+namespace swingref::cli {
+namespace {
+
+constexpr const char* kSweepFooter = R"(Examples:
+  swingref sweep examples/sweep_stop_timing.toml -o stop_timing.csv
+  swingref sweep examples/typical.toml --vary planner.swingAngle=10:90:10 \
+      --vary planner.speedLimit=0.5,1,1.5 -o envelope.mat
+  swingref sweep examples/typical.toml --zip --vary planner.swingAngle=20,30 \
+      --vary executor.runCmd[1][0]=2000,3000 -o pairs.csv
+
+KEY is any key of the scenario file, a signal's point included:
+executor.runCmd[1][0] is the step of runCmd's second [step, value] point,
+executor.runCmd[1][1] its value. The grid is every combination, the first
+--vary slowest; --zip pairs the lists instead. A [sweep] table in the base
+(vary = ["KEY=...", ...], zip = true) gives the same; --vary replaces its entry
+for the same key. At most 1000000 runs without --force.
+
+One row per run: the varied values, the run summary of `swingref run
+--summary` (-1 for a step that never came), and the run's error, if it failed;
+a failed run does not stop the sweep. With limits, limitExceeded marks the
+runs that broke one. A CSV file is written row by row under a temporary name
+and renamed when complete; Ctrl-C stops between runs and commits the rows
+done, ending in a line "# incomplete: N of M runs" (a MAT-file is then not
+written).
+
+Exit status: 0 done (failed runs are rows); 1 the results could not be
+written; 2 bad usage or a bad base scenario; 3 a run exceeded a limit.)";
+
+std::vector<std::string> variationsOf(const sim::Scenario& base,
+                                      const std::vector<std::string>& commandLine) {
+  std::vector<std::string> texts = base.sweep.vary;
+  for (const std::string& text : commandLine) {
+    const std::string key = text.substr(0, text.find('='));
+    std::erase_if(texts, [&](const std::string& t) { return t.substr(0, t.find('=')) == key; });
+    texts.push_back(text);
+  }
+  return texts;
+}
+
+sweep::Grid gridOf(const sim::Scenario& base, const SweepCommandOptions& options) {
+  std::vector<sweep::Variation> variations;
+  for (const std::string& text : variationsOf(base, options.vary))
+    variations.push_back(sweep::parseVariation(text));
+  return sweep::Grid(std::move(variations), options.zip || base.sweep.zip);
+}
+
+// Counts the runs that broke a limit, as they are written.
+class LimitCount final : public sweep::ResultsWriter {
+ public:
+  explicit LimitCount(sweep::ResultsWriter& out) : out_(out) {}
+  void begin(const sweep::Grid& grid) override { out_.begin(grid); }
+  void row(std::span<const sweep::GridValue> values, const sweep::RunOutcome& outcome) override {
+    if (outcome.error.empty() && outcome.figures.limitStep >= 0) ++broken_;
+    if (!outcome.error.empty()) ++failed_;
+    out_.row(values, outcome);
+  }
+  void finish(int64_t done, int64_t planned) override { out_.finish(done, planned); }
+  int64_t broken() const noexcept { return broken_; }
+  int64_t failed() const noexcept { return failed_; }
+
+ private:
+  sweep::ResultsWriter& out_;
+  int64_t broken_ = 0;
+  int64_t failed_ = 0;
+};
+
+struct SweepOutcome {
+  int64_t done = 0;
+  int64_t planned = 0;
+  int64_t broken = 0;
+  int64_t failed = 0;
+  bool wroteFile = false;
+};
+
+SweepOutcome sweepOnce(const SweepCommandOptions& options) {
+  const std::string text = sim::readScenarioFileText(options.base);
+  sweep::SweepBase base{sim::parseScenarioTable(text, options.base), options.base};
+  const sim::Scenario scenario = sim::readScenarioTable(base.table, base.source);
+  const sweep::Grid grid = gridOf(scenario, options);
+  sweep::checkRunCount(grid, options.force);
+  if (!options.traces.empty() && !std::filesystem::is_directory(options.traces))
+    throw UsageError("--traces " + options.traces + ": not a directory");
+  const sweep::ResultsFormat format = sweep::resultsFormatOf(options.output);
+  if (format == sweep::ResultsFormat::mat &&
+      sim::locateOutput(options.output).kind != sim::OutputPlace::Kind::file &&
+      isatty(STDOUT_FILENO))
+    throw UsageError("a MAT-file is not for a terminal: give -o FILE.mat");
+  sweep::SweepOptions run;
+  run.jobs = options.jobs;
+  run.tracesDir = options.traces;
+  if (!options.modulePath.empty())
+    run.modulePath = sim::ModulePath(options.modulePath.begin(), options.modulePath.end());
+  run.limits = chooseLimits(scenario, options.summary.limits);
+  std::optional<sim::ProgressMeter> progress;
+  if (!options.quiet && isatty(STDERR_FILENO) == 1)
+    progress.emplace(STDERR_FILENO, grid.runs(), sim::ProgressMeter::kRuns);
+  run.progress = [&](int64_t done) {
+    if (progress && done > 0) progress->tick(done - 1);
+  };
+  const std::unique_ptr<sweep::ResultsWriter> writer =
+      sweep::makeResultsWriter(options.output, format);
+  LimitCount counted(*writer);
+  SweepOutcome outcome;
+  outcome.planned = grid.runs();
+  outcome.done = sweep::runSweep(base, grid, run, counted);
+  if (progress) progress->hide();
+  outcome.broken = counted.broken();
+  outcome.failed = counted.failed();
+  outcome.wroteFile = outcome.done == outcome.planned || format == sweep::ResultsFormat::csv;
+  return outcome;
+}
+
+std::string nameOf(const std::string& output) {
+  return output.empty() || output == "-" ? "standard output" : output;
+}
+
+}  // namespace
+
+CLI::App* addSweepCommand(CLI::App& app, SweepCommandOptions& options) {
+  CLI::App* sweep = app.add_subcommand(
+      "sweep", "Run every variation of a scenario and write one summary row per run");
+  sweep->add_option("BASE", options.base, "The base scenario (TOML)")
+      ->type_name("FILE")
+      ->required();
+  sweep
+      ->add_option("--vary", options.vary,
+                   "KEY=START:STOP:STEP or KEY=v1,v2,...; repeat it for more keys")
+      ->type_name("KEY=VALUES")
+      ->allow_extra_args(false);
+  sweep->add_flag("--zip", options.zip, "Pair the lists (all of one length) instead of the grid");
+  sweep->add_option("-j,--jobs", options.jobs, "Worker threads (default: one per core)")
+      ->type_name("N")
+      ->check(CLI::PositiveNumber);
+  sweep
+      ->add_option("-o,--output", options.output,
+                   "Results file (default: standard output, CSV); a .mat name writes a MAT-file")
+      ->type_name("FILE");
+  sweep
+      ->add_option("--traces", options.traces,
+                   "Also write each run's trace to DIR/run-NNNNNN.csv (NNNNNN the row's index)")
+      ->type_name("DIR");
+  sweep->add_flag("--force", options.force, "Run a sweep of more than 1000000 runs");
+  sweep->add_flag("-q,--quiet", options.quiet, "No progress line on the terminal");
+  sweep
+      ->add_option("--module-path", options.modulePath,
+                   "Directory searched for NAME.mexa64 modules; repeat it for more")
+      ->type_name("DIR")
+      ->allow_extra_args(false);
+  addLimitOption(*sweep, options.summary);
+  sweep->footer(kSweepFooter);
+  return sweep;
+}
+
+int runSweepCommand(const SweepCommandOptions& options) {
+  sim::catchInterrupts();
+  SweepOutcome outcome;
+  std::string message;
+  int status = kExitOk;
+  try {
+    outcome = sweepOnce(options);
+  } catch (const sim::ScenarioError& error) {
+    status = kExitUsage;
+    message = error.what();
+  } catch (const sweep::GridError& error) {
+    status = kExitUsage;
+    message = error.what();
+  } catch (const UsageError& error) {
+    status = kExitUsage;
+    message = error.what();
+  } catch (const sim::Interrupted&) {
+  } catch (const sim::SimError& error) {
+    status = kExitFailed;
+    message = error.what();
+  }
+  if (const int signal = sim::interruptSignal(); signal != 0) {
+    if (signal != SIGPIPE) {
+      const std::string what = outcome.done > 0 && outcome.wroteFile
+                                   ? ": the results of the first " + std::to_string(outcome.done) +
+                                         " of " + std::to_string(outcome.planned) +
+                                         " runs were written to " + nameOf(options.output) +
+                                         ", marked incomplete"
+                                   : ": the sweep is incomplete and no results were written";
+      reportError(sim::Interrupted(signal).what() + what);
+    }
+    sim::endBySignal(signal);
+  }
+  if (!message.empty()) {
+    reportError(message);
+    return status;
+  }
+  if (outcome.failed > 0)
+    std::fprintf(stderr, "swingref: %lld of %lld runs failed; their rows give the error\n",
+                 static_cast<long long>(outcome.failed), static_cast<long long>(outcome.planned));
+  if (outcome.broken == 0) return kExitOk;
+  std::fprintf(stderr, "swingref: %lld of %lld runs exceeded a limit (limitExceeded)\n",
+               static_cast<long long>(outcome.broken), static_cast<long long>(outcome.planned));
+  return kExitLimit;
+}
+
+}  // namespace swingref::cli

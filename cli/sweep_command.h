@@ -1,0 +1,28 @@
+// `swingref sweep`: a parameter study over a base scenario.
+#pragma once
+
+#include <CLI/CLI.hpp>
+#include <string>
+#include <vector>
+
+#include "cli/summary_options.h"
+
+namespace swingref::cli {
+
+struct SweepCommandOptions {
+  std::string base;
+  std::vector<std::string> vary;  // KEY=START:STOP:STEP or KEY=v1,v2,...
+  bool zip = false;
+  int jobs = 0;  // 0: one per core
+  std::string output;
+  std::string traces;
+  bool force = false;
+  bool quiet = false;
+  std::vector<std::string> modulePath;
+  SummaryOptions summary;  // its limits; no --summary
+};
+
+CLI::App* addSweepCommand(CLI::App& app, SweepCommandOptions& options);
+int runSweepCommand(const SweepCommandOptions& options);
+
+}  // namespace swingref::cli

@@ -1,0 +1,200 @@
+#include "output/run_summary.h"
+
+#include <algorithm>
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+#include "executor/executor_phase.h"
+#include "planner/plan_counts.h"
+#include "planner/plan_figures.h"
+#include "sim/sim_error.h"
+
+namespace swingref::sim {
+namespace {
+
+EndState endStateOf(const ExecutorState& st) noexcept {
+  if (isIdle(st)) return EndState::idle;
+  const AxisPhase a = axisPhase(st, AxisId::a);
+  const AxisPhase b = axisPhase(st, AxisId::b);
+  auto moves = [](AxisPhase p) { return p == AxisPhase::move || p == AxisPhase::returning; };
+  if (moves(a) || moves(b)) return EndState::moving;
+  if (st.holdMode() == 1 || (a == AxisPhase::hold && b == AxisPhase::hold))
+    return EndState::holding;
+  return EndState::running;
+}
+
+}  // namespace
+
+ParsedLimit parseLimit(std::string_view text) {
+  const size_t equals = text.find('=');
+  if (equals == std::string_view::npos) return {{}, "must be OUTPUT=BOUND, e.g. aVel=1.2"};
+  const std::string_view name = text.substr(0, equals);
+  const std::string_view value = text.substr(equals + 1);
+  const auto column = std::find(kOutputColumns.begin(), kOutputColumns.end(), name);
+  if (column == kOutputColumns.end())
+    return {{},
+            "unknown output '" + std::string(name) +
+                "': a limit is on aAcc, aVel, aPos, bAcc, bVel or bPos"};
+  double bound = 0.0;
+  const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), bound);
+  if (error != std::errc() || end != value.data() + value.size() || !(bound >= 0.0))
+    return {{},
+            "the bound of " + std::string(name) + " must be a number >= 0: " + std::string(value)};
+  return {{static_cast<int>(column - kOutputColumns.begin()), bound}, {}};
+}
+
+std::vector<Limit> scenarioLimits(std::span<const ScenarioLimit> limits) {
+  std::vector<Limit> out;
+  for (const ScenarioLimit& limit : limits) {
+    const auto column = std::find(kOutputColumns.begin(), kOutputColumns.end(), limit.output);
+    if (column == kOutputColumns.end())
+      throw ScenarioError("limits." + limit.output +
+                          ": unknown output: a limit is on aAcc, aVel, aPos, bAcc, bVel or bPos");
+    out.push_back({static_cast<int>(column - kOutputColumns.begin()), limit.bound});
+  }
+  return out;
+}
+
+void setPlanFigures(RunFigures& figures, std::span<const double, 16> plan,
+                    const double* plannerInputs) noexcept {
+  SwingPlan swingPlan;
+  std::copy_n(plan.begin(), 6, swingPlan.swingBreaks.begin());
+  std::copy_n(plan.begin() + 6, 6, swingPlan.swingAccels.begin());
+  std::copy_n(plan.begin() + 12, 4, swingPlan.strokeBreaks.begin());
+  figures.periodSamples = swingPlan.swingBreaks[5];
+  figures.rampSamples = swingPlan.strokeBreaks[1];
+  figures.strokeSamples = swingPlan.strokeBreaks[3];
+  figures.cycleMid = cycleMidOf(swingPlan.swingBreaks.data());
+  figures.bStartCount = bStartCountOf(swingPlan.swingBreaks.data());
+  if (plannerInputs == nullptr) {
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    figures.arcLength = figures.accel = figures.peakSpeed = nan;
+    figures.clamped = false;
+    figures.restPlan = std::all_of(plan.begin(), plan.end(), [](double v) { return v == 0.0; });
+    return;
+  }
+  const PlanFigures f = planFigures(swingPlan, plannerInputs[0], plannerInputs[1], plannerInputs[2],
+                                    plannerInputs[3]);
+  figures.arcLength = f.arcLength;
+  figures.accel = f.accel;
+  figures.peakSpeed = f.peakSpeed;
+  figures.clamped = f.clamped;
+  figures.restPlan = f.rest;
+}
+
+void RunSummary::begin(Model& model) {
+  Block& executor = model.executor();
+  if (executor.iwork().size() < kExecutorIWorkLength ||
+      executor.rwork().size() < kExecutorRWorkLength)
+    throw SimError(
+        "summary: " + executor.blockPath() + " has " + std::to_string(executor.iwork().size()) +
+        " IWork and " + std::to_string(executor.rwork().size()) +
+        " RWork slots; the phases are read from the executor's " +
+        std::to_string(kExecutorIWorkLength) + " and " + std::to_string(kExecutorRWorkLength));
+  begin(model.sampleRate());
+  model_ = &model;
+}
+
+void RunSummary::begin(double sampleRate) noexcept {
+  model_ = nullptr;
+  sampleRate_ = sampleRate;
+  figures_ = RunFigures{};
+  XXH3_64bits_reset(&digest_);
+  pendingSteps_ = 0;
+  last_.fill(0);  // the outputs start at +0.0
+  stillFrom_ = -1;
+  idleFrom_ = 0;
+  wasIdle_ = true;
+}
+
+void RunSummary::observe(int64_t step) noexcept {
+  if (step == 0) notePlan();
+  Block& executor = model_->executor();
+  const ExecutorState st(executor.iwork().data(), executor.rwork().data());
+  record(step, std::span<const double, 6>(model_->outputs().first<6>()), st);
+}
+
+void RunSummary::notePlan() noexcept {
+  const std::span<const double, 16> plan(model_->planInputs().first<16>());
+  Block* planner = model_->planner();
+  setPlanFigures(figures_, plan, planner != nullptr ? planner->inputValues().data() : nullptr);
+}
+
+void RunSummary::record(int64_t step, std::span<const double, 6> outputs,
+                        const ExecutorState& st) noexcept {
+  for (size_t i = 0; i < 6; ++i) {
+    Peak& peak = figures_.peaks[i];
+    const double magnitude = std::fabs(outputs[i]);
+    if (magnitude > peak.value || peak.step < 0) {
+      if (!std::isnan(magnitude)) peak = {magnitude, step};
+    }
+  }
+  noteDigest(outputs);
+  noteLimits(step, outputs);
+  const bool idle = isIdle(st);
+  noteStill(step, outputs, idle);
+  if (idle && !wasIdle_) idleFrom_ = step;
+  wasIdle_ = idle;
+  const AxisPhase a = axisPhase(st, AxisId::a);
+  const AxisPhase b = axisPhase(st, AxisId::b);
+  if (figures_.firstSwing < 0 && (a == AxisPhase::swing || b == AxisPhase::swing))
+    figures_.firstSwing = step;
+  if (figures_.firstHold < 0 && a == AxisPhase::hold && b == AxisPhase::hold)
+    figures_.firstHold = step;
+  figures_.aFinalPos = outputs[2];
+  figures_.bFinalPos = outputs[5];
+  figures_.endState = endStateOf(st);
+  figures_.steps = step + 1;
+}
+
+// A NaN output breaks every limit on it: it is not within any bound.
+void RunSummary::noteLimits(int64_t step, std::span<const double, 6> outputs) noexcept {
+  if (figures_.limitStep >= 0) return;
+  for (const Limit& limit : limits_) {
+    const double value = outputs[static_cast<size_t>(limit.output)];
+    if (std::fabs(value) <= limit.bound) continue;
+    figures_.limitStep = step;
+    figures_.limitOutput = limit.output;
+    figures_.limitValue = value;
+    figures_.limitBound = limit.bound;
+    return;
+  }
+}
+
+void RunSummary::noteStill(int64_t step, std::span<const double, 6> outputs, bool idle) noexcept {
+  bool changed = false;
+  for (size_t i = 0; i < 6; ++i) {
+    const uint64_t bits = std::bit_cast<uint64_t>(outputs[i]);
+    changed = changed || bits != last_[i];
+    last_[i] = bits;
+  }
+  if (changed || idle) {
+    stillFrom_ = -1;
+    return;
+  }
+  if (stillFrom_ < 0) stillFrom_ = step;
+  const int64_t length = step - stillFrom_ + 1;
+  if (length > figures_.longestStill) {
+    figures_.longestStill = length;
+    figures_.longestStillFrom = stillFrom_;
+  }
+}
+
+void RunSummary::noteDigest(std::span<const double, 6> outputs) noexcept {
+  std::copy(outputs.begin(), outputs.end(), pending_.begin() + 6 * pendingSteps_);
+  if (++pendingSteps_ < kDigestSteps) return;
+  XXH3_64bits_update(&digest_, pending_.data(), sizeof pending_);
+  pendingSteps_ = 0;
+}
+
+void RunSummary::finish() noexcept {
+  XXH3_64bits_update(&digest_, pending_.data(), pendingSteps_ * 6 * sizeof(double));
+  pendingSteps_ = 0;
+  figures_.digest = XXH3_64bits_digest(&digest_);
+  figures_.lastIdle = wasIdle_ ? idleFrom_ : -1;
+  figures_.longestStillSeconds = static_cast<double>(figures_.longestStill) / sampleRate_;
+}
+
+}  // namespace swingref::sim

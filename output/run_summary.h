@@ -1,0 +1,139 @@
+// The figures of a whole run, gathered step by step without keeping the trace:
+// the plan, the peaks of each output, when the run first swings, first holds
+// and last becomes idle, how it ends, its longest stall, a digest of its
+// outputs, and the first step that breaks a limit.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#define XXH_STATIC_LINKING_ONLY  // the state as a member: no allocation
+#include <xxhash.h>
+
+#include "executor/executor_state.h"
+#include "sim/model.h"
+#include "sim/scenario.h"
+
+namespace swingref::sim {
+
+// The six executor outputs, in the order of the trace's columns.
+inline constexpr std::array<std::string_view, 6> kOutputColumns = {"aAcc", "aVel", "aPos",
+                                                                   "bAcc", "bVel", "bPos"};
+
+// |output| may not exceed bound.
+struct Limit {
+  int output;  // index into kOutputColumns
+  double bound;
+};
+
+// "aVel=1.2": the limit, or a message saying what is wrong with the text.
+struct ParsedLimit {
+  Limit limit{};
+  std::string error;  // empty when the text is a limit
+};
+ParsedLimit parseLimit(std::string_view text);
+
+// The scenario's [limits] as limits; ScenarioError naming an unknown output.
+std::vector<Limit> scenarioLimits(std::span<const ScenarioLimit> limits);
+
+enum class EndState : uint8_t { idle, running, holding, moving };
+inline constexpr std::array<const char*, 4> kEndStateNames = {"idle", "running", "holding",
+                                                              "moving"};
+
+struct Peak {
+  double value = 0.0;  // the largest |output|; NaN samples are not counted
+  int64_t step = -1;   // the first step at which it was reached; -1 before any step
+};
+
+struct RunFigures {
+  int64_t steps = 0;
+  // The plan on the executor's inputs after step 0, and the planner inputs it
+  // was made from (NaN figures without a planner block).
+  double periodSamples = 0.0;
+  double rampSamples = 0.0;
+  double strokeSamples = 0.0;
+  int64_t cycleMid = 0;
+  int64_t bStartCount = 0;
+  double arcLength = 0.0;
+  double accel = 0.0;
+  double peakSpeed = 0.0;
+  bool clamped = false;
+  bool restPlan = false;
+  std::array<Peak, 6> peaks{};  // per output, kOutputColumns' order
+  int64_t firstSwing = -1;      // first step after which an axis swings
+  int64_t firstHold = -1;       // first step after which both axes stand on the circle
+  int64_t lastIdle = -1;        // the step from which the block is idle to the end; -1: not idle
+  double aFinalPos = 0.0;
+  double bFinalPos = 0.0;
+  EndState endState = EndState::idle;
+  int64_t longestStill = 0;  // most consecutive steps, not idle, with no output changed
+  int64_t longestStillFrom = -1;
+  double longestStillSeconds = 0.0;
+  // XXH3-64 of the outputs' bytes, step after step, as the host holds them
+  // (little-endian doubles): xxh3_64 of the trace's six output columns
+  // interleaved row by row.
+  uint64_t digest = 0;
+  // The first step at which an output broke its limit (the first limit listed
+  // when several break at that step); -1 when none did.
+  int64_t limitStep = -1;
+  int limitOutput = -1;
+  double limitValue = 0.0;
+  double limitBound = 0.0;
+};
+
+// Gathers RunFigures from a run, one step at a time. Allocates nothing per step.
+class RunSummary {
+ public:
+  explicit RunSummary(std::vector<Limit> limits = {}) : limits_(std::move(limits)) {}
+
+  // After model.start(). SimError when the executor lacks the slots its
+  // phases are read from.
+  void begin(Model& model);
+  // After each step of the model.
+  void observe(int64_t step) noexcept;
+  // After the last step.
+  void finish() noexcept;
+
+  // The same gathering without a model (a recorded trace): the outputs and
+  // the executor's record after step `step`. begin(sampleRate) instead of
+  // begin(model); the plan figures stay as they are.
+  void begin(double sampleRate) noexcept;
+  void record(int64_t step, std::span<const double, 6> outputs, const ExecutorState& st) noexcept;
+
+  const RunFigures& figures() const noexcept { return figures_; }
+  RunFigures& figures() noexcept { return figures_; }
+
+ private:
+  void notePlan() noexcept;
+  void noteLimits(int64_t step, std::span<const double, 6> outputs) noexcept;
+  void noteStill(int64_t step, std::span<const double, 6> outputs, bool idle) noexcept;
+  void noteDigest(std::span<const double, 6> outputs) noexcept;
+
+  // Steps of outputs gathered before they are hashed: a hash call per step
+  // would cost more than the step.
+  static constexpr size_t kDigestSteps = 128;
+
+  std::vector<Limit> limits_;
+  Model* model_ = nullptr;
+  double sampleRate_ = 0.0;
+  RunFigures figures_;
+  std::array<uint64_t, 6> last_{};  // the bits of the outputs before this step
+  int64_t stillFrom_ = -1;          // first step of the current stall; -1: none
+  int64_t idleFrom_ = 0;            // first step of the current idle stretch
+  bool wasIdle_ = true;             // the record before step 0 is zeroed: idle
+  XXH3_state_t digest_;
+  std::array<double, 6 * kDigestSteps> pending_{};
+  size_t pendingSteps_ = 0;
+};
+
+// The plan figures of a plan (swingBreaks, swingAccels, strokeBreaks) and of
+// the four planner inputs it was made from; nullptr for a model without a
+// planner block, whose input figures are then NaN.
+void setPlanFigures(RunFigures& figures, std::span<const double, 16> plan,
+                    const double* plannerInputs) noexcept;
+
+}  // namespace swingref::sim

@@ -1,0 +1,176 @@
+#include "output/summary_fields.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "output/number_format.h"
+
+namespace swingref::sim {
+namespace {
+
+using K = FieldKind;
+
+constexpr std::array<SummaryField, kSummaryFieldCount> kFields = {{
+    {"steps", K::integer},
+    {"periodSamples", K::real},
+    {"rampSamples", K::real},
+    {"strokeSamples", K::real},
+    {"cycleMid", K::integer},
+    {"bStartCount", K::integer},
+    {"arcLength", K::real},
+    {"accel", K::real},
+    {"peakSpeed", K::real},
+    {"clamped", K::flag},
+    {"restPlan", K::flag},
+    {"aAccPeak", K::real},
+    {"aAccPeakStep", K::integer},
+    {"aVelPeak", K::real},
+    {"aVelPeakStep", K::integer},
+    {"aPosPeak", K::real},
+    {"aPosPeakStep", K::integer},
+    {"bAccPeak", K::real},
+    {"bAccPeakStep", K::integer},
+    {"bVelPeak", K::real},
+    {"bVelPeakStep", K::integer},
+    {"bPosPeak", K::real},
+    {"bPosPeakStep", K::integer},
+    {"firstSwing", K::integer},
+    {"firstHold", K::integer},
+    {"lastIdle", K::integer},
+    {"aFinalPos", K::real},
+    {"bFinalPos", K::real},
+    {"endState", K::text},
+    {"longestStill", K::integer},
+    {"longestStillFrom", K::integer},
+    {"longestStillSeconds", K::real},
+    {"digest", K::text},
+    {"limitExceeded", K::flag},
+    {"limitOutput", K::text},
+    {"limitStep", K::integer},
+    {"limitValue", K::real},
+}};
+
+SummaryCell integerCell(int64_t v) noexcept { return {K::integer, v}; }
+SummaryCell flagCell(bool v) noexcept { return {K::flag, v ? 1 : 0}; }
+SummaryCell realCell(double v) noexcept { return {K::real, 0, v}; }
+SummaryCell textCell(const char* text) noexcept {
+  SummaryCell cell{K::text};
+  std::strncpy(cell.text.data(), text, cell.text.size() - 1);
+  return cell;
+}
+
+// A real as TOML and JSON read it back as a float: "2" becomes "2.0".
+std::string floatText(double x) {
+  std::string text = formatReal(x);
+  if (text.find_first_of(".eEn") == std::string::npos) text += ".0";
+  return text;
+}
+
+std::string cellText(const SummaryCell& cell, SummaryFormat format) {
+  switch (cell.kind) {
+    case K::integer:
+      return std::to_string(cell.integer);
+    case K::flag:
+      if (format == SummaryFormat::text) return cell.integer != 0 ? "yes" : "no";
+      return cell.integer != 0 ? "true" : "false";
+    case K::real:
+      if (format == SummaryFormat::text) return formatReal(cell.real);
+      if (format == SummaryFormat::json && !std::isfinite(cell.real)) return "null";
+      return floatText(cell.real);
+    case K::text:
+      if (format == SummaryFormat::text) return cell.text[0] == 0 ? "-" : cell.text.data();
+      return '"' + std::string(cell.text.data()) + '"';  // names and hex digits only
+  }
+  return {};
+}
+
+}  // namespace
+
+const std::array<SummaryField, kSummaryFieldCount>& summaryFields() noexcept { return kFields; }
+
+void summaryCells(const RunFigures& f,
+                  std::array<SummaryCell, kSummaryFieldCount>& cells) noexcept {
+  SummaryCell* c = cells.data();
+  *c++ = integerCell(f.steps);
+  *c++ = realCell(f.periodSamples);
+  *c++ = realCell(f.rampSamples);
+  *c++ = realCell(f.strokeSamples);
+  *c++ = integerCell(f.cycleMid);
+  *c++ = integerCell(f.bStartCount);
+  *c++ = realCell(f.arcLength);
+  *c++ = realCell(f.accel);
+  *c++ = realCell(f.peakSpeed);
+  *c++ = flagCell(f.clamped);
+  *c++ = flagCell(f.restPlan);
+  for (const Peak& peak : f.peaks) {
+    *c++ = realCell(peak.value);
+    *c++ = integerCell(peak.step);
+  }
+  *c++ = integerCell(f.firstSwing);
+  *c++ = integerCell(f.firstHold);
+  *c++ = integerCell(f.lastIdle);
+  *c++ = realCell(f.aFinalPos);
+  *c++ = realCell(f.bFinalPos);
+  *c++ = textCell(kEndStateNames[static_cast<size_t>(f.endState)]);
+  *c++ = integerCell(f.longestStill);
+  *c++ = integerCell(f.longestStillFrom);
+  *c++ = realCell(f.longestStillSeconds);
+  char digest[17];
+  std::snprintf(digest, sizeof digest, "%016llx", static_cast<unsigned long long>(f.digest));
+  *c++ = textCell(digest);
+  const bool broken = f.limitStep >= 0;
+  *c++ = flagCell(broken);
+  *c++ = textCell(broken ? kOutputColumns[static_cast<size_t>(f.limitOutput)].data() : "");
+  *c++ = integerCell(f.limitStep);
+  *c++ = realCell(broken ? f.limitValue : 0.0);
+}
+
+SummaryFormat summaryFormatOf(const std::string& path) {
+  std::string lower(path);
+  std::transform(lower.begin(), lower.end(), lower.begin(),
+                 [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
+  auto endsWith = [&](const char* suffix) {
+    const size_t n = std::strlen(suffix);
+    return lower.size() >= n && lower.compare(lower.size() - n, n, suffix) == 0;
+  };
+  if (endsWith(".toml")) return SummaryFormat::toml;
+  if (endsWith(".json")) return SummaryFormat::json;
+  return SummaryFormat::text;
+}
+
+std::string formatSummary(const RunFigures& figures, SummaryFormat format) {
+  std::array<SummaryCell, kSummaryFieldCount> cells;
+  summaryCells(figures, cells);
+  size_t width = 0;
+  for (const SummaryField& field : kFields) width = std::max(width, std::strlen(field.name));
+  std::string out = format == SummaryFormat::json ? "{\n" : "";
+  for (size_t i = 0; i < kSummaryFieldCount; ++i) {
+    const std::string name = kFields[i].name;
+    const std::string value = cellText(cells[i], format);
+    switch (format) {
+      case SummaryFormat::text:
+        out += name + std::string(width + 2 - name.size(), ' ') + value + '\n';
+        break;
+      case SummaryFormat::toml:
+        out += name + " = " + value + '\n';
+        break;
+      case SummaryFormat::json:
+        out += "  \"" + name + "\": " + value + (i + 1 < kSummaryFieldCount ? ",\n" : "\n");
+        break;
+    }
+  }
+  if (format == SummaryFormat::json) out += "}\n";
+  return out;
+}
+
+std::string describeLimitBreak(const RunFigures& f, double sampleRate) {
+  return std::string(kOutputColumns[static_cast<size_t>(f.limitOutput)]) + " " +
+         formatReal(f.limitValue) + " exceeds its limit " + formatReal(f.limitBound) + " at step " +
+         std::to_string(f.limitStep) + " (t " +
+         formatReal(static_cast<double>(f.limitStep) / sampleRate) + " s)";
+}
+
+}  // namespace swingref::sim

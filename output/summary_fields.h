@@ -1,0 +1,47 @@
+// The figures of a run summary by name, in the one order every face uses: the
+// lines of `swingref run --summary`, its TOML and JSON, the columns of a sweep's
+// results and the keys of the Python summary.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "output/run_summary.h"
+
+namespace swingref::sim {
+
+enum class FieldKind : uint8_t { integer, real, flag, text };
+
+struct SummaryField {
+  const char* name;
+  FieldKind kind;
+};
+
+struct SummaryCell {
+  FieldKind kind;
+  int64_t integer = 0;  // integer and flag (0 or 1)
+  double real = 0.0;
+  std::array<char, 24> text{};  // NUL-terminated
+};
+
+inline constexpr size_t kSummaryFieldCount = 37;
+const std::array<SummaryField, kSummaryFieldCount>& summaryFields() noexcept;
+
+// The figures as cells, in summaryFields()' order. Allocates nothing.
+void summaryCells(const RunFigures& figures,
+                  std::array<SummaryCell, kSummaryFieldCount>& cells) noexcept;
+
+// How a run summary is written.
+enum class SummaryFormat { text, toml, json };
+
+// .toml and .json (in any case) by extension, anything else one line per figure.
+SummaryFormat summaryFormatOf(const std::string& path);
+
+// The whole summary in that format, ending in a newline.
+std::string formatSummary(const RunFigures& figures, SummaryFormat format);
+
+// "aVel 1.2566 exceeds its limit 1.2 at step 1234 (t 12.34 s)".
+std::string describeLimitBreak(const RunFigures& figures, double sampleRate);
+
+}  // namespace swingref::sim

@@ -1,0 +1,238 @@
+// The run summary and the parameter study for the Python package: the same
+// figures, rows and runner as `swingref run --summary` and `swingref sweep`.
+// Sweeps run in threads of their own with the GIL released; a range of the
+// grid's runs can be run alone, which is how a Dask cluster shares a study.
+#include "python/sweep_bindings.h"
+
+#include <pybind11/numpy.h>
+#include <pybind11/stl.h>
+
+#include <algorithm>
+#include <array>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "executor/executor_state.h"
+#include "output/run_model.h"
+#include "output/run_summary.h"
+#include "output/summary_fields.h"
+#include "sim/model.h"
+#include "sim/scenario_table.h"
+#include "sim/sim_error.h"
+#include "sweep/grid.h"
+#include "sweep/sweep_runner.h"
+
+namespace py = pybind11;
+
+namespace swingref::python {
+namespace {
+
+std::vector<sim::Limit> limitsOf(const std::vector<std::string>& texts) {
+  std::vector<sim::Limit> limits;
+  for (const std::string& text : texts) {
+    const sim::ParsedLimit parsed = sim::parseLimit(text);
+    if (!parsed.error.empty()) throw sim::ScenarioError("limit " + text + ": " + parsed.error);
+    limits.push_back(parsed.limit);
+  }
+  return limits;
+}
+
+// The scenario's [limits], each replaced by a given limit on the same output,
+// as the command line chooses them.
+std::vector<sim::Limit> limitsOf(const sim::Scenario& scenario,
+                                 const std::vector<std::string>& texts) {
+  std::vector<sim::Limit> limits = sim::scenarioLimits(scenario.limits);
+  for (const sim::Limit& given : limitsOf(texts)) {
+    std::erase_if(limits, [&](const sim::Limit& l) { return l.output == given.output; });
+    limits.push_back(given);
+  }
+  return limits;
+}
+
+py::object cellObject(const sim::SummaryCell& cell) {
+  switch (cell.kind) {
+    case sim::FieldKind::integer:
+    case sim::FieldKind::flag:
+      return py::int_(cell.integer);
+    case sim::FieldKind::real:
+      return py::float_(cell.real);
+    case sim::FieldKind::text:
+      return py::str(cell.text.data());
+  }
+  return py::none();
+}
+
+py::dict figuresDict(const sim::RunFigures& figures) {
+  std::array<sim::SummaryCell, sim::kSummaryFieldCount> cells;
+  sim::summaryCells(figures, cells);
+  py::dict out;
+  for (size_t i = 0; i < cells.size(); ++i)
+    out[py::str(sim::summaryFields()[i].name)] = cellObject(cells[i]);
+  return out;
+}
+
+// The summary of a recorded trace: its outputs (rows x 6), the executor's
+// IWork and RWork (rows x slots) and, when recorded, the plan inputs of its
+// first row.
+py::dict summarizeTrace(py::array_t<double, py::array::c_style | py::array::forcecast> outputs,
+                        py::array_t<int32_t, py::array::c_style | py::array::forcecast> iwork,
+                        py::array_t<double, py::array::c_style | py::array::forcecast> rwork,
+                        std::optional<std::vector<double>> plan, double sampleRate,
+                        const std::vector<std::string>& limits) {
+  const py::ssize_t rows = outputs.shape(0);
+  if (outputs.ndim() != 2 || outputs.shape(1) != 6 || iwork.ndim() != 2 || rwork.ndim() != 2 ||
+      iwork.shape(0) != rows || rwork.shape(0) != rows || iwork.shape(1) < kExecutorIWorkLength ||
+      rwork.shape(1) < kExecutorRWorkLength)
+    throw sim::SimError("summary: the trace needs the six outputs and the executor's state");
+  sim::RunSummary summary(limitsOf(limits));
+  summary.begin(sampleRate);
+  if (plan && plan->size() == 16)
+    sim::setPlanFigures(summary.figures(), std::span<const double, 16>(plan->data(), 16), nullptr);
+  ExecutorRecord record;
+  for (py::ssize_t r = 0; r < rows; ++r) {
+    std::copy_n(iwork.data(r, 0), kExecutorIWorkLength, record.iw.begin());
+    std::copy_n(rwork.data(r, 0), kExecutorRWorkLength, record.rw.begin());
+    summary.record(r, std::span<const double, 6>(outputs.data(r, 0), 6), record.state());
+  }
+  summary.finish();
+  return figuresDict(summary.figures());
+}
+
+py::dict summarizeScenario(const std::string& text, const std::string& source,
+                           const std::vector<std::string>& limits,
+                           const std::vector<std::string>& modulePath) {
+  const sim::Scenario scenario = sim::parseScenario(text, source);
+  sim::ModelOptions options;
+  options.modulePath = sim::ModulePath(modulePath.begin(), modulePath.end());
+  const std::unique_ptr<sim::Model> model = sim::Model::build(scenario, options);
+  sim::RunSummary summary(limitsOf(scenario, limits));
+  struct NoTrace final : sim::TraceSink {
+    bool begin(const std::vector<sim::TraceColumn>&) override { return true; }
+    bool row(int64_t, double) noexcept override { return true; }
+    void finish() override {}
+    std::string error() const override { return {}; }
+  } none;
+  sim::RunControls controls;
+  controls.summary = &summary;
+  {
+    py::gil_scoped_release release;
+    sim::runModel(*model, none, {}, controls);
+  }
+  return figuresDict(summary.figures());
+}
+
+// Rows kept column by column until the sweep returns.
+class ColumnCollector final : public sweep::ResultsWriter {
+ public:
+  void begin(const sweep::Grid& grid) override {
+    values_.assign(grid.variations().size(), {});
+    integerKey_.clear();
+    for (const sweep::Variation& v : grid.variations()) integerKey_.push_back(v.integers());
+    cells_.assign(sim::kSummaryFieldCount, {});
+  }
+  void row(std::span<const sweep::GridValue> values, const sweep::RunOutcome& outcome) override {
+    for (size_t i = 0; i < values.size(); ++i) values_[i].push_back(values[i].number);
+    std::array<sim::SummaryCell, sim::kSummaryFieldCount> cells;
+    sim::summaryCells(outcome.figures, cells);
+    for (size_t i = 0; i < cells.size(); ++i) cells_[i].push_back(cells[i]);
+    errors_.push_back(outcome.error);
+  }
+  void finish(int64_t, int64_t) override {}
+
+  // Column name -> list, in the order of the CSV's columns; None where a failed run has no figure.
+  py::dict take(const sweep::Grid& grid) const {
+    py::dict out;
+    for (size_t i = 0; i < values_.size(); ++i) {
+      py::list column;
+      for (double v : values_[i])
+        column.append(integerKey_[i] ? py::object(py::int_(static_cast<int64_t>(v)))
+                                     : py::object(py::float_(v)));
+      out[py::str(grid.variations()[i].key)] = column;
+    }
+    for (size_t f = 0; f < cells_.size(); ++f) {
+      py::list column;
+      for (size_t r = 0; r < cells_[f].size(); ++r) {
+        const bool missing = !errors_[r].empty() || (cells_[f][r].kind == sim::FieldKind::text &&
+                                                     cells_[f][r].text[0] == 0);
+        column.append(missing ? py::none() : cellObject(cells_[f][r]));
+      }
+      out[py::str(sim::summaryFields()[f].name)] = column;
+    }
+    py::list errors;
+    for (const std::string& e : errors_)
+      errors.append(e.empty() ? py::object(py::none()) : py::str(e));
+    out["error"] = errors;
+    return out;
+  }
+
+ private:
+  std::vector<std::vector<double>> values_;
+  std::vector<bool> integerKey_;
+  std::vector<std::vector<sim::SummaryCell>> cells_;
+  std::vector<std::string> errors_;
+};
+
+sweep::Grid gridOf(const sim::Scenario& base, const std::vector<std::string>& vary, bool zip) {
+  std::vector<sweep::Variation> variations;
+  for (const std::string& text : vary.empty() ? base.sweep.vary : vary)
+    variations.push_back(sweep::parseVariation(text));
+  return sweep::Grid(std::move(variations), zip || base.sweep.zip);
+}
+
+// The runs first..first+count-1 of the grid (count -1: all), as columns.
+py::dict sweepRuns(const std::string& text, const std::string& source,
+                   const std::vector<std::string>& vary, bool zip, int jobs,
+                   const std::vector<std::string>& limits,
+                   const std::vector<std::string>& modulePath, int64_t first, int64_t count,
+                   bool force) {
+  sweep::SweepBase base{sim::parseScenarioTable(text, source), source};
+  const sim::Scenario scenario = sim::readScenarioTable(base.table, source);
+  const sweep::Grid grid = gridOf(scenario, vary, zip);
+  sweep::checkRunCount(grid, force);
+  sweep::SweepOptions options;
+  options.jobs = jobs;
+  options.modulePath = sim::ModulePath(modulePath.begin(), modulePath.end());
+  options.limits = limitsOf(scenario, limits);
+  options.firstRun = first;
+  options.runCount = count;
+  bool interrupted = false;
+  options.stopRequested = [&] {
+    py::gil_scoped_acquire gil;
+    interrupted = PyErr_CheckSignals() != 0;
+    return interrupted;
+  };
+  ColumnCollector rows;
+  {
+    py::gil_scoped_release release;
+    sweep::runSweep(base, grid, options, rows);
+  }
+  if (interrupted) throw py::error_already_set();
+  return rows.take(grid);
+}
+
+int64_t sweepRunCount(const std::string& text, const std::string& source,
+                      const std::vector<std::string>& vary, bool zip) {
+  const sim::Scenario scenario = sim::parseScenario(text, source);
+  return gridOf(scenario, vary, zip).runs();
+}
+
+}  // namespace
+
+void addSweepBindings(py::module_& m) {
+  py::register_exception<sweep::GridError>(m, "SweepError", PyExc_ValueError);
+  py::list fields;
+  for (const sim::SummaryField& field : sim::summaryFields()) fields.append(py::str(field.name));
+  m.attr("SUMMARY_FIELDS") = py::tuple(fields);
+  m.def("summarize_trace", &summarizeTrace, py::arg("outputs"), py::arg("iwork"), py::arg("rwork"),
+        py::arg("plan"), py::arg("sample_rate"), py::arg("limits"));
+  m.def("summarize_scenario", &summarizeScenario, py::arg("text"), py::arg("source"),
+        py::arg("limits"), py::arg("module_path"));
+  m.def("sweep_runs", &sweepRuns, py::arg("text"), py::arg("source"), py::arg("vary"),
+        py::arg("zip"), py::arg("jobs"), py::arg("limits"), py::arg("module_path"),
+        py::arg("first"), py::arg("count"), py::arg("force"));
+  m.def("sweep_run_count", &sweepRunCount, py::arg("text"), py::arg("source"), py::arg("vary"),
+        py::arg("zip"));
+}
+
+}  // namespace swingref::python

@@ -1,0 +1,54 @@
+"""The run summary: the figures of `swingref run --summary`, from a scenario
+(run here) or from a trace recorded with its state columns."""
+
+from collections.abc import Mapping
+
+import numpy as np
+
+from . import _swingref
+from ._phases import has_state
+from ._scenario import scenario_source
+
+OUTPUTS = ("aAcc", "aVel", "aPos", "bAcc", "bVel", "bPos")
+_PLAN_COLUMNS = ([f"swingBreaks{i}" for i in range(6)] + [f"swingAccels{i}" for i in range(6)]
+                 + [f"strokeBreaks{i}" for i in range(4)])
+
+
+def limit_texts(limits):
+    """{'aVel': 1.2} or ['aVel=1.2'] -> ['aVel=1.2'] (bounds written to read back exactly)."""
+    if limits is None:
+        return []
+    if isinstance(limits, Mapping):
+        return [f"{name}={float(bound)!r}" for name, bound in limits.items()]
+    return [str(text) for text in limits]
+
+
+def scenario_text(scenario):
+    """(TOML text, source name) of a scenario as simulate() takes it."""
+    file, text, source = scenario_source(scenario)
+    if file is not None:
+        with open(file, encoding="ascii", errors="surrogateescape") as f:
+            return f.read(), file
+    return text, source
+
+
+def is_trace(x):
+    return isinstance(x, Mapping) and "aPos" in x and hasattr(x["aPos"], "__len__")
+
+
+def summary_of_trace(trace, limits, sample_rate):
+    if not has_state(trace):
+        raise ValueError("summary: the trace needs the executor's state: simulate(..., state=True)")
+    outputs = np.column_stack([np.asarray(trace[name], dtype=np.float64) for name in OUTPUTS])
+    iwork = np.column_stack([np.asarray(trace[f"iw{i}"]) for i in range(_swingref.IWORK_LENGTH)])
+    rwork = np.column_stack([np.asarray(trace[f"rw{i}"]) for i in range(_swingref.RWORK_LENGTH)])
+    plan = None
+    if all(c in trace for c in _PLAN_COLUMNS) and len(outputs) > 0:
+        plan = [float(trace[c][0]) for c in _PLAN_COLUMNS]
+    if sample_rate is None:
+        t = np.asarray(trace["t"]) if "t" in trace else None
+        sample_rate = 1.0 / t[1] if t is not None and len(t) > 1 and t[1] > 0 else float("nan")
+    figures = _swingref.summarize_trace(outputs, iwork.astype(np.int32), rwork, plan,
+                                        float(sample_rate), limit_texts(limits))
+    figures["clamped"] = None  # a trace does not hold the planner's inputs
+    return figures

@@ -1,0 +1,147 @@
+"""summary() and sweep() give the command line's figures and tables; a Dask
+cluster of two worker processes gives the local table."""
+
+import io
+import json
+import math
+
+import pandas as pd
+import pytest
+
+import swingref
+from conftest import REPO, run_cli
+
+TYPICAL = REPO / "examples" / "typical.toml"
+SWEEP_EXAMPLES = [REPO / "examples" / "sweep_stop_timing.toml",
+                  REPO / "examples" / "sweep_envelope.toml"]
+
+
+def cli_table(*args):
+    result = run_cli("sweep", "-q", *args)
+    assert result.returncode in (0, 3), result.stderr
+    return pd.read_csv(io.StringIO(result.stdout), float_precision="round_trip")
+
+
+def same_figures(a, b):
+    for key in a:
+        x, y = a[key], b[key]
+        if isinstance(x, float) and math.isnan(x):
+            assert y is None or math.isnan(y), key
+        else:
+            assert x == y, (key, x, y)
+
+
+def test_summary_of_a_scenario_is_the_cli_summary(tmp_path):
+    result = run_cli("run", TYPICAL, "-o", "/dev/null", "--limit", "aVel=0.99",
+                     f"--summary={tmp_path / 's.json'}")
+    assert result.returncode == 3, result.stderr
+    cli = json.loads((tmp_path / "s.json").read_text())
+    figures = swingref.summary(TYPICAL, limits={"aVel": 0.99})
+    assert list(figures) == list(swingref.SUMMARY_FIELDS) == list(cli)
+    same_figures(figures, cli)
+    assert figures["limitOutput"] == "aVel" and figures["limitStep"] > 0
+
+
+@pytest.mark.parametrize("scenario", [TYPICAL, None], ids=["typical", "default"])
+def test_summary_of_a_trace_is_the_summary_of_its_run(scenario):
+    run = swingref.summary(scenario)
+    trace = swingref.summary(swingref.simulate(scenario, plan=True, state=True), sample_rate=100)
+    unknown = {"arcLength", "accel", "peakSpeed", "clamped"}  # the planner's inputs
+    same_figures({k: v for k, v in trace.items() if k not in unknown},
+                 {k: v for k, v in run.items() if k not in unknown})
+    assert trace["clamped"] is None
+    with pytest.raises(ValueError, match="state=True"):
+        swingref.summary(swingref.simulate(scenario))
+
+
+@pytest.mark.parametrize("example", SWEEP_EXAMPLES, ids=lambda p: p.stem)
+def test_every_sweep_example_is_the_cli_table(example):
+    table = swingref.sweep(example)
+    pd.testing.assert_frame_equal(table, cli_table(example), check_dtype=False)
+
+
+def test_vary_as_values_or_text_and_failed_runs():
+    as_lists = swingref.sweep(TYPICAL, vary={"planner.swingAngle": [20.0, 30.5],
+                                             "executor.runCmd[1][0]": [0, 3000]})
+    as_text = swingref.sweep(TYPICAL, vary=["planner.swingAngle=20.0,30.5",
+                                            "executor.runCmd[1][0]=0,3000"], jobs=2)
+    pd.testing.assert_frame_equal(as_lists, as_text)
+    cli = cli_table(TYPICAL, "--vary", "planner.swingAngle=20.0,30.5",
+                    "--vary", "executor.runCmd[1][0]=0,3000")
+    pd.testing.assert_frame_equal(as_lists, cli, check_dtype=False)
+    failed = as_lists[as_lists["error"].notna()]
+    assert list(failed["executor.runCmd[1][0]"]) == [0, 0]
+    assert failed["digest"].isna().all()
+
+
+def test_refusals():
+    with pytest.raises(swingref.SweepError, match="without --force"):
+        swingref.sweep(TYPICAL, vary={"steps": "1:2000000:1"})
+    with pytest.raises(swingref.SweepError, match="nothing to vary"):
+        swingref.sweep(TYPICAL)
+    with pytest.raises(TypeError):
+        swingref.sweep(TYPICAL, vary={"steps": ["x"]})
+
+
+@pytest.mark.filterwarnings("ignore::DeprecationWarning")  # tornado, inside distributed
+def test_a_dask_cluster_of_two_worker_processes_gives_the_local_table(monkeypatch):
+    distributed = pytest.importorskip("distributed")
+    monkeypatch.setattr(swingref._sweep, "RUNS_PER_TASK", 40)  # several tasks per worker
+    example = SWEEP_EXAMPLES[0]
+    with distributed.LocalCluster(n_workers=2, threads_per_worker=1, processes=True,
+                                  dashboard_address=None) as cluster, \
+            distributed.Client(cluster) as client:
+        table = swingref.sweep(example, client=client)
+        workers = client.run(lambda: True)
+    assert len(workers) == 2
+    pd.testing.assert_frame_equal(table, swingref.sweep(example))
+
+
+def test_plot_of_a_sweep(tmp_path):
+    import os
+    import subprocess
+    import sys
+    from conftest import PACKAGE_DIR
+
+    def plot(*args):
+        env = dict(os.environ, PYTHONPATH=str(PACKAGE_DIR.parent))
+        return subprocess.run([sys.executable, "-m", "swingref.plot", *map(str, args)],
+                              capture_output=True, text=True, env=env)
+
+    results = tmp_path / "envelope.csv"
+    assert run_cli("sweep", "-q", SWEEP_EXAMPLES[1], "--limit", "aVel=1.5", "-o",
+                   results).returncode == 3
+    heat = plot("--sweep", results, "--x", "planner.swingAngle", "--y", "planner.speedLimit",
+                "--metric", "aVelPeak", "-o", tmp_path / "heat.png")
+    assert heat.returncode == 0, heat.stderr
+    assert (tmp_path / "heat.png").read_bytes()[:4] == b"\x89PNG"
+    two_keys = plot("--sweep", results, "--x", "planner.swingAngle", "-o", tmp_path / "l.svg")
+    assert two_keys.returncode == 2 and "give it as --y" in two_keys.stderr
+    stops = tmp_path / "stops.csv"
+    assert run_cli("sweep", "-q", SWEEP_EXAMPLES[0], "-o", stops).returncode == 0
+    line = plot("--sweep", stops, "--x", "executor.runCmd[1][0]", "--metric", "lastIdle",
+                "--limit", "9000", "-o", tmp_path / "line.svg")
+    assert line.returncode == 0, line.stderr
+    assert b"<svg" in (tmp_path / "line.svg").read_bytes()
+    bad = plot("--sweep", results, "--x", "planner.swingAngle", "--metric", "speed",
+               "-o", tmp_path / "bad.png")
+    assert bad.returncode == 2 and "'speed' is not a column" in bad.stderr
+    assert not (tmp_path / "bad.png").exists()
+
+
+def test_mat_results_hold_the_table_as_numbers(tmp_path):
+    scipy_io = pytest.importorskip("scipy.io")
+    vary = ["planner.swingAngle=20,30", "executor.runCmd[1][0]=0,3000"]
+    args = [a for v in vary for a in ("--vary", v)]
+    assert run_cli("sweep", "-q", TYPICAL, *args, "-o", tmp_path / "r.mat").returncode == 0
+    mat = scipy_io.loadmat(tmp_path / "r.mat")
+    table = swingref.sweep(TYPICAL, vary=vary)
+    assert list(mat["planner_swingAngle"].ravel()) == list(table["planner.swingAngle"])
+    assert list(mat["failed"].ravel()) == [1, 0, 1, 0]
+    ok = table["error"].isna().to_numpy()
+    for name in ("aVelPeak", "lastIdle", "longestStillSeconds", "aFinalPos"):
+        assert list(mat[name].ravel()[ok]) == list(table[name][ok]), name
+    assert (mat["endState"].ravel()[ok] == 0).all()  # idle
+    digest = [(int(h) << 32) | int(l) for h, l in zip(mat["digestHigh"].ravel()[ok],
+                                                      mat["digestLow"].ravel()[ok])]
+    assert [f"{d:016x}" for d in digest] == list(table["digest"][ok])

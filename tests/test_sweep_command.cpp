@@ -1,0 +1,218 @@
+// swingref run --summary and --limit, and swingref sweep, as a user meets them:
+// the summary's files, status 3 naming the step and value, the sweep's rows
+// and refusals, a failed run as a row, and Ctrl-C between runs.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/cli_fixture.h"
+
+namespace swingref {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::Result;
+using testing::slurp;
+using testing::swingref;
+using testing::TempDir;
+using testing::writeFile;
+
+std::string example(const char* name) {
+  return (fs::path(SWINGREF_SOURCE_DIR) / "examples" / name).string();
+}
+
+bool contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+std::vector<std::string> linesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+std::vector<std::string> fieldsOf(const std::string& line) {
+  std::vector<std::string> fields;
+  std::istringstream in(line);
+  for (std::string field; std::getline(in, field, ',');) fields.push_back(field);
+  return fields;
+}
+
+TEST(RunSummaryCommand, LimitExceededExitsThreeNamingTheStepAndValue) {
+  TempDir dir;
+  const Result r = swingref("run " + example("typical.toml") + " --columns step,aPos -o " +
+                            (dir / "trace.csv").string() + " --limit aPos=13");
+  EXPECT_EQ(r.status, 3) << r.err;
+  // The step and the value as the trace has them.
+  std::string expected;
+  for (const std::string& line : linesOf(slurp(dir / "trace.csv"))) {
+    const std::vector<std::string> f = fieldsOf(line);
+    if (f[0] != "step" && std::fabs(std::stod(f[1])) > 13.0) {
+      expected = "aPos " + f[1] + " exceeds its limit 13 at step " + f[0] + " ";
+      break;
+    }
+  }
+  ASSERT_FALSE(expected.empty());
+  EXPECT_TRUE(contains(r.err, expected)) << r.err << "\nwant " << expected;
+  EXPECT_EQ(swingref("run " + example("typical.toml") + " -o /dev/null --limit aPos=14").status, 0);
+}
+
+TEST(RunSummaryCommand, ScenarioLimitsAndTheirReplacement) {
+  TempDir dir;
+  writeFile(dir / "limited.toml", slurp(example("typical.toml")) + "\n[limits]\naVel = 0.5\n");
+  const std::string run = "run " + (dir / "limited.toml").string() + " -o /dev/null";
+  EXPECT_EQ(swingref(run).status, 3);
+  EXPECT_EQ(swingref(run + " --limit aVel=2").status, 0);
+  const Result bad = swingref(run + " --limit speed=2");
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_TRUE(contains(bad.err, "unknown output 'speed'")) << bad.err;
+  writeFile(dir / "badlimit.toml", "sampleRate = 100\nsteps = 1\n[limits]\naVel = -1\n");
+  EXPECT_EQ(swingref("run " + (dir / "badlimit.toml").string() + " -o /dev/null").status, 2);
+}
+
+TEST(RunSummaryCommand, SummaryGoesToStandardErrorOrItsFileInItsFormat) {
+  TempDir dir;
+  const Result text = swingref("run " + example("typical.toml") + " -o /dev/null --summary");
+  EXPECT_EQ(text.status, 0);
+  EXPECT_TRUE(contains(text.err, "lastIdle             6720\n")) << text.err;
+  const Result files = swingref("run " + example("typical.toml") +
+                                " -o /dev/null --summary=" + (dir / "s.toml").string());
+  EXPECT_EQ(files.status, 0) << files.err;
+  EXPECT_TRUE(contains(slurp(dir / "s.toml"), "endState = \"idle\"\n"));
+  // Not over the trace: its file or its stream; the timeline's stream may be shared.
+  const std::string trace = (dir / "t.csv").string();
+  for (const std::string& clash :
+       {"-o " + trace + " --summary=" + trace, std::string("--summary=-")}) {
+    const Result r = swingref("run " + example("typical.toml") + " " + clash);
+    EXPECT_EQ(r.status, 2) << clash;
+    EXPECT_TRUE(contains(r.err, "is where the trace goes")) << r.err;
+  }
+  EXPECT_FALSE(fs::exists(trace));
+  EXPECT_EQ(swingref("run " + example("typical.toml") + " -o /dev/null --summary --events").status,
+            0);
+  const Result unwritable =
+      swingref("run " + example("typical.toml") + " -o /dev/null --summary=/nonexistent/s.json");
+  EXPECT_EQ(unwritable.status, 1);
+}
+
+TEST(SweepCommand, HelpShowsExamplesAndExitStatuses) {
+  const Result r = swingref("sweep --help");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(contains(r.out, "Examples:\n  swingref sweep ")) << r.out;
+  EXPECT_TRUE(contains(r.out, "3 a run exceeded a limit")) << r.out;
+  EXPECT_TRUE(contains(swingref("run --help").out, "3 an\noutput exceeded a limit"));
+}
+
+TEST(SweepCommand, StopTimingExampleEndsEveryStopAtRest) {
+  TempDir dir;
+  const Result r = swingref("sweep -q " + example("sweep_stop_timing.toml") + " -o " +
+                            (dir / "stops.csv").string());
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::vector<std::string> lines = linesOf(slurp(dir / "stops.csv"));
+  ASSERT_EQ(lines.size(), 1u + 107u);
+  const std::vector<std::string> header = fieldsOf(lines[0]);
+  EXPECT_EQ(header.front(), "executor.runCmd[1][0]");
+  EXPECT_EQ(header.back(), "error");
+  const size_t endState = std::find(header.begin(), header.end(), "endState") - header.begin();
+  for (size_t i = 1; i < lines.size(); ++i) {
+    const std::vector<std::string> f = fieldsOf(lines[i]);
+    EXPECT_EQ(f[0], std::to_string(1359 + 50 * (i - 1)));
+    EXPECT_EQ(f[endState], "idle") << lines[i];
+  }
+}
+
+TEST(SweepCommand, RefusalsComeBeforeAnyWork) {
+  TempDir dir;
+  const std::string out = " -o " + (dir / "r.csv").string();
+  const struct {
+    std::string args;
+    std::string message;
+  } cases[] = {
+      {"--vary planner.swingAngle=1:1000:1 --vary steps=1:1001:1", "without --force"},
+      {"--vary planner.swingAngle=1:2", "START:STOP:STEP"},
+      {"--zip --vary steps=1,2 --vary planner.swingAngle=1", "--zip"},
+      {"", "nothing to vary"},
+      {"--vary steps=1 --traces " + (dir / "none").string(), "not a directory"},
+      {"--vary steps=1 --limit x=1", "unknown output"},
+  };
+  for (const auto& c : cases) {
+    const Result r = swingref("sweep " + example("typical.toml") + " " + c.args + out);
+    EXPECT_EQ(r.status, 2) << c.args;
+    EXPECT_TRUE(contains(r.err, c.message)) << c.args << ": " << r.err;
+    EXPECT_EQ(testing::entries(dir.path()), 0u) << c.args;
+  }
+}
+
+TEST(SweepCommand, AFailedRunIsARowAndLimitsMarkTheirRows) {
+  TempDir dir;
+  fs::create_directory(dir / "traces");
+  const Result r = swingref("sweep -q " + example("typical.toml") +
+                            " --vary executor.runCmd[1][0]=2000,0 --limit aPos=13.05 --traces " +
+                            (dir / "traces").string() + " -o " + (dir / "r.csv").string());
+  EXPECT_EQ(r.status, 3) << r.err;
+  EXPECT_TRUE(contains(r.err, "1 of 2 runs failed")) << r.err;
+  const std::vector<std::string> lines = linesOf(slurp(dir / "r.csv"));
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_TRUE(contains(lines[1], ",1,aPos,")) << lines[1];
+  EXPECT_TRUE(contains(lines[2], "steps must increase strictly")) << lines[2];
+  EXPECT_TRUE(fs::exists(dir / "traces" / "run-000000.csv"));
+  EXPECT_FALSE(fs::exists(dir / "traces" / "run-000001.csv"));
+}
+
+TEST(SweepCommand, MatResultsHoldAColumnPerFigure) {
+  TempDir dir;
+  const Result r = swingref("sweep -q " + example("typical.toml") +
+                            " --vary planner.swingAngle=20,30 -o " + (dir / "r.mat").string());
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_GT(fs::file_size(dir / "r.mat"), 0u);
+}
+
+pid_t start(const std::vector<std::string>& args, const fs::path& err) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    freopen(err.c_str(), "w", stderr);
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  return pid;
+}
+
+TEST(SweepCommand, InterruptCommitsTheRowsDoneMarkedIncomplete) {
+  TempDir dir, logs;
+  const fs::path results = dir / "r.csv";
+  const pid_t pid =
+      start({testing::swingrefProgram(), "sweep", "-q", "--jobs", "2", example("typical.toml"),
+             "--vary", "steps=7000:70000000:1", "--force", "-o", results.string()},
+            logs / "err");
+  // The results' temporary has no name until it is committed: give the runs
+  // time to be well under way (a run takes about a millisecond).
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  kill(pid, SIGINT);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+  ASSERT_TRUE(fs::exists(results)) << slurp(logs / "err");
+  const std::vector<std::string> lines = linesOf(slurp(results));
+  ASSERT_GE(lines.size(), 3u);
+  const std::string done = std::to_string(lines.size() - 2);
+  EXPECT_EQ(lines.back(), "# incomplete: " + done + " of 69993001 runs");
+  EXPECT_TRUE(contains(slurp(logs / "err"), "first " + done + " of 69993001 runs were written"))
+      << slurp(logs / "err");
+  EXPECT_EQ(testing::entries(dir.path()), 1u);  // no temporary left
+}
+
+}  // namespace
+}  // namespace swingref
