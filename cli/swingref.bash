@@ -9,7 +9,7 @@ _swingref() {
   command=
   for ((i = 1; i < COMP_CWORD; i++)); do
     case ${COMP_WORDS[i]} in
-      plan | run | check | diff | info) command=${COMP_WORDS[i]}; break ;;
+      plan | run | check | diff | info | sweep) command=${COMP_WORDS[i]}; break ;;
     esac
   done
 
@@ -18,7 +18,9 @@ _swingref() {
     "") options="--help --version" ;;
     plan) options="--help --json" ;;
     run) options="--help --output --format --plan --state --columns --every --events --quiet
-                  --force --module-path --provenance --print-default" ;;
+                  --force --module-path --provenance --print-default --summary --limit" ;;
+    sweep) options="--help --vary --zip --jobs --output --traces --force --quiet --module-path
+                    --limit" ;;
     check) options="--help --module-path" ;;
     diff) options="--help --rtol --atol" ;;
     info) options="--help --module-path" ;;
@@ -27,8 +29,12 @@ _swingref() {
   case $prev in
     -o | --output) COMPREPLY=($(compgen -f -- "$cur")); return ;;
     --format) COMPREPLY=($(compgen -W "csv mat" -- "$cur")); return ;;
-    --module-path) COMPREPLY=($(compgen -d -- "$cur")); return ;;
-    --every | --rtol | --atol) COMPREPLY=(); return ;;
+    --module-path | --traces) COMPREPLY=($(compgen -d -- "$cur")); return ;;
+    --every | --rtol | --atol | --jobs | --vary) COMPREPLY=(); return ;;
+    --limit)
+      COMPREPLY=($(compgen -S = -W "aAcc aVel aPos bAcc bVel bPos" -- "$cur"))
+      compopt -o nospace 2>/dev/null
+      return ;;
     --columns)
       local columns="step t aAcc aVel aPos bAcc bVel bPos" n
       for n in 0 1 2 3 4 5; do columns+=" swingBreaks$n swingAccels$n"; done
@@ -48,8 +54,8 @@ _swingref() {
     return
   fi
   case $command in
-    "") COMPREPLY=($(compgen -W "plan run check diff info" -- "$cur")) ;;
-    run | check) COMPREPLY=($(compgen -f -X '!*.toml' -- "$cur") $(compgen -d -- "$cur")) ;;
+    "") COMPREPLY=($(compgen -W "plan run check diff info sweep" -- "$cur")) ;;
+    run | check | sweep) COMPREPLY=($(compgen -f -X '!*.toml' -- "$cur") $(compgen -d -- "$cur")) ;;
     diff) COMPREPLY=($(compgen -f -X '!*.csv' -- "$cur") $(compgen -f -X '!*.mat' -- "$cur")
                      $(compgen -d -- "$cur")) ;;
     info) COMPREPLY=($(compgen -W "KELM RUDA" -- "$cur") $(compgen -f -X '!*.mexa64' -- "$cur")) ;;

@@ -374,6 +374,7 @@ std::vector<std::string> scenarioKeys() {
   for (std::string_view key : kPlannerKeys) keys.push_back("planner." + std::string(key));
   for (std::string_view key : kExecutorKeys) keys.push_back("executor." + std::string(key));
   for (std::string_view key : kPlanKeys) keys.push_back("executor.plan." + std::string(key));
+  for (std::string_view key : kSweepKeys) keys.push_back("sweep." + std::string(key));
   return keys;
 }
 

@@ -218,10 +218,10 @@ TEST(Cli, BashCompletionOffersEveryCommandAndOption) {
                  "/cli/swingref.bash " + words)
         .out;
   };
-  EXPECT_EQ(complete("swingref ''"), "check\ndiff\ninfo\nplan\nrun\n");
+  EXPECT_EQ(complete("swingref ''"), "check\ndiff\ninfo\nplan\nrun\nsweep\n");
   EXPECT_EQ(complete("swingref run --format ''"), "csv\nmat\n");
   EXPECT_EQ(complete("swingref run --columns t,aP"), "t,aPos\n");
-  for (const char* command : {"plan", "run", "check", "diff", "info"}) {
+  for (const char* command : {"plan", "run", "check", "diff", "info", "sweep"}) {
     std::istringstream help(swingref(std::string(command) + " --help").out);
     std::string line, expected;
     std::vector<std::string> options;

@@ -220,7 +220,7 @@ TEST(Scenario, EveryKeyTheReaderTakesIsDocumented) {
   doc << in.rdbuf();
   ASSERT_FALSE(doc.str().empty());
   const std::vector<std::string> keys = sim::scenarioKeys();
-  EXPECT_EQ(keys.size(), 18u);
+  EXPECT_EQ(keys.size(), 22u);
   for (const std::string& key : keys)
     EXPECT_NE(doc.str().find("| `" + key + "` |"), std::string::npos) << key;
 }
