@@ -62,11 +62,7 @@ int runCheckCommand(const CheckOptions& options) {
     reportError(error.what());
     return kExitFailed;
   }
-  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-    reportError("cannot write standard output");
-    return kExitFailed;
-  }
-  return kExitOk;
+  return finishStandardOutput();
 }
 
 }  // namespace swingref::cli

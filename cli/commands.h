@@ -92,6 +92,10 @@ std::vector<std::string> separatePlanNumbers(std::vector<std::string> args);
 
 // "swingref: error: MESSAGE" on standard error.
 void reportError(const std::string& message);
+// Flushes what a command wrote to standard output: kExitOk, or kExitFailed
+// with the system's reason when it could not be written (a full disk, a
+// closed pipe).
+int finishStandardOutput();
 // "swingref: warning: MESSAGE" on standard error.
 void reportWarning(const std::string& message);
 

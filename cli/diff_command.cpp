@@ -132,10 +132,8 @@ int runDiffCommand(const DiffOptions& options) {
     return kExitUsage;
   }
   const bool same = compare(options, a, b);
-  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-    reportError("cannot write standard output");
-    return kExitUsage;
-  }
+  // 1 means the traces differ, so an output that cannot be written is 2.
+  if (finishStandardOutput() != kExitOk) return kExitUsage;
   return same ? kExitOk : kExitFailed;
 }
 

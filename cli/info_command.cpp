@@ -84,11 +84,7 @@ int runInfoCommand(const InfoOptions& options) {
     reportError(error.what());
     return kExitFailed;
   }
-  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-    reportError("cannot write standard output");
-    return kExitFailed;
-  }
-  return kExitOk;
+  return finishStandardOutput();
 }
 
 }  // namespace swingref::cli

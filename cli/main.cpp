@@ -44,22 +44,22 @@ std::string failureMessage(const CLI::App* app, const CLI::Error& error) {
 std::optional<std::string> unknownCommand(const CLI::App& app,
                                           const std::vector<std::string>& args) {
   if (args.empty() || args.front().starts_with("-")) return std::nullopt;
-  for (const CLI::App* command : app.get_subcommands({}))
+  std::string names;
+  const std::vector<const CLI::App*> commands = app.get_subcommands({});
+  for (const CLI::App* command : commands) {
     if (command->get_name() == args.front()) return std::nullopt;
-  return "unknown command \"" + args.front() +
-         "\"; the commands are plan, run, check, diff and info";
+    names += (names.empty()                ? ""
+              : command == commands.back() ? " and "
+                                           : ", ") +
+             command->get_name();
+  }
+  return "unknown command \"" + args.front() + "\"; the commands are " + names;
 }
 
 // Help and the version go to standard output, which may be full or closed.
 // errno is cleared before the text is written, so that it is the first failed
 // write's reason.
-int checkedHelpStatus() {
-  std::cout.flush();
-  if (std::cout) return kExitOk;
-  reportError(std::string("cannot write standard output") +
-              (errno != 0 ? std::string(": ") + std::strerror(errno) : ""));
-  return kExitFailed;
-}
+int checkedHelpStatus() { return finishStandardOutput(); }
 
 int parseAndRun(CLI::App& app, std::vector<std::string> args) {
   PlanOptions plan;

@@ -129,12 +129,7 @@ int runPlanCommand(const PlanOptions& options) {
   } else {
     printTable(plan, in);
   }
-  std::cout.flush();
-  if (!std::cout) {
-    reportError("cannot write standard output");
-    return kExitFailed;
-  }
-  return kExitOk;
+  return finishStandardOutput();
 }
 
 std::vector<std::string> separatePlanNumbers(std::vector<std::string> args) {

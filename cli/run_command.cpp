@@ -19,11 +19,11 @@
 #include "output/output_place.h"
 #include "output/progress_meter.h"
 #include "output/run_model.h"
+#include "output/summary_fields.h"
 #include "sim/interrupt.h"
 #include "sim/model.h"
 #include "sim/scenario.h"
 #include "sim/sim_error.h"
-#include "output/summary_fields.h"
 
 namespace swingref::cli {
 namespace {
@@ -195,9 +195,7 @@ int printDefaultScenario() {
       "# A signal is a number, or [[step, value], ...]: each value holds from its step on.\n"
       "%.*s",
       static_cast<int>(sim::defaultScenarioToml().size()), sim::defaultScenarioToml().data());
-  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return kExitOk;
-  reportError(std::string("cannot write standard output: ") + std::strerror(errno));
-  return kExitFailed;
+  return finishStandardOutput();
 }
 
 int runRunCommand(const RunOptions& options) {

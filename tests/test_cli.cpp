@@ -94,7 +94,7 @@ TEST(Cli, BadUsageExitsWithStatusTwo) {
   }
   EXPECT_TRUE(swingref("frobnicate")
                   .err.starts_with("swingref: error: unknown command \"frobnicate\"; the commands "
-                                   "are plan, run, check, diff and info\n"));
+                                   "are plan, run, check, diff, info, fmu and sweep\n"));
   EXPECT_TRUE(testing::contains(swingref("run --bogus").err, "Run `swingref run --help`"));
   EXPECT_EQ(swingref("run --help").status, 0);
   EXPECT_EQ(swingref("--version").out, "swingref 0.1.0\n");
