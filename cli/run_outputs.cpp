@@ -14,21 +14,10 @@
 #include "sim/sim_error.h"
 
 namespace swingref::cli {
-namespace {
-
-bool hasMatExtension(const std::string& path) {
-  std::string extension = std::filesystem::path(path).extension().string();
-  std::transform(extension.begin(), extension.end(), extension.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return extension == ".mat";
-}
-
-}  // namespace
-
 TraceFormat traceFormat(const RunOptions& options) {
   if (options.format == "mat") return TraceFormat::mat;
   if (options.format == "csv") return TraceFormat::csv;
-  return hasMatExtension(options.output) ? TraceFormat::mat : TraceFormat::csv;
+  return sim::hasMatExtension(options.output) ? TraceFormat::mat : TraceFormat::csv;
 }
 
 void checkOutputs(const RunOptions& options) {

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <filesystem>
 #include <optional>
@@ -64,6 +66,13 @@ bool sameOutput(const OutputPlace& a, const OutputPlace& b) {
   std::error_code ignored;
   return std::filesystem::weakly_canonical(a.path, ignored) ==
          std::filesystem::weakly_canonical(b.path, ignored);
+}
+
+bool hasMatExtension(const std::string& path) {
+  std::string extension = std::filesystem::path(path).extension().string();
+  std::transform(extension.begin(), extension.end(), extension.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return extension == ".mat";
 }
 
 }  // namespace swingref::sim

@@ -25,4 +25,7 @@ OutputPlace locateOutput(const std::string& path);
 // same regular file.
 bool sameOutput(const OutputPlace& a, const OutputPlace& b);
 
+// Whether a path names a MAT-file: its extension is .mat in any case.
+bool hasMatExtension(const std::string& path);
+
 }  // namespace swingref::sim

@@ -12,15 +12,10 @@
 #include <memory>
 #include <string_view>
 
+#include "output/output_place.h"
+
 namespace swingref::sim {
 namespace {
-
-bool isMatName(const std::string& path) {
-  std::string extension = std::filesystem::path(path).extension().string();
-  std::transform(extension.begin(), extension.end(), extension.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return extension == ".mat";
-}
 
 std::vector<std::string_view> fields(std::string_view line) {
   std::vector<std::string_view> out;
@@ -110,7 +105,7 @@ TraceTable readMat(const std::string& path) {
 }  // namespace
 
 TraceTable readTraceFile(const std::string& path) {
-  return isMatName(path) ? readMat(path) : readCsv(path);
+  return hasMatExtension(path) ? readMat(path) : readCsv(path);
 }
 
 }  // namespace swingref::sim

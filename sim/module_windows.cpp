@@ -35,20 +35,6 @@ ModulePath defaultModulePath() {
   return {std::filesystem::path(std::wstring(file, length)).parent_path()};
 }
 
-std::filesystem::path findModule(std::string_view sfunction,
-                                 std::span<const std::filesystem::path> dirs) {
-  const std::string fileName = std::string(sfunction) + std::string(kModuleSuffix);
-  std::string searched;
-  for (const auto& dir : dirs) {
-    const auto candidate = dir / fileName;
-    std::error_code error;
-    if (std::filesystem::exists(candidate, error)) return candidate;
-    searched += (searched.empty() ? "" : ", ") + dir.string();
-  }
-  throw SimError("no module " + fileName + " for S-function \"" + std::string(sfunction) +
-                 "\" on the module path (" + (searched.empty() ? "empty" : searched) + ")");
-}
-
 std::shared_ptr<Module> Module::open(const std::filesystem::path& file) {
   const std::filesystem::path absolute = std::filesystem::absolute(file);
   const UINT previous = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);

@@ -7,6 +7,7 @@
 
 #include "output/mat_trace_sink.h"
 #include "output/number_format.h"
+#include "output/output_place.h"
 #include "output/output_target.h"
 #include "output/summary_fields.h"
 #include "sim/sim_error.h"
@@ -150,11 +151,7 @@ class MatResults final : public ResultsWriter {
 }  // namespace
 
 ResultsFormat resultsFormatOf(const std::string& path) {
-  std::string lower(path);
-  std::transform(lower.begin(), lower.end(), lower.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return lower.size() >= 4 && lower.compare(lower.size() - 4, 4, ".mat") == 0 ? ResultsFormat::mat
-                                                                              : ResultsFormat::csv;
+  return sim::hasMatExtension(path) ? ResultsFormat::mat : ResultsFormat::csv;
 }
 
 std::unique_ptr<ResultsWriter> makeResultsWriter(const std::string& path, ResultsFormat format) {
