@@ -3,6 +3,7 @@
 // exception leaves the FMU.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <set>
 #include <string>
@@ -40,5 +41,21 @@ Status guarded(void* instance, std::string_view function, Body&& body) noexcept 
     return Status::error;
   }
 }
+
+// The FMU state calls, the same in both versions but for the parameter's name
+// in messages (FMUstate in FMI 2, FMUState in FMI 3). A state is a Snapshot the
+// handle owns until it is freed.
+struct StateCall {
+  Handle& handle;
+  Instance& core;
+  const char* function;   // the FMI function, for messages
+  std::string_view name;  // its state parameter's name
+};
+Status getState(const StateCall& call, void** state);
+Status setState(const StateCall& call, void* state);
+Status freeState(const StateCall& call, void** state);
+Status serializedStateSize(const StateCall& call, void* state, size_t* size);
+Status serializeState(const StateCall& call, void* state, void* bytes, size_t size);
+Status deserializeState(const StateCall& call, const void* bytes, size_t size, void** state);
 
 }  // namespace swingref::fmu

@@ -59,7 +59,8 @@ Status checkArguments(Instance& core, const char* function, const fmi2ValueRefer
   if (vr == nullptr) return core.error(function, "vr is null");
   if (values == nullptr) return core.error(function, "value is null");
   for (size_t i = 0; i < nvr; ++i)
-    if (!known(vr[i])) return core.error(function, vrText(vr[i]) + " is not a variable of this FMU");
+    if (!known(vr[i]))
+      return core.error(function, vrText(vr[i]) + " is not a variable of this FMU");
   return Status::ok;
 }
 
@@ -68,7 +69,8 @@ fmi2Status wrongType(fmi2Component c, const char* function, const char* type,
   return status(guarded(c, function, [&](Handle&, Instance& core) {
     if (nvr == 0) return Status::ok;
     if (vr == nullptr) return core.error(function, "vr is null");
-    if (!known(vr[0])) return core.error(function, vrText(vr[0]) + " is not a variable of this FMU");
+    if (!known(vr[0]))
+      return core.error(function, vrText(vr[0]) + " is not a variable of this FMU");
     return core.error(function, std::string(quantityOf(vr[0]).name) + " (" + vrText(vr[0]) +
                                     ") is a Real variable, not " + type);
   }));
@@ -83,6 +85,14 @@ fmi2Status refused(fmi2Component c, const char* function, const char* why) {
 struct Fmi2Handle : Handle {
   double startTime = 0.0;
 };
+
+// A state call, with the state parameter named as this version names it.
+template <class Body>
+fmi2Status stateCall(void* instance, const char* function, Body&& body) {
+  return status(guarded(instance, function, [&](Handle& handle, Instance& core) {
+    return body(StateCall{handle, core, function, "FMUstate"});
+  }));
+}
 
 }  // namespace
 
@@ -100,8 +110,8 @@ fmi2Status fmi2SetDebugLogging(fmi2Component c, fmi2Boolean loggingOn, size_t nC
       const char* k = categories[i];
       if (k == nullptr || (std::strcmp(k, kLogError) != 0 && std::strcmp(k, kLogWarning) != 0 &&
                            std::strcmp(k, kLogCalls) != 0))
-        return core.error(function, std::string("unknown log category ") +
-                                        (k == nullptr ? "(null)" : k));
+        return core.error(function,
+                          std::string("unknown log category ") + (k == nullptr ? "(null)" : k));
     }
     core.setDebugLogging(loggingOn != fmi2False);
     return Status::ok;
@@ -185,13 +195,14 @@ fmi2Status fmi2EnterInitializationMode(fmi2Component c) {
 
 fmi2Status fmi2ExitInitializationMode(fmi2Component c) {
   const char* function = "fmi2ExitInitializationMode";
-  return status(
-      guarded(c, function, [&](Handle&, Instance& core) { return core.exitInitialization(function); }));
+  return status(guarded(
+      c, function, [&](Handle&, Instance& core) { return core.exitInitialization(function); }));
 }
 
 fmi2Status fmi2Terminate(fmi2Component c) {
   const char* function = "fmi2Terminate";
-  return status(guarded(c, function, [&](Handle&, Instance& core) { return core.terminate(function); }));
+  return status(
+      guarded(c, function, [&](Handle&, Instance& core) { return core.terminate(function); }));
 }
 
 fmi2Status fmi2Reset(fmi2Component c) {
@@ -240,8 +251,7 @@ fmi2Status fmi2GetBoolean(fmi2Component c, const fmi2ValueReference vr[], size_t
                           fmi2Boolean[]) {
   return wrongType(c, "fmi2GetBoolean", "Boolean", vr, nvr);
 }
-fmi2Status fmi2GetString(fmi2Component c, const fmi2ValueReference vr[], size_t nvr,
-                         fmi2String[]) {
+fmi2Status fmi2GetString(fmi2Component c, const fmi2ValueReference vr[], size_t nvr, fmi2String[]) {
   return wrongType(c, "fmi2GetString", "String", vr, nvr);
 }
 fmi2Status fmi2SetInteger(fmi2Component c, const fmi2ValueReference vr[], size_t nvr,
@@ -258,90 +268,38 @@ fmi2Status fmi2SetString(fmi2Component c, const fmi2ValueReference vr[], size_t 
 }
 
 fmi2Status fmi2GetFMUstate(fmi2Component c, fmi2FMUstate* FMUstate) {
-  const char* function = "fmi2GetFMUstate";
-  return status(guarded(c, function, [&](Handle& handle, Instance& core) {
-    if (FMUstate == nullptr) return core.error(function, "FMUstate is null");
-    if (core.mode() == Mode::failed) return core.error(function, "not allowed in the error state");
-    if (*FMUstate != nullptr && !handle.owns(*FMUstate))
-      return core.error(function, "*FMUstate is neither null nor a state of this instance");
-    if (*FMUstate != nullptr) {
-      *static_cast<Snapshot*>(*FMUstate) = core.snapshot();
-      return Status::ok;
-    }
-    auto state = std::make_unique<Snapshot>(core.snapshot());
-    handle.states.insert(state.get());
-    *FMUstate = state.release();
-    return Status::ok;
-  }));
+  return stateCall(c, "fmi2GetFMUstate",
+                   [&](const StateCall& call) { return getState(call, FMUstate); });
 }
 
 fmi2Status fmi2SetFMUstate(fmi2Component c, fmi2FMUstate FMUstate) {
-  const char* function = "fmi2SetFMUstate";
-  return status(guarded(c, function, [&](Handle& handle, Instance& core) {
-    if (!handle.owns(FMUstate)) return core.error(function, "FMUstate is not a state of this instance");
-    return core.restore(function, *static_cast<Snapshot*>(FMUstate));
-  }));
+  return stateCall(c, "fmi2SetFMUstate",
+                   [&](const StateCall& call) { return setState(call, FMUstate); });
 }
 
 fmi2Status fmi2FreeFMUstate(fmi2Component c, fmi2FMUstate* FMUstate) {
-  const char* function = "fmi2FreeFMUstate";
-  return status(guarded(c, function, [&](Handle& handle, Instance& core) {
-    if (FMUstate == nullptr) return core.error(function, "FMUstate is null");
-    if (*FMUstate == nullptr) return Status::ok;
-    if (!handle.owns(*FMUstate))
-      return core.error(function, "*FMUstate is not a state of this instance");
-    handle.states.erase(static_cast<Snapshot*>(*FMUstate));
-    delete static_cast<Snapshot*>(*FMUstate);
-    *FMUstate = nullptr;
-    return Status::ok;
-  }));
+  return stateCall(c, "fmi2FreeFMUstate",
+                   [&](const StateCall& call) { return freeState(call, FMUstate); });
 }
 
 fmi2Status fmi2SerializedFMUstateSize(fmi2Component c, fmi2FMUstate FMUstate, size_t* size) {
-  const char* function = "fmi2SerializedFMUstateSize";
-  return status(guarded(c, function, [&](Handle& handle, Instance& core) {
-    if (size == nullptr) return core.error(function, "size is null");
-    if (!handle.owns(FMUstate)) return core.error(function, "FMUstate is not a state of this instance");
-    *size = Instance::serialize(*static_cast<Snapshot*>(FMUstate)).size();
-    return Status::ok;
-  }));
+  return stateCall(c, "fmi2SerializedFMUstateSize", [&](const StateCall& call) {
+    return serializedStateSize(call, FMUstate, size);
+  });
 }
 
 fmi2Status fmi2SerializeFMUstate(fmi2Component c, fmi2FMUstate FMUstate, fmi2Byte serializedState[],
                                  size_t size) {
-  const char* function = "fmi2SerializeFMUstate";
-  return status(guarded(c, function, [&](Handle& handle, Instance& core) {
-    if (!handle.owns(FMUstate)) return core.error(function, "FMUstate is not a state of this instance");
-    const std::vector<uint8_t> bytes = Instance::serialize(*static_cast<Snapshot*>(FMUstate));
-    if (size != bytes.size())
-      return core.error(function, "size is " + std::to_string(size) + ", the state takes " +
-                                      std::to_string(bytes.size()) + " bytes");
-    if (serializedState == nullptr) return core.error(function, "serializedState is null");
-    std::memcpy(serializedState, bytes.data(), bytes.size());
-    return Status::ok;
-  }));
+  return stateCall(c, "fmi2SerializeFMUstate", [&](const StateCall& call) {
+    return serializeState(call, FMUstate, serializedState, size);
+  });
 }
 
 fmi2Status fmi2DeSerializeFMUstate(fmi2Component c, const fmi2Byte serializedState[], size_t size,
                                    fmi2FMUstate* FMUstate) {
-  const char* function = "fmi2DeSerializeFMUstate";
-  return status(guarded(c, function, [&](Handle& handle, Instance& core) {
-    if (FMUstate == nullptr) return core.error(function, "FMUstate is null");
-    if (serializedState == nullptr && size > 0) return core.error(function, "serializedState is null");
-    if (*FMUstate != nullptr && !handle.owns(*FMUstate))
-      return core.error(function, "*FMUstate is neither null nor a state of this instance");
-    Snapshot state;
-    if (!core.deserialize({reinterpret_cast<const uint8_t*>(serializedState), size}, state))
-      return core.error(function, "the bytes are not a serialized state of this FMU");
-    if (*FMUstate != nullptr) {
-      *static_cast<Snapshot*>(*FMUstate) = std::move(state);
-      return Status::ok;
-    }
-    auto owned = std::make_unique<Snapshot>(std::move(state));
-    handle.states.insert(owned.get());
-    *FMUstate = owned.release();
-    return Status::ok;
-  }));
+  return stateCall(c, "fmi2DeSerializeFMUstate", [&](const StateCall& call) {
+    return deserializeState(call, serializedState, size, FMUstate);
+  });
 }
 
 fmi2Status fmi2GetDirectionalDerivative(fmi2Component c, const fmi2ValueReference[], size_t,

@@ -53,7 +53,8 @@ fmi3Status wrongType(fmi3Instance instance, const char* function, const char* ty
     if (nvr == 0) return Status::ok;
     if (vrs == nullptr) return core.error(function, "valueReferences is null");
     const Quantity* q = quantity(vrs[0]);
-    if (q == nullptr) return core.error(function, vrText(vrs[0]) + " is not a variable of this FMU");
+    if (q == nullptr)
+      return core.error(function, vrText(vrs[0]) + " is not a variable of this FMU");
     return core.error(function, std::string(q->name) + " (" + vrText(vrs[0]) +
                                     ") is a Float64 variable, not " + type);
   }));
@@ -74,8 +75,7 @@ fmi3Instance instantiate(fmi3String instanceName, fmi3String token, fmi3String r
   const char* function = "fmi3InstantiateCoSimulation";
   LogFunction log;
   if (logMessage != nullptr) {
-    log = [environment, logMessage](Status s, std::string_view category,
-                                    std::string_view message) {
+    log = [environment, logMessage](Status s, std::string_view category, std::string_view message) {
       const std::string c(category), m(message);
       logMessage(environment, static_cast<fmi3Status>(s), c.c_str(), m.c_str());
     };
@@ -104,6 +104,14 @@ fmi3Instance instantiate(fmi3String instanceName, fmi3String token, fmi3String r
   }
 }
 
+// A state call, with the state parameter named as this version names it.
+template <class Body>
+fmi3Status stateCall(void* instance, const char* function, Body&& body) {
+  return status(guarded(instance, function, [&](Handle& handle, Instance& core) {
+    return body(StateCall{handle, core, function, "FMUState"});
+  }));
+}
+
 }  // namespace
 
 extern "C" {
@@ -119,8 +127,8 @@ fmi3Status fmi3SetDebugLogging(fmi3Instance instance, fmi3Boolean loggingOn, siz
       const char* c = categories[i];
       if (c == nullptr || (std::strcmp(c, kLogError) != 0 && std::strcmp(c, kLogWarning) != 0 &&
                            std::strcmp(c, kLogCalls) != 0))
-        return core.error(function, std::string("unknown log category ") +
-                                        (c == nullptr ? "(null)" : c));
+        return core.error(function,
+                          std::string("unknown log category ") + (c == nullptr ? "(null)" : c));
     }
     core.setDebugLogging(loggingOn);
     return Status::ok;
@@ -128,11 +136,12 @@ fmi3Status fmi3SetDebugLogging(fmi3Instance instance, fmi3Boolean loggingOn, siz
 }
 
 fmi3Instance fmi3InstantiateModelExchange(fmi3String instanceName, fmi3String instantiationToken,
-                                          fmi3String resourcePath, fmi3Boolean, fmi3Boolean loggingOn,
+                                          fmi3String resourcePath, fmi3Boolean,
+                                          fmi3Boolean loggingOn,
                                           fmi3InstanceEnvironment instanceEnvironment,
                                           fmi3LogMessageCallback logMessage) {
-  return instantiate(instanceName, instantiationToken, resourcePath, loggingOn,
-                     instanceEnvironment, logMessage, kNoModelExchange);
+  return instantiate(instanceName, instantiationToken, resourcePath, loggingOn, instanceEnvironment,
+                     logMessage, kNoModelExchange);
 }
 
 fmi3Instance fmi3InstantiateCoSimulation(
@@ -140,11 +149,10 @@ fmi3Instance fmi3InstantiateCoSimulation(
     fmi3Boolean loggingOn, fmi3Boolean, fmi3Boolean, const fmi3ValueReference[],
     size_t nRequiredIntermediateVariables, fmi3InstanceEnvironment instanceEnvironment,
     fmi3LogMessageCallback logMessage, fmi3IntermediateUpdateCallback) {
-  return instantiate(instanceName, instantiationToken, resourcePath, loggingOn,
-                     instanceEnvironment, logMessage,
-                     nRequiredIntermediateVariables > 0
-                         ? "this FMU has no intermediate variables to require"
-                         : nullptr);
+  return instantiate(
+      instanceName, instantiationToken, resourcePath, loggingOn, instanceEnvironment, logMessage,
+      nRequiredIntermediateVariables > 0 ? "this FMU has no intermediate variables to require"
+                                         : nullptr);
 }
 
 fmi3Instance fmi3InstantiateScheduledExecution(
@@ -152,8 +160,8 @@ fmi3Instance fmi3InstantiateScheduledExecution(
     fmi3Boolean loggingOn, fmi3InstanceEnvironment instanceEnvironment,
     fmi3LogMessageCallback logMessage, fmi3ClockUpdateCallback, fmi3LockPreemptionCallback,
     fmi3UnlockPreemptionCallback) {
-  return instantiate(instanceName, instantiationToken, resourcePath, loggingOn,
-                     instanceEnvironment, logMessage, kNoModelExchange);
+  return instantiate(instanceName, instantiationToken, resourcePath, loggingOn, instanceEnvironment,
+                     logMessage, kNoModelExchange);
 }
 
 void fmi3FreeInstance(fmi3Instance instance) {
@@ -176,8 +184,9 @@ fmi3Status fmi3EnterInitializationMode(fmi3Instance instance, fmi3Boolean, fmi3F
 
 fmi3Status fmi3ExitInitializationMode(fmi3Instance instance) {
   const char* function = "fmi3ExitInitializationMode";
-  return status(guarded(instance, function,
-                        [&](Handle&, Instance& core) { return core.exitInitialization(function); }));
+  return status(guarded(instance, function, [&](Handle&, Instance& core) {
+    return core.exitInitialization(function);
+  }));
 }
 
 fmi3Status fmi3EnterEventMode(fmi3Instance instance) {
@@ -228,14 +237,14 @@ fmi3Status fmi3SetFloat64(fmi3Instance instance, const fmi3ValueReference valueR
   }));
 }
 
-#define SWINGREF_WRONG_TYPE(Name, Type)                                                         \
-  fmi3Status fmi3Get##Name(fmi3Instance instance, const fmi3ValueReference vrs[], size_t nvr,   \
-                           Type[], size_t) {                                                    \
-    return wrongType(instance, "fmi3Get" #Name, #Name, vrs, nvr);                               \
-  }                                                                                             \
-  fmi3Status fmi3Set##Name(fmi3Instance instance, const fmi3ValueReference vrs[], size_t nvr,   \
-                           const Type[], size_t) {                                              \
-    return wrongType(instance, "fmi3Set" #Name, #Name, vrs, nvr);                               \
+#define SWINGREF_WRONG_TYPE(Name, Type)                                                       \
+  fmi3Status fmi3Get##Name(fmi3Instance instance, const fmi3ValueReference vrs[], size_t nvr, \
+                           Type[], size_t) {                                                  \
+    return wrongType(instance, "fmi3Get" #Name, #Name, vrs, nvr);                             \
+  }                                                                                           \
+  fmi3Status fmi3Set##Name(fmi3Instance instance, const fmi3ValueReference vrs[], size_t nvr, \
+                           const Type[], size_t) {                                            \
+    return wrongType(instance, "fmi3Set" #Name, #Name, vrs, nvr);                             \
   }
 
 SWINGREF_WRONG_TYPE(Float32, fmi3Float32)
@@ -268,8 +277,7 @@ fmi3Status fmi3SetClock(fmi3Instance instance, const fmi3ValueReference vrs[], s
   return wrongType(instance, "fmi3SetClock", "Clock", vrs, nvr);
 }
 
-fmi3Status fmi3GetNumberOfVariableDependencies(fmi3Instance instance, fmi3ValueReference,
-                                               size_t*) {
+fmi3Status fmi3GetNumberOfVariableDependencies(fmi3Instance instance, fmi3ValueReference, size_t*) {
   return refused(instance, "fmi3GetNumberOfVariableDependencies",
                  "this FMU gives no per-element dependencies");
 }
@@ -281,96 +289,38 @@ fmi3Status fmi3GetVariableDependencies(fmi3Instance instance, fmi3ValueReference
 }
 
 fmi3Status fmi3GetFMUState(fmi3Instance instance, fmi3FMUState* FMUState) {
-  const char* function = "fmi3GetFMUState";
-  return status(guarded(instance, function, [&](Handle& handle, Instance& core) {
-    if (FMUState == nullptr) return core.error(function, "FMUState is null");
-    if (core.mode() == Mode::failed)
-      return core.error(function, "not allowed in the error state");
-    if (*FMUState != nullptr && !handle.owns(*FMUState))
-      return core.error(function, "*FMUState is neither null nor a state of this instance");
-    if (*FMUState != nullptr) {
-      *static_cast<Snapshot*>(*FMUState) = core.snapshot();
-      return Status::ok;
-    }
-    auto state = std::make_unique<Snapshot>(core.snapshot());
-    handle.states.insert(state.get());
-    *FMUState = state.release();
-    return Status::ok;
-  }));
+  return stateCall(instance, "fmi3GetFMUState",
+                   [&](const StateCall& call) { return getState(call, FMUState); });
 }
 
 fmi3Status fmi3SetFMUState(fmi3Instance instance, fmi3FMUState FMUState) {
-  const char* function = "fmi3SetFMUState";
-  return status(guarded(instance, function, [&](Handle& handle, Instance& core) {
-    if (!handle.owns(FMUState))
-      return core.error(function, "FMUState is not a state of this instance");
-    return core.restore(function, *static_cast<Snapshot*>(FMUState));
-  }));
+  return stateCall(instance, "fmi3SetFMUState",
+                   [&](const StateCall& call) { return setState(call, FMUState); });
 }
 
 fmi3Status fmi3FreeFMUState(fmi3Instance instance, fmi3FMUState* FMUState) {
-  const char* function = "fmi3FreeFMUState";
-  return status(guarded(instance, function, [&](Handle& handle, Instance& core) {
-    if (FMUState == nullptr) return core.error(function, "FMUState is null");
-    if (*FMUState == nullptr) return Status::ok;
-    if (!handle.owns(*FMUState))
-      return core.error(function, "*FMUState is not a state of this instance");
-    handle.states.erase(static_cast<Snapshot*>(*FMUState));
-    delete static_cast<Snapshot*>(*FMUState);
-    *FMUState = nullptr;
-    return Status::ok;
-  }));
+  return stateCall(instance, "fmi3FreeFMUState",
+                   [&](const StateCall& call) { return freeState(call, FMUState); });
 }
 
-fmi3Status fmi3SerializedFMUStateSize(fmi3Instance instance, fmi3FMUState FMUState,
-                                      size_t* size) {
-  const char* function = "fmi3SerializedFMUStateSize";
-  return status(guarded(instance, function, [&](Handle& handle, Instance& core) {
-    if (size == nullptr) return core.error(function, "size is null");
-    if (!handle.owns(FMUState))
-      return core.error(function, "FMUState is not a state of this instance");
-    *size = Instance::serialize(*static_cast<Snapshot*>(FMUState)).size();
-    return Status::ok;
-  }));
+fmi3Status fmi3SerializedFMUStateSize(fmi3Instance instance, fmi3FMUState FMUState, size_t* size) {
+  return stateCall(instance, "fmi3SerializedFMUStateSize", [&](const StateCall& call) {
+    return serializedStateSize(call, FMUState, size);
+  });
 }
 
 fmi3Status fmi3SerializeFMUState(fmi3Instance instance, fmi3FMUState FMUState,
                                  fmi3Byte serializedState[], size_t size) {
-  const char* function = "fmi3SerializeFMUState";
-  return status(guarded(instance, function, [&](Handle& handle, Instance& core) {
-    if (!handle.owns(FMUState))
-      return core.error(function, "FMUState is not a state of this instance");
-    const std::vector<uint8_t> bytes = Instance::serialize(*static_cast<Snapshot*>(FMUState));
-    if (size != bytes.size())
-      return core.error(function, "size is " + std::to_string(size) + ", the state takes " +
-                                      std::to_string(bytes.size()) + " bytes");
-    if (serializedState == nullptr) return core.error(function, "serializedState is null");
-    std::memcpy(serializedState, bytes.data(), bytes.size());
-    return Status::ok;
-  }));
+  return stateCall(instance, "fmi3SerializeFMUState", [&](const StateCall& call) {
+    return serializeState(call, FMUState, serializedState, size);
+  });
 }
 
 fmi3Status fmi3DeserializeFMUState(fmi3Instance instance, const fmi3Byte serializedState[],
                                    size_t size, fmi3FMUState* FMUState) {
-  const char* function = "fmi3DeserializeFMUState";
-  return status(guarded(instance, function, [&](Handle& handle, Instance& core) {
-    if (FMUState == nullptr) return core.error(function, "FMUState is null");
-    if (serializedState == nullptr && size > 0)
-      return core.error(function, "serializedState is null");
-    if (*FMUState != nullptr && !handle.owns(*FMUState))
-      return core.error(function, "*FMUState is neither null nor a state of this instance");
-    Snapshot state;
-    if (!core.deserialize({serializedState, size}, state))
-      return core.error(function, "the bytes are not a serialized state of this FMU");
-    if (*FMUState != nullptr) {
-      *static_cast<Snapshot*>(*FMUState) = std::move(state);
-      return Status::ok;
-    }
-    auto owned = std::make_unique<Snapshot>(std::move(state));
-    handle.states.insert(owned.get());
-    *FMUState = owned.release();
-    return Status::ok;
-  }));
+  return stateCall(instance, "fmi3DeserializeFMUState", [&](const StateCall& call) {
+    return deserializeState(call, serializedState, size, FMUState);
+  });
 }
 
 fmi3Status fmi3GetDirectionalDerivative(fmi3Instance instance, const fmi3ValueReference[], size_t,
@@ -380,10 +330,9 @@ fmi3Status fmi3GetDirectionalDerivative(fmi3Instance instance, const fmi3ValueRe
                  "this FMU provides no directional derivatives");
 }
 fmi3Status fmi3GetAdjointDerivative(fmi3Instance instance, const fmi3ValueReference[], size_t,
-                                    const fmi3ValueReference[], size_t, const fmi3Float64[],
-                                    size_t, fmi3Float64[], size_t) {
-  return refused(instance, "fmi3GetAdjointDerivative",
-                 "this FMU provides no adjoint derivatives");
+                                    const fmi3ValueReference[], size_t, const fmi3Float64[], size_t,
+                                    fmi3Float64[], size_t) {
+  return refused(instance, "fmi3GetAdjointDerivative", "this FMU provides no adjoint derivatives");
 }
 
 fmi3Status fmi3EnterConfigurationMode(fmi3Instance instance) {
@@ -428,8 +377,8 @@ fmi3Status fmi3SetShiftFraction(fmi3Instance instance, const fmi3ValueReference[
 fmi3Status fmi3EvaluateDiscreteStates(fmi3Instance instance) {
   return refused(instance, "fmi3EvaluateDiscreteStates", kNoEventMode);
 }
-fmi3Status fmi3UpdateDiscreteStates(fmi3Instance instance, fmi3Boolean*, fmi3Boolean*,
-                                    fmi3Boolean*, fmi3Boolean*, fmi3Boolean*, fmi3Float64*) {
+fmi3Status fmi3UpdateDiscreteStates(fmi3Instance instance, fmi3Boolean*, fmi3Boolean*, fmi3Boolean*,
+                                    fmi3Boolean*, fmi3Boolean*, fmi3Float64*) {
   return refused(instance, "fmi3UpdateDiscreteStates", kNoEventMode);
 }
 
