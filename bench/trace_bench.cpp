@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -14,6 +15,7 @@
 #include "bench/model_rig.h"
 #include "output/csv_trace_sink.h"
 #include "output/mat_trace_sink.h"
+#include "output/number_format.h"
 #include "output/output_target.h"
 
 namespace swingref::bench {
@@ -30,6 +32,78 @@ std::vector<Outputs> recordSwing(sim::Model& model) {
   }
   return rows;
 }
+
+// The swing's values one by one: std::to_chars, which formatReal used to be,
+// against formatReal, which takes Dragonbox's digits where the text is fixed.
+std::vector<double> swingValues() {
+  const auto model = swingingModel();
+  std::vector<double> values;
+  if (!model) return values;
+  int64_t step = 0;
+  for (const Outputs& row : recordSwing(*model)) {
+    values.push_back(model->timeOf(++step));
+    values.insert(values.end(), row.begin(), row.end());
+  }
+  return values;
+}
+
+template <class Format>
+void formatValues(benchmark::State& state, Format&& format) {
+  const std::vector<double> values = swingValues();
+  if (values.empty()) {
+    state.SkipWithError("the model did not reach the swing");
+    return;
+  }
+  char text[sim::kNumberChars];
+  size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(format(text, values[i]));
+    benchmark::ClobberMemory();
+    if (++i == values.size()) i = 0;
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+void BM_NumberToChars(benchmark::State& state) {
+  formatValues(state, [](char* out, double x) {
+    return std::to_chars(out, out + sim::kNumberChars, x).ptr;
+  });
+}
+BENCHMARK(BM_NumberToChars);
+
+void BM_NumberFormatReal(benchmark::State& state) {
+  formatValues(state, [](char* out, double x) { return sim::formatReal(out, x); });
+}
+BENCHMARK(BM_NumberFormatReal);
+
+// The bare formatting of a row, every column formatted afresh into memory:
+// what the CSV sink and a whole CSV run are held against.
+void BM_FormatRowBare(benchmark::State& state) {
+  const auto model = swingingModel();
+  if (!model) {
+    state.SkipWithError("the model did not reach the swing");
+    return;
+  }
+  const std::vector<Outputs> rows = recordSwing(*model);
+  char line[9 * (sim::kNumberChars + 1)];
+  int64_t step = 0;
+  for (auto _ : state) {
+    ++step;
+    const Outputs& row = rows[static_cast<size_t>(step) % rows.size()];
+    char* out = sim::formatInteger(line, step);
+    *out++ = ',';
+    out = sim::formatReal(out, model->timeOf(step));
+    for (const double x : row) {
+      *out++ = ',';
+      out = sim::formatReal(out, x);
+    }
+    *out++ = '\n';
+    benchmark::DoNotOptimize(out);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_FormatRowBare);
 
 void BM_CsvRow(benchmark::State& state) {
   const auto model = swingingModel();

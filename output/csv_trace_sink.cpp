@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cstring>
+#include <utility>
 
 #include "output/number_format.h"
 
@@ -9,7 +10,7 @@ namespace swingref::sim {
 
 bool CsvTraceSink::begin(const std::vector<TraceColumn>& columns) {
   columns_ = &columns;
-  line_.resize(columns.size() * (kNumberChars + 1) + 1);
+  for (std::vector<char>& line : lines_) line.assign(columns.size() * (kNumberChars + 1) + 1, '0');
   last_.assign(columns.size(), LastText{});
   std::string header;
   for (const TraceColumn& column : columns) header += (header.empty() ? "" : ",") + column.name;
@@ -20,16 +21,19 @@ bool CsvTraceSink::begin(const std::vector<TraceColumn>& columns) {
 // Writes a whole kNumberChars: every column has that much room and a comma in the line.
 char* CsvTraceSink::formatColumn(char* out, double x, LastText& last) noexcept {
   const uint64_t bits = std::bit_cast<uint64_t>(x);
-  if (bits != last.bits) {
+  if (bits == last.bits) {
+    std::memcpy(out, lineBefore_->data() + last.offset, kNumberChars);
+  } else {
     last.bits = bits;
-    last.length = static_cast<size_t>(formatReal(last.text, x) - last.text);
+    last.length = static_cast<size_t>(formatReal(out, x) - out);
   }
-  std::memcpy(out, last.text, kNumberChars);
+  last.offset = static_cast<size_t>(out - line_->data());
   return out + last.length;
 }
 
 bool CsvTraceSink::row(int64_t step, double time) noexcept {
-  char* out = line_.data();
+  char* const start = line_->data();
+  char* out = start;
   LastText* last = last_.data();
   for (const TraceColumn& column : *columns_) {
     readColumn(
@@ -39,7 +43,8 @@ bool CsvTraceSink::row(int64_t step, double time) noexcept {
     ++last;
   }
   out[-1] = '\n';
-  return out_.write({line_.data(), static_cast<size_t>(out - line_.data())});
+  std::swap(line_, lineBefore_);
+  return out_.write({start, static_cast<size_t>(out - start)});
 }
 
 }  // namespace swingref::sim

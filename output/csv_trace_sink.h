@@ -23,13 +23,15 @@ class CsvTraceSink final : public TraceSink {
   std::string error() const override { return out_.error(); }
 
  private:
-  // A column's last value and its text: a value that repeats from row to row,
-  // as accelerations, coasting velocities and held positions do, is copied
-  // instead of formatted again. The text depends on the bits alone.
+  // A column's last value and where its text stands in the line before: a
+  // value that repeats from row to row, as accelerations, coasting velocities
+  // and held positions do, is copied from there instead of formatted again.
+  // The text depends on the bits alone. Lines alternate between two buffers,
+  // so the line before is still whole while this one is written.
   struct LastText {
     uint64_t bits = 0;  // +0.0, whose text is "0"
+    size_t offset = 0;
     size_t length = 1;
-    char text[kNumberChars] = {'0'};
   };
 
   char* formatColumn(char* out, double x, LastText& last) noexcept;
@@ -37,7 +39,9 @@ class CsvTraceSink final : public TraceSink {
   OutputTarget& out_;
   std::string preamble_;
   const std::vector<TraceColumn>* columns_ = nullptr;
-  std::vector<char> line_;
+  std::vector<char> lines_[2];
+  std::vector<char>* line_ = &lines_[0];
+  std::vector<char>* lineBefore_ = &lines_[1];
   std::vector<LastText> last_;  // one per column
 };
 

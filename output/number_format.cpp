@@ -1,5 +1,10 @@
 #include "output/number_format.h"
 
+// Header-only: Dragonbox inlined into the one caller that matters.
+#define FMT_HEADER_ONLY
+#include <fmt/format.h>
+
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -13,13 +18,104 @@ char* copyText(char* out, const char* text) noexcept {
   return out + length;
 }
 
+// Below 2^53 a whole number's shortest digits are the number itself, so the
+// fixed text from them is exact, as to_chars writes it; above, to_chars has
+// the last word.
+constexpr double kExactWholeLimit = 9007199254740992.0;
+
+// Dragonbox gives a double's shortest digits as a whole number of at most 17
+// digits. Writing them two at a time from the end, as to_chars does, is a
+// chain of eight dependent divisions; written as two independent blocks of
+// eight digits, a block as four independent pairs, they take a third of that.
+constexpr int kSignificandDigits = 17;
+
+constexpr std::array<char, 200> kDigitPairs = [] {
+  std::array<char, 200> pairs{};
+  for (int i = 0; i < 100; ++i) {
+    pairs[2 * i] = static_cast<char>('0' + i / 10);
+    pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
+  }
+  return pairs;
+}();
+
+void writePair(char* out, uint32_t x) noexcept { std::memcpy(out, &kDigitPairs[2 * x], 2); }
+
+// Exactly eight digits, leading zeros included.
+void writeEightDigits(char* out, uint32_t x) noexcept {
+  const uint32_t high = x / 10000;
+  const uint32_t low = x % 10000;
+  writePair(out, high / 100);
+  writePair(out + 2, high % 100);
+  writePair(out + 4, low / 100);
+  writePair(out + 6, low % 100);
+}
+
+// The significand's digits end at text + kSignificandDigits; returns how many there are.
+int writeSignificand(char* text, uint64_t significand) noexcept {
+  constexpr uint64_t kBlock = 100000000;
+  text[0] = static_cast<char>('0' + significand / (kBlock * kBlock));
+  writeEightDigits(text + 1, static_cast<uint32_t>(significand / kBlock % kBlock));
+  writeEightDigits(text + 9, static_cast<uint32_t>(significand % kBlock));
+  return fmt::detail::count_digits(significand);
+}
+
+// Copies of a fixed size, which compile to a load and a store each, where
+// the exact size would take a string instruction costing more than the copy.
+// Both sides have the room: the digits' buffer ends in slack, and out has
+// kNumberChars of room past the sign.
+constexpr size_t kCopy = 16;
+
+// The text to_chars gives x (finite, nonzero, positive) in its plain format
+// when that is the fixed notation, from Dragonbox's shortest digits, which are
+// Ryu's; nullptr when the scientific notation is shorter, or for a large whole
+// number, which are left to to_chars. The notation with fewer characters wins,
+// the fixed one on a tie.
+char* fixedText(char* out, double x) noexcept {
+  const auto decimal = fmt::detail::dragonbox::to_decimal(x);
+  char significand[kSignificandDigits + kCopy];
+  const int digits = writeSignificand(significand, decimal.significand);
+  const char* const text = significand + kSignificandDigits - digits;
+  const int exponent = decimal.exponent;
+  const int scientificExponent = digits - 1 + exponent;
+  const int scientificLength =
+      digits + (digits > 1) + 2 + (std::abs(scientificExponent) >= 100 ? 3 : 2);
+  const int wholeDigits = digits + exponent;
+  const int fixedLength = exponent >= 0 ? wholeDigits : wholeDigits > 0 ? digits + 1 : 2 - exponent;
+  if (scientificLength < fixedLength || (exponent >= 0 && x >= kExactWholeLimit)) return nullptr;
+  // Past here the fixed text is at most 17 characters, and any run of digits
+  // or zeros in it at most 16: 2^53 has 16 digits, and the scientific text of
+  // a longer run of zeros would be shorter.
+  if (exponent >= 0) {
+    std::memcpy(out, text, kCopy);
+    std::memset(out + digits, '0', kCopy);
+    return out + wholeDigits;
+  }
+  if (wholeDigits > 0) {
+    std::memcpy(out, text, kCopy);
+    out[wholeDigits] = '.';
+    std::memcpy(out + wholeDigits + 1, text + wholeDigits, kCopy);
+    return out + digits + 1;
+  }
+  std::memcpy(out, "0.0000", 6);
+  out += 2 - wholeDigits;
+  std::memcpy(out, text, kSignificandDigits);
+  return out + digits;
+}
+
 }  // namespace
 
 char* formatReal(char* out, double x) noexcept {
   // to_chars would print the sign of a NaN; a NaN is just nan here.
   if (std::isnan(x)) return copyText(out, "nan");
   if (std::isinf(x)) return copyText(out, x > 0 ? "inf" : "-inf");
-  return std::to_chars(out, out + kNumberChars, x).ptr;
+  char* const start = out;
+  if (std::signbit(x)) *out++ = '-';
+  if (x == 0.0) {
+    *out = '0';
+    return out + 1;
+  }
+  if (char* const end = fixedText(out, std::fabs(x))) return end;
+  return std::to_chars(start, start + kNumberChars, x).ptr;
 }
 
 char* formatInteger(char* out, int64_t x) noexcept {

@@ -8,10 +8,12 @@
 
 namespace swingref::sim {
 
-// Room for any number either function writes.
-inline constexpr size_t kNumberChars = 32;
+// Room for any number either function writes, and for the scratch they may
+// write past its end.
+inline constexpr size_t kNumberChars = 40;
 
-// Both write at out, which has kNumberChars of room, and return the end.
+// Both write at out, which has kNumberChars of room, and return the end of the
+// number; bytes beyond it within the room may be overwritten.
 char* formatReal(char* out, double x) noexcept;
 char* formatInteger(char* out, int64_t x) noexcept;
 

@@ -3,13 +3,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <bit>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <random>
 #include <sstream>
+#include <vector>
 
 #include "output/number_format.h"
 #include "output/output_place.h"
@@ -41,6 +46,46 @@ TEST(NumberFormat, ShortestRoundTripWithFixedSpellings) {
   }
   char text[sim::kNumberChars];
   EXPECT_EQ(std::string(text, sim::formatInteger(text, INT64_MIN)), "-9223372036854775808");
+}
+
+// The text is to_chars' plain shortest text for every finite double; its
+// faster path must agree at the layouts' borders (0.0001 and 1e-05, 2^53,
+// the fixed/scientific ties) and over random bit patterns and short decimals.
+TEST(NumberFormat, AgreesWithToCharsEverywhere) {
+  std::mt19937_64 random(20261218);
+  std::vector<double> values = {1e-5,
+                                1e-4,
+                                0.0001234,
+                                1e15,
+                                1e16,
+                                1e17,
+                                123456789012345680.0,
+                                9007199254740991.0,
+                                9007199254740992.0,
+                                9007199254740994.0,
+                                1e21,
+                                1e22,
+                                1e23,
+                                5e-324,
+                                2.5e-8,
+                                100.0,
+                                1234.5e-10,
+                                std::numeric_limits<double>::max(),
+                                std::numeric_limits<double>::min()};
+  for (int i = 0; i < 300000; ++i) {
+    values.push_back(std::bit_cast<double>(random()));
+    const double mantissa = static_cast<double>(random() % 100000000);
+    values.push_back(mantissa * std::pow(10.0, static_cast<int>(random() % 40) - 25));
+    values.push_back(static_cast<double>(static_cast<int64_t>(random()) >> (random() % 64)));
+  }
+  for (const double x : values) {
+    if (!std::isfinite(x)) continue;
+    for (const double v : {x, -x}) {
+      char want[64];
+      const std::string expected(want, std::to_chars(want, want + sizeof want, v).ptr);
+      ASSERT_EQ(sim::formatReal(v), expected) << std::hexfloat << v;
+    }
+  }
 }
 
 std::string contents(const std::filesystem::path& file) {
