@@ -39,7 +39,10 @@ step, t (s), then acceleration, velocity and position of axes A and B. A file
 gets its name only when complete and on the disk; a failed, interrupted or
 killed run leaves the file it would replace as it was, and nothing else (Ctrl-C
 ends the run by its signal). A run whose trace cannot fit the free space of its
-file system is refused (--force runs it).
+file system is refused (--force runs it). A MAT-file is always version 5,
+uncompressed, which MATLAB and Octave load: each column a double column vector
+under its CSV name, 8 bytes a value, written as the run goes (the file's whole
+size is reserved before the first step; at most 268,435,424 rows).
 
 With --summary the run's figures follow it: plan, peaks, phases, end state,
 longest stall, digest. With --limit (or a [limits] table in the scenario) the
@@ -102,7 +105,6 @@ int run(const RunOptions& options) {
   if (!options.summary.path.empty()) summaryOutput.emplace(options.summary.path);
   std::optional<sim::ProgressMeter> progress;
   if (showsProgress(options)) progress.emplace(STDERR_FILENO, model->steps());
-  if (progress && trace.slowToFinish()) progress->expectLongFinish();
   sim::RunControls controls;
   controls.every = options.every;
   controls.events = events ? &events->log : nullptr;

@@ -54,7 +54,6 @@ TraceOutput::TraceOutput(const RunOptions& options, int64_t rows,
     auto mat = std::make_unique<sim::MatTraceSink>(options.output, rows);
     mat->setExtras(sim::matProvenance(provenance));
     sink_ = std::move(mat);
-    slow_ = rows > static_cast<int64_t>(sim::MatTraceSink::kCompressAboveRows);
     return;
   }
   target_.emplace(options.output);

@@ -35,13 +35,10 @@ class TraceOutput {
   // A MAT-file always carries the provenance, a CSV file with --provenance.
   TraceOutput(const RunOptions& options, int64_t rows, const sim::Provenance& provenance);
   sim::TraceSink& sink() noexcept { return *sink_; }
-  // Completing it takes long after the last step: a compressed MAT-file.
-  bool slowToFinish() const noexcept { return slow_; }
 
  private:
   std::optional<sim::OutputTarget> target_;
   std::unique_ptr<sim::TraceSink> sink_;
-  bool slow_ = false;
 };
 
 }  // namespace swingref::cli

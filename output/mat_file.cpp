@@ -1,108 +1,108 @@
 #include "output/mat_file.h"
 
-#include <matio.h>
-
 #include <cstring>
-#include <memory>
-
-#include "sim/sim_error.h"
 
 namespace swingref::sim {
 namespace {
 
-constexpr const char* kHeader = "MATLAB 5.0 MAT-file, created by swingref";
+// The 116 bytes of text that open the file, padded with spaces.
+constexpr const char* kHeaderText = "MATLAB 5.0 MAT-file, created by swingref";
+constexpr size_t kHeaderSize = 128;
 
-// The library reports through a log function; its last message becomes part
-// of ours instead of going to standard error on its own.
-std::string& lastLibraryMessage() {
-  static std::string message;
-  return message;
+// Data types and the array class of the format.
+constexpr uint32_t miINT8 = 1;
+constexpr uint32_t miINT32 = 5;
+constexpr uint32_t miUINT32 = 6;
+constexpr uint32_t miDOUBLE = 9;
+constexpr uint32_t miMATRIX = 14;
+constexpr uint32_t miUTF8 = 16;
+constexpr uint32_t mxCHAR_CLASS = 4;
+constexpr uint32_t mxDOUBLE_CLASS = 6;
+
+uint64_t paddedTo8(uint64_t size) { return (size + 7) / 8 * 8; }
+
+// Written in the machine's byte order, which the header's "IM" announces.
+template <class T>
+void put(std::vector<char>& bytes, T value) {
+  const size_t at = bytes.size();
+  bytes.resize(at + sizeof value);
+  std::memcpy(bytes.data() + at, &value, sizeof value);
 }
 
-extern "C" void keepLibraryMessage(int, char* message) {
-  lastLibraryMessage() = message != nullptr ? message : "";
+void putTag(std::vector<char>& bytes, uint32_t type, uint64_t size) {
+  put(bytes, type);
+  put(bytes, static_cast<uint32_t>(size));
 }
 
-void captureLibraryMessages() {
-  lastLibraryMessage().clear();
-  Mat_LogInitFunc("swingref", keepLibraryMessage);
+std::vector<char> fileHeader() {
+  std::vector<char> bytes(116, ' ');
+  std::memcpy(bytes.data(), kHeaderText, std::strlen(kHeaderText));
+  bytes.resize(124, '\0');  // no subsystem data
+  put(bytes, uint16_t{0x0100});
+  put(bytes, static_cast<uint16_t>('M' << 8 | 'I'));
+  return bytes;
 }
 
-[[noreturn]] void fail(const std::string& name, const std::string& what) {
-  const std::string& detail = lastLibraryMessage();
-  throw SimError("cannot write " + name + ": " + what +
-                 (detail.empty() ? "" : " (" + detail + ")"));
+// An array element up to its first value: the matrix tag, its flags, its
+// dimensions, its name and the tag of its values, which take valueBytes
+// (padded to 8 in the element's size).
+std::vector<char> elementHeader(const std::string& name, uint32_t arrayClass, size_t rows,
+                                size_t columns, uint32_t valueType, uint64_t valueBytes) {
+  const uint64_t nameBytes = paddedTo8(name.size());
+  std::vector<char> bytes;
+  putTag(bytes, miMATRIX, 16 + 16 + 8 + nameBytes + 8 + paddedTo8(valueBytes));
+  putTag(bytes, miUINT32, 8);
+  put(bytes, arrayClass);
+  put(bytes, uint32_t{0});
+  putTag(bytes, miINT32, 8);
+  put(bytes, static_cast<int32_t>(rows));
+  put(bytes, static_cast<int32_t>(columns));
+  putTag(bytes, miINT8, name.size());
+  bytes.insert(bytes.end(), name.begin(), name.end());
+  bytes.resize(bytes.size() + (nameBytes - name.size()), '\0');
+  putTag(bytes, valueType, valueBytes);
+  return bytes;
 }
 
-struct MatCloser {
-  void operator()(mat_t* mat) const noexcept { Mat_Close(mat); }
-};
-struct VarFreer {
-  void operator()(matvar_t* var) const noexcept { Mat_VarFree(var); }
-};
-using MatFile = std::unique_ptr<mat_t, MatCloser>;
-using MatVar = std::unique_ptr<matvar_t, VarFreer>;
-
-bool holds(const matvar_t& var, const MatColumn& column, size_t rows) {
-  if (var.name == nullptr || column.name != var.name) return false;
-  if (var.class_type != MAT_C_DOUBLE || var.isComplex != 0 || var.rank != 2) return false;
-  if (var.dims[0] != rows || var.dims[1] != 1) return false;
-  return rows == 0 ||
-         (var.data != nullptr && std::memcmp(var.data, column.values, rows * sizeof(double)) == 0);
+// A column's element up to its first value: a double column vector.
+std::vector<char> columnHeader(const std::string& name, size_t rows) {
+  return elementHeader(name, mxDOUBLE_CLASS, rows, 1, miDOUBLE, rows * sizeof(double));
 }
 
-MatVar extraVariable(const MatExtra& extra) {
-  if (extra.isText) {
-    size_t dims[2] = {1, extra.text.size()};
-    return MatVar(Mat_VarCreate(extra.name.c_str(), MAT_C_CHAR, MAT_T_UINT8, 2, dims,
-                                const_cast<char*>(extra.text.data()), MAT_F_DONT_COPY_DATA));
-  }
-  size_t dims[2] = {1, extra.values.size()};
-  return MatVar(Mat_VarCreate(extra.name.c_str(), MAT_C_DOUBLE, MAT_T_DOUBLE, 2, dims,
-                              const_cast<double*>(extra.values.data()), MAT_F_DONT_COPY_DATA));
+// An extra's whole element: a character row (its ASCII text as UTF-8) or a
+// row of doubles.
+std::vector<char> extraElement(const MatExtra& extra) {
+  const char* data =
+      extra.isText ? extra.text.data() : reinterpret_cast<const char*>(extra.values.data());
+  const size_t count = extra.isText ? extra.text.size() : extra.values.size();
+  const size_t size = extra.isText ? count : count * sizeof(double);
+  std::vector<char> bytes = elementHeader(extra.name, extra.isText ? mxCHAR_CLASS : mxDOUBLE_CLASS,
+                                          1, count, extra.isText ? miUTF8 : miDOUBLE, size);
+  bytes.insert(bytes.end(), data, data + size);
+  bytes.resize(bytes.size() + (paddedTo8(size) - size), '\0');
+  return bytes;
 }
 
 }  // namespace
 
-void writeMatFile(const std::string& path, std::span<const MatColumn> columns, size_t rows,
-                  std::span<const MatExtra> extras, bool compress, const std::string& name) {
-  captureLibraryMessages();
-  MatFile mat(Mat_CreateVer(path.c_str(), kHeader, MAT_FT_MAT5));
-  if (!mat) fail(name, "the MAT-file cannot be created");
-  const matio_compression compression = compress ? MAT_COMPRESSION_ZLIB : MAT_COMPRESSION_NONE;
-  for (const MatColumn& column : columns) {
-    size_t dims[2] = {rows, 1};
-    MatVar var(Mat_VarCreate(column.name.c_str(), MAT_C_DOUBLE, MAT_T_DOUBLE, 2, dims,
-                             const_cast<double*>(column.values), MAT_F_DONT_COPY_DATA));
-    if (!var) fail(name, "column " + column.name + " cannot be made");
-    if (Mat_VarWrite(mat.get(), var.get(), compression) != 0)
-      fail(name, "column " + column.name + " cannot be written");
+MatFileLayout::MatFileLayout(std::span<const std::string> names, size_t rows,
+                             std::span<const MatExtra> extras) {
+  pieces_.push_back({0, fileHeader()});
+  size_ = kHeaderSize;
+  for (const std::string& name : names) {
+    std::vector<char> header = columnHeader(name, rows);
+    const uint64_t at = size_;
+    size_ += header.size();
+    valuesAt_.push_back(size_);
+    size_ += rows * sizeof(double);
+    pieces_.push_back({at, std::move(header)});
   }
   for (const MatExtra& extra : extras) {
-    MatVar var = extraVariable(extra);
-    if (!var) fail(name, "variable " + extra.name + " cannot be made");
-    if (Mat_VarWrite(mat.get(), var.get(), compression) != 0)
-      fail(name, "variable " + extra.name + " cannot be written");
+    std::vector<char> element = extraElement(extra);
+    const uint64_t at = size_;
+    size_ += element.size();
+    pieces_.push_back({at, std::move(element)});
   }
-  if (Mat_Close(mat.release()) != 0) fail(name, "the MAT-file cannot be closed");
-}
-
-void verifyMatFile(const std::string& path, std::span<const MatColumn> columns, size_t rows,
-                   std::span<const MatExtra> extras, const std::string& name) {
-  captureLibraryMessages();
-  MatFile mat(Mat_Open(path.c_str(), MAT_ACC_RDONLY));
-  if (!mat) fail(name, "the written MAT-file cannot be read back");
-  for (const MatColumn& column : columns) {
-    MatVar var(Mat_VarReadNext(mat.get()));
-    if (!var || !holds(*var, column, rows))
-      fail(name, "column " + column.name + " does not read back as written");
-  }
-  for (const MatExtra& extra : extras) {
-    MatVar var(Mat_VarReadNextInfo(mat.get()));
-    if (!var || var->name == nullptr || extra.name != var->name)
-      fail(name, "variable " + extra.name + " does not read back as written");
-  }
-  if (MatVar extra{Mat_VarReadNextInfo(mat.get())}) fail(name, "the MAT-file reads back longer");
 }
 
 }  // namespace swingref::sim

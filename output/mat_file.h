@@ -1,25 +1,23 @@
-// MAT-files of version 5 (what MATLAB's and Octave's load read), one double
-// column vector per named column, written with libmatio. The library leaves
-// some of its own writes unchecked, so a file is read back in full before it
-// counts as written.
+// The layout of a MAT-file of version 5, uncompressed (what MATLAB's and
+// Octave's load read): one double column vector per named column. The row
+// count is known before the first row, so every element's size, and where
+// each column's values go, is fixed up front and the values can be written in
+// place as they come. libmatio writes a version 5 variable only whole, with
+// all its values in memory, hence this layout of our own.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <string>
 #include <vector>
 
 namespace swingref::sim {
 
-struct MatColumn {
-  std::string name;  // a valid variable name
-  const double* values;
-};
-
 // A variable besides the columns: a character row, or a row of doubles.
 struct MatExtra {
   std::string name;
-  std::string text;            // when isText
+  std::string text;            // when isText; ASCII
   std::vector<double> values;  // otherwise
   bool isText = false;
 };
@@ -28,15 +26,28 @@ struct MatExtra {
 // a version 5 reader accepts for one variable.
 inline constexpr size_t kMatMaxRows = ((size_t{1} << 31) - 256) / sizeof(double);
 
-// Writes the columns, `rows` values each, to the file at path (created or
-// truncated). Throws SimError naming `name` when the library reports a failure.
-// The extras follow the columns.
-void writeMatFile(const std::string& path, std::span<const MatColumn> columns, size_t rows,
-                  std::span<const MatExtra> extras, bool compress, const std::string& name);
+class MatFileLayout {
+ public:
+  // The names must be valid variable names; rows at most kMatMaxRows. The
+  // extras follow the columns, whole.
+  MatFileLayout(std::span<const std::string> names, size_t rows,
+                std::span<const MatExtra> extras = {});
 
-// Throws SimError naming `name` unless the file holds exactly these columns,
-// in this order, with these values bit for bit, then the extras, by name.
-void verifyMatFile(const std::string& path, std::span<const MatColumn> columns, size_t rows,
-                   std::span<const MatExtra> extras, const std::string& name);
+  // Everything but the columns' values: the file's header, each column's
+  // element header and each extra, each at its offset.
+  struct Piece {
+    uint64_t offset;
+    std::vector<char> bytes;
+  };
+  const std::vector<Piece>& pieces() const noexcept { return pieces_; }
+  // Where column c's first value goes; its values follow one after another.
+  uint64_t valuesAt(size_t c) const noexcept { return valuesAt_[c]; }
+  uint64_t fileSize() const noexcept { return size_; }
+
+ private:
+  std::vector<Piece> pieces_;
+  std::vector<uint64_t> valuesAt_;
+  uint64_t size_ = 0;
+};
 
 }  // namespace swingref::sim

@@ -1,13 +1,13 @@
 #include "output/mat_trace_sink.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <new>
 
-#include "output/mat_file.h"
 #include "sim/interrupt.h"
 #include "sim/sim_error.h"
 
@@ -41,45 +41,82 @@ bool MatTraceSink::begin(const std::vector<TraceColumn>& columns) {
              " rows (keep fewer with --every, or write CSV)";
     return false;
   }
-  const size_t count = rows_ * columns.size();
-  values_.reset(new (std::nothrow) double[count == 0 ? 1 : count]);
-  if (!values_) {
-    error_ = "cannot write " + name_ + ": no memory for " + std::to_string(count) + " values (" +
-             std::to_string(count / (1 << 20) * sizeof(double)) +
-             " MiB; keep fewer rows or columns)";
+  std::vector<std::string> names;
+  for (const TraceColumn& column : columns) names.push_back(column.name);
+  layout_.emplace(names, rows_, extras_);
+  // Reserving the whole file now reports a full disk before the run rather
+  // than after it; where the file system cannot reserve, the writes still report it.
+  int reserved;
+  do {
+    reserved = fallocate(file_->fd(), 0, 0, static_cast<off_t>(layout_->fileSize()));
+  } while (reserved != 0 && errno == EINTR);
+  if (reserved != 0 && errno != EOPNOTSUPP && errno != ENOSYS) {
+    failedErrno_ = errno;
     return false;
   }
+  for (const MatFileLayout::Piece& piece : layout_->pieces())
+    if (!writeAt(piece.bytes.data(), piece.bytes.size(), piece.offset)) return false;
+  blockRows_ = std::clamp<size_t>(kBlockValues / std::max<size_t>(columns.size(), 1), 1,
+                                  std::max<size_t>(rows_, 1));
+  block_ = std::make_unique<double[]>(blockRows_ * columns.size());
   return true;
 }
 
 bool MatTraceSink::row(int64_t step, double time) noexcept {
-  if (written_ == rows_) {
+  if (written_ + inBlock_ == rows_) {
     overfull_ = true;
     return false;
   }
-  double* out = values_.get() + written_;
+  double* out = block_.get() + inBlock_;
   for (const TraceColumn& column : *columns_) {
     *out = columnValue(column, step, time);
-    out += rows_;
+    out += blockRows_;
   }
-  ++written_;
+  return ++inBlock_ < blockRows_ || writeBlock();
+}
+
+bool MatTraceSink::writeBlock() noexcept {
+  for (size_t c = 0; c < columns_->size(); ++c) {
+    const char* values = reinterpret_cast<const char*>(block_.get() + c * blockRows_);
+    if (!writeAt(values, inBlock_ * sizeof(double),
+                 layout_->valuesAt(c) + written_ * sizeof(double)))
+      return false;
+  }
+  written_ += inBlock_;
+  inBlock_ = 0;
+  return true;
+}
+
+bool MatTraceSink::writeAt(const char* data, size_t size, uint64_t offset) noexcept {
+  if (failedErrno_ != 0) return false;
+  while (size > 0) {
+    const ssize_t n = pwrite(file_->fd(), data, size, static_cast<off_t>(offset));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      failedErrno_ = n < 0 ? errno : EIO;
+      return false;
+    }
+    data += n;
+    size -= static_cast<size_t>(n);
+    offset += static_cast<uint64_t>(n);
+  }
   return true;
 }
 
 std::string MatTraceSink::error() const {
   if (overfull_) return "cannot write " + name_ + ": more rows than the run announced";
+  if (failedErrno_ != 0) return "cannot write " + name_ + ": " + std::strerror(failedErrno_);
   return error_;
 }
 
 void MatTraceSink::finish() {
-  std::vector<MatColumn> columns;
-  for (size_t c = 0; c < columns_->size(); ++c)
-    columns.push_back({(*columns_)[c].name, values_.get() + c * rows_});
-  // Each column is as long as the rows given, though rows_ apart in memory.
-  const size_t rows = written_;
-  writeMatFile(file_->path(), columns, rows, extras_, rows > kCompressAboveRows, name_);
+  if (!writeBlock()) throw SimError(error());
+  // The columns' sizes were fixed by the rows announced; a short run would
+  // leave a file whose columns end in values never given.
+  if (written_ != rows_)
+    throw SimError("cannot write " + name_ + ": the run gave " + std::to_string(written_) +
+                   " of the " + std::to_string(rows_) + " rows it announced");
   file_->sync(name_);
-  verifyMatFile(file_->path(), columns, rows, extras_, name_);
   checkInterrupt();
   if (through_) {
     copyThrough();

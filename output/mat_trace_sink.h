@@ -1,14 +1,17 @@
-// The trace as a MAT-file: each column a double column vector of the CSV
-// column's name. Rows are kept in memory, 8 bytes a value, and the file is
-// written at the end, compressed when large; it appears under its name only
-// complete and read back. A stream, device or pipe gets the bytes of a
-// finished temporary file.
+// The trace as a MAT-file of version 5, uncompressed: each column a double
+// column vector of the CSV column's name. The file is laid out for the rows
+// the run announced before the first of them, its space reserved, and rows
+// are gathered a block at a time and written into their columns' places, so
+// memory stays bounded whatever the length of the run. The file appears under
+// its name only complete and synced; a stream, device or pipe gets the bytes
+// of a finished temporary file.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "output/mat_file.h"
@@ -20,8 +23,8 @@ namespace swingref::sim {
 
 class MatTraceSink final : public TraceSink {
  public:
-  // Compressed beyond this many rows.
-  static constexpr size_t kCompressAboveRows = 100000;
+  // Values gathered before they are written: 16 MiB.
+  static constexpr size_t kBlockValues = size_t{1} << 21;
 
   // Opens the target now (so a bad path fails before the run); `rows` is how
   // many rows the run will give.
@@ -30,21 +33,27 @@ class MatTraceSink final : public TraceSink {
   bool row(int64_t step, double time) noexcept override;
   void finish() override;
   std::string error() const override;
-  // Variables written after the columns (the provenance).
+  // Variables written after the columns (the provenance); before begin().
   void setExtras(std::vector<MatExtra> extras) { extras_ = std::move(extras); }
 
  private:
+  bool writeAt(const char* data, size_t size, uint64_t offset) noexcept;
+  bool writeBlock() noexcept;
   void copyThrough();
 
   std::string name_;
   std::optional<ReplacementFile> file_;  // beside the target, or a scratch file
   std::optional<OutputTarget> through_;  // set when the target is written in place
   const std::vector<TraceColumn>* columns_ = nullptr;
+  std::optional<MatFileLayout> layout_;
   size_t rows_;
-  size_t written_ = 0;
-  std::unique_ptr<double[]> values_;  // column after column, rows_ each
+  size_t written_ = 0;               // rows in the file
+  size_t blockRows_ = 0;             // rows a block holds
+  size_t inBlock_ = 0;               // rows gathered in the block
+  std::unique_ptr<double[]> block_;  // column after column, blockRows_ each
   std::string error_;
   std::vector<MatExtra> extras_;
+  int failedErrno_ = 0;
   bool overfull_ = false;  // row() beyond the rows announced
 };
 

@@ -74,7 +74,7 @@ void ProgressMeter::draw(int64_t done, double seconds) noexcept {
 
 void ProgressMeter::finishing() noexcept {
   const double seconds = std::chrono::duration<double>(Clock::now() - start_).count();
-  if (seconds < kQuietSeconds && !longFinish_) return;
+  if (seconds < kQuietSeconds) return;
   char line[96];
   const int length =
       std::snprintf(line, sizeof line, "\rswingref: %lld %ss done, writing the output\033[K",

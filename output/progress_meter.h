@@ -30,12 +30,8 @@ class ProgressMeter {
   }
   // Takes the line away (before other text goes to the terminal, and at the end).
   void hide() noexcept;
-  // The output takes a while to complete after the last step (a large
-  // MAT-file is compressed and read back): finishing() says so however short
-  // the steps were.
-  void expectLongFinish() noexcept { longFinish_ = true; }
   // After the last step: says the output is being written, once the run has
-  // lasted long enough to show the line or a long finish is expected.
+  // lasted long enough to show the line.
   void finishing() noexcept;
 
  private:
@@ -50,7 +46,6 @@ class ProgressMeter {
   Clock::time_point start_;
   Clock::time_point lastDraw_;
   bool shown_ = false;
-  bool longFinish_ = false;
 };
 
 }  // namespace swingref::sim

@@ -59,7 +59,7 @@ uint64_t csvBytesAtLeast(const std::vector<TraceColumn>& columns, int64_t steps,
 }
 
 uint64_t matBytesAtLeast(const std::vector<TraceColumn>& columns, int64_t rows) {
-  if (rows <= 0 || static_cast<uint64_t>(rows) > MatTraceSink::kCompressAboveRows) return 0;
+  if (rows <= 0) return 0;
   return static_cast<uint64_t>(rows) * columns.size() * sizeof(double);
 }
 

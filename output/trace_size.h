@@ -18,9 +18,7 @@ namespace swingref::sim {
 // more than the trace will take, so a run that fits is never refused.
 uint64_t csvBytesAtLeast(const std::vector<TraceColumn>& columns, int64_t steps, int64_t every);
 
-// A MAT-file's bytes when it is written uncompressed (up to
-// MatTraceSink::kCompressAboveRows rows); 0 when compressed, whose size
-// nothing tells beforehand.
+// A MAT-file's bytes for its values alone, which it holds uncompressed.
 uint64_t matBytesAtLeast(const std::vector<TraceColumn>& columns, int64_t rows);
 
 // The bytes free for this process on the file system the output goes to:

@@ -1,8 +1,10 @@
 // MAT-file traces read back with libmatio (and with Octave's load where
 // Octave is installed): the CSV's columns under the CSV's names, value for
-// value bit for bit, compressed when large, and refused when too large.
+// value bit for bit, written block by block, refused when too large, and
+// failing with the system's reason.
 #include <gtest/gtest.h>
 #include <matio.h>
+#include <sys/resource.h>
 
 #include <bit>
 #include <charconv>
@@ -17,6 +19,7 @@
 
 #include "output/mat_file.h"
 #include "output/mat_trace_sink.h"
+#include "sim/sim_error.h"
 #include "tests/cli_fixture.h"
 
 namespace swingref {
@@ -31,7 +34,6 @@ using testing::TempDir;
 struct Column {
   std::string name;
   std::vector<double> values;
-  bool compressed = false;
 };
 
 std::vector<Column> readMat(const fs::path& file) {
@@ -48,8 +50,8 @@ std::vector<Column> readMat(const fs::path& file) {
     EXPECT_EQ(var->rank, 2) << var->name;
     EXPECT_EQ(var->dims[1], 1u) << var->name;  // a column vector
     const auto* data = static_cast<const double*>(var->data);
-    columns.push_back({var->name, std::vector<double>(data, data + var->dims[0]),
-                       var->compression == MAT_COMPRESSION_ZLIB});
+    EXPECT_EQ(var->compression, MAT_COMPRESSION_NONE) << var->name;
+    columns.push_back({var->name, std::vector<double>(data, data + var->dims[0])});
     Mat_VarFree(var);
   }
   Mat_Close(mat);
@@ -129,25 +131,94 @@ TEST(MatTrace, ReadsBackAsTheCsvBitForBit) {
   }
 }
 
-TEST(MatTrace, LargeTracesAreCompressedAndSmallOnesAreNot) {
+// Rows through the sink itself, many blocks of them and a part block: every
+// value lands in its column's place, and the memory the sink takes stays at a
+// block however long the trace.
+TEST(MatTrace, LongTracesGoOutBlockByBlockInBoundedMemory) {
   TempDir dir;
-  const size_t rows = sim::MatTraceSink::kCompressAboveRows + 1;
-  testing::writeFile(dir / "long.toml", "sampleRate = 100\nsteps = " + std::to_string(rows) +
-                                            "\n[planner]\nswingAngle = 30\nspeedLimit = 1\n"
-                                            "rampAccel = 2\n[executor]\nrunCmd = 1\n");
-  const std::string args = "run " + (dir / "long.toml").string() + " --columns step,aPos,bVel";
-  const Result csv = swingref(args);
-  ASSERT_EQ(swingref(args + " -o " + (dir / "long.mat").string()).status, 0);
-  const std::vector<Column> large = readMat(dir / "long.mat");
-  expectSameColumns(large, readCsv(csv.out), "compressed");
-  ASSERT_FALSE(large.empty());
-  EXPECT_TRUE(large[0].compressed);
-  EXPECT_LT(fs::file_size(dir / "long.mat"), rows * 3 * sizeof(double));
-  ASSERT_EQ(swingref(args + " --every 2 -o " + (dir / "half.mat").string()).status, 0);
-  const std::vector<Column> small = readMat(dir / "half.mat");
-  ASSERT_FALSE(small.empty());
-  EXPECT_EQ(small[0].values.size(), rows / 2 + 1);
-  EXPECT_FALSE(small[0].compressed);
+  int64_t step = 0;
+  double x = 0, y = 0;
+  const std::vector<sim::TraceColumn> columns = {{"step", sim::TraceColumn::Kind::step},
+                                                 {"t", sim::TraceColumn::Kind::time},
+                                                 {"x", sim::TraceColumn::Kind::real, &x},
+                                                 {"yLonger", sim::TraceColumn::Kind::real, &y}};
+  const size_t blockRows = sim::MatTraceSink::kBlockValues / columns.size();
+  const size_t rows = 5 * blockRows + 12345;  // 100 MB of values
+  const auto file = dir / "long.mat";
+  rusage before{};
+  getrusage(RUSAGE_SELF, &before);
+  {
+    sim::MatTraceSink sink(file.string(), static_cast<int64_t>(rows));
+    ASSERT_TRUE(sink.begin(columns)) << sink.error();
+    for (; step < static_cast<int64_t>(rows); ++step) {
+      x = static_cast<double>(step) * 0.5;
+      y = -static_cast<double>(step % 977);
+      ASSERT_TRUE(sink.row(step, static_cast<double>(step) / 100)) << sink.error();
+    }
+    EXPECT_FALSE(sink.row(step, 0.0));
+    EXPECT_NE(sink.error().find("more rows than the run announced"), std::string::npos);
+  }
+  // The sink above was never finished: no file.
+  EXPECT_EQ(testing::entries(dir.path()), 0u);
+  {
+    sim::MatTraceSink sink(file.string(), static_cast<int64_t>(rows));
+    ASSERT_TRUE(sink.begin(columns));
+    for (step = 0; step < static_cast<int64_t>(rows); ++step) {
+      x = static_cast<double>(step) * 0.5;
+      y = -static_cast<double>(step % 977);
+      sink.row(step, static_cast<double>(step) / 100);
+    }
+    sink.finish();
+  }
+  rusage after{};
+  getrusage(RUSAGE_SELF, &after);
+  EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 40 * 1024) << "KiB more at the peak";
+  // The header, and per column its element header (names padded to 8) and values.
+  EXPECT_EQ(fs::file_size(file), 128 + 4 * (64 + rows * sizeof(double)));
+  const std::vector<Column> read = readMat(file);
+  ASSERT_EQ(read.size(), 4u);
+  EXPECT_EQ(read[3].name, "yLonger");
+  for (const Column& column : read) ASSERT_EQ(column.values.size(), rows) << column.name;
+  size_t wrong = 0;
+  for (size_t r = 0; r < rows; ++r) {
+    wrong += read[0].values[r] != static_cast<double>(r);
+    wrong += read[1].values[r] != static_cast<double>(r) / 100;
+    wrong += read[2].values[r] != static_cast<double>(r) * 0.5;
+    wrong += read[3].values[r] != -static_cast<double>(r % 977);
+  }
+  EXPECT_EQ(wrong, 0u);
+}
+
+// A short run would leave columns ending in values never given: refused.
+TEST(MatTrace, FewerRowsThanAnnouncedIsAnError) {
+  TempDir dir;
+  const std::vector<sim::TraceColumn> columns = {{"step", sim::TraceColumn::Kind::step}};
+  sim::MatTraceSink sink((dir / "short.mat").string(), 10);
+  ASSERT_TRUE(sink.begin(columns));
+  for (int64_t step = 0; step < 9; ++step) ASSERT_TRUE(sink.row(step, 0.0));
+  EXPECT_THROW(sink.finish(), sim::SimError);
+}
+
+// The system's reason when the file cannot grow: a file size limit, which any
+// user can set, and a full file system where one can be mounted. Nothing is left behind.
+TEST(MatTrace, WriteFailuresGiveTheSystemsReason) {
+  TempDir dir;
+  const std::string limited = "trap '' XFSZ; ulimit -f 64; " + testing::swingrefProgram() +
+                              " run -o " + (dir / "big.mat").string();
+  const Result tooLarge = testing::shell(limited);
+  EXPECT_EQ(tooLarge.status, 1);
+  EXPECT_NE(tooLarge.err.find("big.mat: File too large"), std::string::npos) << tooLarge.err;
+  EXPECT_EQ(testing::entries(dir.path()), 0u);
+
+  const fs::path small = dir / "small";
+  fs::create_directory(small);
+  if (testing::shell("mount -t tmpfs -o size=256k tmpfs " + small.string()).status != 0)
+    GTEST_SKIP() << "no small file system can be mounted here";
+  // --force: past the estimate of the room needed, to the writes themselves.
+  const Result full = swingref("run --force -o " + (small / "full.mat").string());
+  testing::shell("umount " + small.string());
+  EXPECT_EQ(full.status, 1);
+  EXPECT_NE(full.err.find("full.mat: No space left on device"), std::string::npos) << full.err;
 }
 
 TEST(MatTrace, NoStepsGiveEmptyColumns) {
