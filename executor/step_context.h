@@ -21,10 +21,13 @@ struct StepContext {
   ExecutorState st;
   const ExecutorOutputs& out;
   double R;
-  double a0A;
-  double a0B;
+  // Each count apart from the other: side by side, the compiler reads both
+  // counts' slots, and their neighbours, with one wide load, which has to
+  // wait for the last step's narrow stores to those slots to reach memory.
   int32_t kA;  // A's count at the start of the step, 0 once a section ends, restarts or resets A
+  double a0A;
   int32_t kB;  // the same for B
+  double a0B;
 
   AxisState a() const noexcept { return st.axisA(); }
   AxisState b() const noexcept { return st.axisB(); }
@@ -54,7 +57,7 @@ inline StepContext stepContext(const ExecutorInputs& in, ExecutorState st,
                                const ExecutorOutputs& out, double R) noexcept {
   const AxisState a = st.axisA();
   const AxisState b = st.axisB();
-  return {in, st, out, R, a.accel, b.accel, a.count, b.count};
+  return {in, st, out, R, a.count, a.accel, b.count, b.accel};
 }
 
 }  // namespace swingref
