@@ -34,6 +34,22 @@ constexpr bool fitsInt32(double x) noexcept { return x > -2147483649.0 && x < 21
 // x + 0.5 rounded to a double, then its floor, then toInt32: exact halves go up.
 inline int32_t roundHalfUp(double x) noexcept { return toInt32(std::floor(x + 0.5)); }
 
+// Every correct floor gives the same bits, but the x86-64 baseline has no
+// floor instruction and takes a dozen to make one, where SSE4.1's roundsd is
+// one. A function whose every step rounds is marked with this and compiled
+// twice, for the baseline and with SSE4.1, and the loader binds the one the
+// CPU runs; the baseline stays what the project is built for. An instruction
+// set and not an arch= level: GCC inlines nothing across a change of arch, and
+// these functions live on their inlined helpers. GCC's function clones only,
+// and only where the build does not have SSE4.1 already. Flattened: with two
+// clones calling them, the file's helpers are no longer called once, and the
+// compiler would stop inlining them.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && !defined(__SSE4_1__)
+#define SWINGREF_FLOOR_CLONES [[gnu::target_clones("default", "sse4.1"), gnu::flatten]]
+#else
+#define SWINGREF_FLOOR_CLONES
+#endif
+
 // 32-bit sums and increments wrap modulo 2^32 instead of overflowing.
 constexpr int32_t wrapAdd(int32_t a, int32_t b) noexcept {
   return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));

@@ -231,7 +231,7 @@ bool holdIsStill(const ExecutorState& st) noexcept {
 
 }  // namespace
 
-void repositionSections(StepContext& s) noexcept {
+SWINGREF_FLOOR_CLONES void repositionSections(StepContext& s) noexcept {
   restingTakeUp(s);
   if (s.st.aRepositionTaken() == 1 && s.st.bRepositionTaken() == 1) {
     handOver(s);
@@ -242,7 +242,8 @@ void repositionSections(StepContext& s) noexcept {
 
 // The usual step of a hold, with nothing to take up or move, returns at once;
 // the sections run out of line, so that this step needs no stack frame.
-void holdBranch(const ExecutorInputs& in, ExecutorState st, const ExecutorOutputs& out) noexcept {
+SWINGREF_FLOOR_CLONES void holdBranch(const ExecutorInputs& in, ExecutorState st,
+                                      const ExecutorOutputs& out) noexcept {
   const HoldCommand command = holdCommand(in, st);
   if (command == HoldCommand::none && holdIsStill(st)) return;
   double R;

@@ -130,8 +130,8 @@ void cycleB(StepContext& s, const LatchedPlan& plan) noexcept {
 
 }  // namespace
 
-void runningBranch(const ExecutorInputs& in, ExecutorState st, const ExecutorOutputs& out,
-                   double R) noexcept {
+SWINGREF_FLOOR_CLONES void runningBranch(const ExecutorInputs& in, ExecutorState st,
+                                         const ExecutorOutputs& out, double R) noexcept {
   StepContext s = stepContext(in, st, out, R);
   idleTakeUp(s);
   leadInA(s);

@@ -88,8 +88,8 @@ inline SwingPlan makePlan(double swingAngle, double speedLimit, double rampAccel
 
 }  // namespace
 
-SwingPlan computeSwingPlan(double swingAngle, double speedLimit, double rampAccel,
-                           double sampleRate) noexcept {
+SWINGREF_FLOOR_CLONES SwingPlan computeSwingPlan(double swingAngle, double speedLimit,
+                                                 double rampAccel, double sampleRate) noexcept {
   return makePlan(swingAngle, speedLimit, rampAccel, sampleRate, nullptr);
 }
 
