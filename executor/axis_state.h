@@ -24,19 +24,31 @@ struct AxisOutputs {
   double& pos;
 };
 
+// A sample's new velocity and position, held in registers until writeAxis.
+struct AxisMotion {
+  double vel;
+  double pos;
+};
+
 // Position integrates the velocity *output* as it stands, not the velocity just
 // updated, so position trails velocity and velocity trails acceleration by a sample.
-inline void advanceAxis(const AxisState& axis, const AxisOutputs& out, double a0,
-                        double R) noexcept {
-  axis.vel = a0 / R + axis.vel;
-  axis.pos = out.vel / R + axis.pos;
+inline AxisMotion advanceAxis(const AxisState& axis, const AxisOutputs& out, double a0,
+                              double R) noexcept {
+  return {a0 / R + axis.vel, out.vel / R + axis.pos};
 }
 
-inline void writeAxis(const AxisState& axis, const AxisOutputs& out, double a) noexcept {
-  out.accel = a;
-  out.vel = axis.vel;
-  out.pos = axis.pos;
+// The record and the outputs are stored together, after every value is
+// known: the output ports are plain doubles the compiler must assume may be
+// the record's own slots, so a store to one between reads of the other would
+// make it read the slot again after every store.
+inline void writeAxis(const AxisState& axis, const AxisOutputs& out, double a,
+                      AxisMotion m) noexcept {
+  axis.vel = m.vel;
+  axis.pos = m.pos;
   axis.accel = a;
+  out.accel = a;
+  out.vel = m.vel;
+  out.pos = m.pos;
 }
 
 }  // namespace swingref

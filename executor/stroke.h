@@ -51,13 +51,13 @@ inline bool leadInSample(const AxisState& axis, const AxisOutputs& out, int32_t 
                          double R, const LatchedPlan& plan, bool clearsPosition) noexcept {
   const int32_t s3 = plan.strokeCounts[3];
   const double a = strokeAccel(k, plan);
-  advanceAxis(axis, out, a0, R);
+  AxisMotion m = advanceAxis(axis, out, a0, R);
   if (k == 0) {
-    axis.vel = 0.0;
-    if (clearsPosition) axis.pos = 0.0;
+    m.vel = 0.0;
+    if (clearsPosition) m.pos = 0.0;
   }
-  if (k == s3) axis.vel = 0.0;
-  writeAxis(axis, out, a);
+  if (k == s3) m.vel = 0.0;
+  writeAxis(axis, out, a, m);
   if (k >= s3) {
     axis.count = 0;
     axis.accel = 0.0;
@@ -86,9 +86,9 @@ inline bool leadOutSample(const AxisState& axis, const AxisOutputs& out, int32_t
   }
   double a = strokeAccel(k, plan);
   if (fromMid != 1) a = flipSign(a);
-  advanceAxis(axis, out, a0, R);
-  if (k == 0 || k == s3) axis.vel = 0.0;
-  writeAxis(axis, out, a);
+  AxisMotion m = advanceAxis(axis, out, a0, R);
+  if (k == 0 || k == s3) m.vel = 0.0;
+  writeAxis(axis, out, a, m);
   if (k >= s3) {
     axis.count = 0;
     axis.accel = 0.0;
@@ -107,9 +107,9 @@ inline bool leadOutSample(const AxisState& axis, const AxisOutputs& out, int32_t
 inline void swingSample(const AxisState& axis, const AxisOutputs& out, int32_t k, double a0,
                         double R, const LatchedPlan& plan) noexcept {
   const double a = swingAccel(k, plan);
-  advanceAxis(axis, out, a0, R);
-  if (k == plan.cycleMid || k == 0) axis.vel = 0.0;
-  writeAxis(axis, out, a);
+  AxisMotion m = advanceAxis(axis, out, a0, R);
+  if (k == plan.cycleMid || k == 0) m.vel = 0.0;
+  writeAxis(axis, out, a, m);
   if (k >= plan.cycleEnd)
     axis.count = 0;
   else

@@ -65,8 +65,7 @@ inline MoveResult moveSample(const AxisState& axis, const AxisOutputs& out, doub
   const TrapezoidCounts counts = trapezoidCounts(std::fabs(d), R);
   double a = trapezoidAccel(k, counts);
   if (0.0 > d) a = flipSign(a);
-  advanceAxis(axis, out, a0, R);
-  writeAxis(axis, out, a);
+  writeAxis(axis, out, a, advanceAxis(axis, out, a0, R));
   if (k >= counts.moveEndCount) {
     axis.count = 0;
     axis.accel = 0.0;
