@@ -104,6 +104,27 @@ void BM_FloorMoveSampleArithmetic(benchmark::State& state) {
 }
 BENCHMARK(BM_FloorMoveSampleArithmetic);
 
+// The same with the angles of BM_ExecutorMove, whose moves go between 0 and
+// 90 degrees, a stretch of samples at each: sin and cos take other paths
+// there than at 60, and the executor's move is judged against this one.
+void BM_FloorMoveSampleArithmetic0And90(benchmark::State& state) {
+  FloorAxis a{0, 67, 161, 228}, b{10, 67, 93, 160};
+  double R = 100.0, angle = 90.0, start = 0.0001;
+  uint32_t n = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(R);
+    benchmark::DoNotOptimize(angle);
+    benchmark::DoNotOptimize(start);
+    double counts[2] = {moveSampleArithmetic(angle, start, R, a.accel, a.vel, a, false),
+                        moveSampleArithmetic(angle, start, R, b.accel, b.vel, b, true)};
+    benchmark::DoNotOptimize(counts);
+    benchmark::DoNotOptimize(a);
+    benchmark::DoNotOptimize(b);
+    if ((++n & 255) == 0) angle = 90.0 - angle;
+  }
+}
+BENCHMARK(BM_FloorMoveSampleArithmetic0And90);
+
 // The operations of a swing plan, each rounded in turn as the plan makes them:
 // a chain of five divisions and a square root that no reordering may shorten.
 void BM_FloorPlanArithmetic(benchmark::State& state) {
