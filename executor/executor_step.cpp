@@ -13,14 +13,15 @@ void executorStart(ExecutorState state) noexcept {
 
 // A still hold step does nothing, whatever the rate, so the hold branch
 // checks the rate itself, after its own early return.
-void executorStep(const ExecutorInputs& in, ExecutorState state,
-                  const ExecutorOutputs& out) noexcept {
+SWINGREF_FLOOR_CLONES void executorStep(const ExecutorInputs& in, ExecutorState state,
+                                        const ExecutorOutputs& out) noexcept {
   if (state.holdMode() != 0) {
     holdBranch(in, state, out);
     return;
   }
   double R;
-  if (stepRate(in.sampleRate, R)) runningBranch(in, state, out, R);
+  if (stepRate(in.sampleRate, R) && !steadySwingStep(state, out, R))
+    runningBranch(in, state, out, R);
 }
 
 }  // namespace swingref

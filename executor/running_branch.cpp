@@ -128,29 +128,11 @@ void cycleB(StepContext& s, const LatchedPlan& plan) noexcept {
   }
 }
 
-// The steady swing, the block's usual step: both axes swinging, nothing
-// taken up, no moves done, neither axis at a cycle boundary. Every section
-// but cycleA's and cycleB's swing samples would find nothing to do: no axis
-// is idle or due a lead-in, the commands are read only at a boundary, and no
-// reposition section has anything pending. Checked in one place, so the
-// step can go straight to the two samples.
-bool steadySwing(const StepContext& s, const LatchedPlan& plan) noexcept {
-  const ExecutorState& st = s.st;
-  return st.aCycling() == 1 && st.bCycling() == 1 && st.runLatch() == 1 && st.bStarted() == 1 &&
-         !repositionPending(st) && s.kA != 0 && s.kA != plan.cycleMid && s.kB != 0 &&
-         s.kB != plan.cycleMid;
-}
-
 }  // namespace
 
 SWINGREF_FLOOR_CLONES void runningBranch(const ExecutorInputs& in, ExecutorState st,
                                          const ExecutorOutputs& out, double R) noexcept {
   StepContext s = stepContext(in, st, out, R);
-  if (const LatchedPlan plan = st.plan(); steadySwing(s, plan)) {
-    swingSample(s.a(), s.outA(), s.kA, s.a0A, s.R, plan);
-    swingSample(s.b(), s.outB(), s.kB, s.a0B, s.R, plan);
-    return;
-  }
   idleTakeUp(s);
   leadInA(s);
   // Derived after the lead-in so that a plan latched in this step is used at once.
