@@ -41,10 +41,12 @@ inline int32_t roundHalfUp(double x) noexcept { return toInt32(std::floor(x + 0.
 // CPU runs; the baseline stays what the project is built for. An instruction
 // set and not an arch= level: GCC inlines nothing across a change of arch, and
 // these functions live on their inlined helpers. GCC's function clones only,
-// and only where the build does not have SSE4.1 already. Flattened: with two
+// and only for ELF (the loader's ifunc binds the clone; Windows has none) and
+// where the build does not have SSE4.1 already. Flattened: with two
 // clones calling them, the file's helpers are no longer called once, and the
 // compiler would stop inlining them.
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && !defined(__SSE4_1__)
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && defined(__ELF__) && \
+    !defined(__SSE4_1__)
 #define SWINGREF_FLOOR_CLONES [[gnu::target_clones("default", "sse4.1"), gnu::flatten]]
 #else
 #define SWINGREF_FLOOR_CLONES
