@@ -45,6 +45,10 @@ TEST(CsvBytes, EveryExampleWritesTheSameTextAsBefore) {
       {"run_and_reposition_at_idle", "--plan --state", 0x5d0d8cb95c16e4b4ULL, 205276},
       {"stop_at_plus_arc", "", 0xf66720a946744baeULL, 766111},
       {"stop_at_plus_arc", "--plan --state", 0x19050429900d7220ULL, 2898024},
+      {"sweep_envelope", "", 0x2505c89d267a343dULL, 315988},
+      {"sweep_envelope", "--plan --state", 0x94f26b9c9a56a2dbULL, 1206506},
+      {"sweep_stop_timing", "", 0x75f6e142e1e1873aULL, 718839},
+      {"sweep_stop_timing", "--plan --state", 0x7442b2b6ec7cb0ceULL, 3542632},
       {"typical", "", 0xd6348869a88a0066ULL, 525799},
       {"typical", "--plan --state", 0x12dc29f17d8f81baULL, 2053592},
   };
