@@ -1,7 +1,5 @@
 #include "output/number_format.h"
 
-// Header-only: Dragonbox inlined into the one caller that matters.
-#define FMT_HEADER_ONLY
 #include <fmt/format.h>
 
 #include <array>
