@@ -331,7 +331,9 @@ def _draw_path(fig, ax, trace, t, found, rate, phase, compare=None, compare_name
         line = LineCollection(segments, cmap="viridis", lw=1.6)
         line.set_array(t[index][1:])
         ax.add_collection(line)
-        bar = fig.colorbar(line, ax=ax, orientation="horizontal", fraction=0.045, pad=0.09)
+        # Just below the panel, wherever its equal aspect puts it.
+        bar = fig.colorbar(line, cax=ax.inset_axes([0.0, -0.2, 1.0, 0.035]),
+                           orientation="horizontal")
         bar.set_label("time (s)")
     if phase is not None:
         both = (phase["A"] == PHASES.index("hold")) & (phase["B"] == PHASES.index("hold"))
