@@ -4,6 +4,8 @@
 # - the archive is a valid zip (unzip -t);
 # - its modelDescription.xml validates against the standard's schema (read
 #   from SCHEMA_DIR, the shared copy of the FMI schemas, never copied here);
+#   where that copy is not on the machine, every other check still runs and
+#   the script exits 77, which CTest reports as skipped, naming what is missing;
 # - its Linux binary exports the FMI functions of its version and nothing
 #   else (nm -D), needs no libstdc++ (linked in), and installs no signal
 #   handler (imports neither signal nor sigaction).
@@ -12,6 +14,7 @@ fmu=$1 version=$2 schemas=$3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 status=0
+missing=
 ok() { echo "ok   $*"; }
 fail() { echo "FAIL $*"; status=1; }
 
@@ -23,7 +26,8 @@ else
   schema=$schemas/fmi2/fmi2ModelDescription.xsd platform=linux64 prefix=fmi2
 fi
 if [ ! -f "$schema" ]; then
-  fail "schema $schema not found (the FMI schemas are read from ../shared/fmi)"
+  echo "SKIP schema $schema not found: modelDescription.xml not validated (the FMI schemas are read from ../shared/fmi, or -DSWINGREF_FMI_SCHEMAS=DIR)"
+  missing=yes
 elif xmllint --noout --schema "$schema" "$work/modelDescription.xml" 2>"$work/xmllint.log"; then
   ok "modelDescription.xml validates against $(basename "$schema")"
 else
@@ -44,4 +48,5 @@ nm -D --undefined-only "$binary" | grep -qwE 'signal|sigaction|__sysv_signal' &&
 for f in KELM.mexa64 RUDA.mexa64 libmx.so libmex.so; do
   [ -f "$work/resources/$f" ] && ok "resources/$f" || fail "resources/$f missing"
 done
+[ $status -eq 0 ] && [ -n "$missing" ] && exit 77
 exit $status
