@@ -1,6 +1,7 @@
 // The scenario reader on arbitrary bytes: it either throws ScenarioError or
 // gives a scenario whose signals are well formed (a first point at step 0,
-// steps strictly increasing), read alike by a plain search and a SignalCursor.
+// steps strictly increasing), read alike by a plain search and a SignalCursor,
+// with limits that are named bounds >= 0, and the text it was read from.
 #include <algorithm>
 #include <cstdint>
 #include <iterator>
@@ -68,5 +69,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                             &scenario.planner->rampAccel, &scenario.planner->sampleRate})
       checkSignal(*s);
   }
+  for (const ScenarioLimit& limit : scenario.limits)
+    SWINGREF_FUZZ_CHECK(!limit.output.empty() && limit.bound >= 0.0);
+  SWINGREF_FUZZ_CHECK(scenario.text == text);
   return 0;
 }

@@ -7,6 +7,7 @@ first. Encoder mirrors those calls in the order each target makes them, so a
 seed spells out a meaningful case: the worked plans, the usual command
 timelines, garbage plans and commands. The scenario seeds are the examples.
 """
+import io
 import math
 import pathlib
 import shutil
@@ -26,6 +27,8 @@ REPOSITION_CMDS = [0.0, 1.0, 0.0, 1.0, -0.0, 0.5, 2.0, 1.0000000000000002]
 ANGLES = [0.0, -0.0, 30.0, 45.0, 60.0, 90.0, 120.0, -120.0, 180.0, 360.0, 1e6]
 RATES = [1.0, 2.0, 10.0, 20.0, 50.0, 99.9, 100.0, 100.5, 1000.0]
 FROZEN_RATES = [0.0, 0.5, -5.0]
+GENERATED = ["fuzz_plan", "fuzz_planner_block", "fuzz_executor", "fuzz_scenario", "fuzz_sweep_grid",
+             "fuzz_summary", "fuzz_trace_file"]
 WORKED_PLANS = [(30, 1, 2, 100), (30, 5, 2, 100), (30, 100, 2, 100), (10, 0.5, 1, 50),
                 (30, 1, 8, 20), (30, 0.1, 5.5, 100), (1, 4, 6, 1000), (90, 20, 50, 10)]
 
@@ -33,6 +36,7 @@ WORKED_PLANS = [(30, 1, 2, 100), (30, 5, 2, 100), (30, 100, 2, 100), (10, 0.5, 1
 class Encoder:
     def __init__(self):
         self.consumed = []  # bytes in the order the provider takes them
+        self.front = []  # strings, which the provider takes from the front
 
     def integral(self, value, lo, hi):
         span, r = hi - lo, value - lo
@@ -67,8 +71,13 @@ class Encoder:
             self.integral(2, 0, 3)
             self.raw(x)
 
+    def string(self, text):
+        """ConsumeRandomLengthString's text, from the front: a backslash is
+        doubled, and a backslash and another byte end the string."""
+        self.front.extend(text.replace(b"\\", b"\\\\") + b"\\;")
+
     def data(self):
-        return bytes(reversed(self.consumed))
+        return bytes(self.front) + bytes(reversed(self.consumed))
 
 
 def write(target, name, data):
@@ -224,6 +233,33 @@ strokeBreaks = [0, 50, 1309, 1359]
     # A key of 50000 dotted parts: the parser's recursion overflowed the stack.
     write("fuzz_scenario", "deep_dotted_key",
           b"sampleRate=100\nsteps=1\n" + b".".join([b"a"] * 50000) + b" = 1\n")
+    write("fuzz_scenario", "limits_and_sweep", b"""sampleRate = 100
+steps = 400
+[planner]
+swingAngle = [[0, 30], [200, 45]]
+speedLimit = 1
+rampAccel = 2
+[executor]
+runCmd = [[0, 1], [300, 0]]
+[limits]
+aVel = 1.2
+bPos = 0
+aAcc = inf
+[sweep]
+vary = ["planner.swingAngle=10:90:10", "executor.runCmd[1][0]=100,200,300"]
+zip = false
+""")
+    write("fuzz_scenario", "bad_limits_and_sweep", b"""sampleRate = 100
+steps = 1
+[limits]
+aVel = -1
+bVel = nan
+cPos = "x"
+[sweep]
+vary = "planner.swingAngle=1,2"
+zip = 1
+other = 2
+""")
     write("fuzz_scenario", "odd_values", b"""sampleRate = 1e-300
 steps = 0
 [planner]
@@ -234,9 +270,109 @@ rampAccel = [[0, 1], [9223372036854775807, 2]]
 """)
 
 
+def sweep_grid_seeds():
+    """Lines of --vary texts (and --zip, --force), then "%%" and the base scenario."""
+    seeds = {
+        "range_and_list": b"planner.swingAngle=10:90:10\nexecutor.runCmd[1][0]=100,200,300\n",
+        "decimal_range": b"planner.speedLimit=0.1:0.3:0.1\nexecutor.targetAngle=-1.5:1.5:0.25\n",
+        "zip": b"--zip\nplanner.swingAngle=10,20,30\nplanner.rampAccel=1:3:1\n",
+        "descending_exponent": b"planner.speedLimit=1e1:1e-1:-5e-1\nsteps=1,2,nan\n",
+        "huge_forced": b"--force\nplanner.swingAngle=0:9000000000000000:1\nsampleRate=1:1000:1\n",
+        "too_many_runs": b"planner.swingAngle=0:2000000:1\n",
+        "bad_texts": b"=1\nplanner.x=\nplanner.swingAngle=1:2\nsteps=1:2:0\nsteps=1,a\n",
+        "repeated_key": b"steps=1,2\nsteps=3\n",
+        "signal_points": b"executor.runCmd[0][1]=0,1\nexecutor.runCmd[5][0]=1\n"
+                         b"executor.repositionCmd[0][0]=1\nexecutor.plan.swingBreaks[2]=1\n",
+        "new_tables": b"executor.plan.swingBreaks=1\nlimits.aVel=1,2\nsweep.zip=1\n",
+        "sweep_table": b"steps=5:15:5\n%%\nsampleRate = 100\nsteps = 20\n[executor]\n"
+                       b"runCmd = [[0, 1], [10, 0]]\n[sweep]\nvary = [\"steps=10,20\", "
+                       b"\"executor.runCmd[1][0]=2:8:3\", \"sampleRate=50,100\"]\nzip = true\n",
+        "plan_scenario": b"executor.plan.swingAccels[1]=-1,0,1\n%%\nsampleRate = 100\nsteps = 3\n"
+                         b"[executor.plan]\nswingBreaks = [0, 50, 2618, 2718, 5286, 5336]\n"
+                         b"swingAccels = [-2, 0, 2, 0, -2, 0]\nstrokeBreaks = [0, 50, 1309, 1359]\n",
+    }
+    for name, text in seeds.items():
+        write("fuzz_sweep_grid", name, text)
+
+
+def summary_seeds():
+    typical_plan = [0, 50, 2618, 2718, 5286, 5336, -2, 0, 2, 0, -2, 0, 0, 50, 1309, 1359]
+
+    def seed(name, limits, rows, plan=typical_plan, planner=(30.0, 1.0, 2.0, 100.0),
+             name_of_table=b"aVel"):
+        e = Encoder()
+        e.integral(len(limits), 0, 6)
+        for text in limits:
+            e.string(text)
+        e.string(name_of_table)
+        e.pick([1.0, 3.0, 100.0, 2147483647.0], 100.0)
+        for x in plan:
+            e.any_double(float(x))
+        for x in planner:
+            e.any_double(x)
+        e.boolean(planner is not None)
+        e.integral(len(rows), 0, 400)
+        for outputs, iw in rows:
+            change = (1 if outputs is not None else 0) | (2 if iw is not None else 0)
+            e.integral(change, 0, 255)
+            for x in outputs or []:
+                e.any_double(x)
+            for x in iw or []:
+                e.integral(x + 1, 0, 3)
+        write("fuzz_summary", name, e.data())
+
+    running = [0] * 22
+    running[0] = running[1] = 1
+    rows = [([0.0] * 6, None)] + [([2.0, 0.02 * i, 0.0001 * i * i, 0, 0, 0], running)
+                                  for i in range(1, 40)]
+    rows += [(None, None)] * 20 + [([0.0] * 6, [0] * 22)] * 5
+    seed("limits_broken", [b"aVel=0.5", b"bPos=0", b"aAcc=inf"], rows)
+    seed("bad_limit_texts", [b"aVel", b"=1", b"cVel=1", b"aVel=-1", b"aVel=nan", b"aVel=1x"],
+         rows[:10], name_of_table=b"zz")
+    seed("nan_outputs", [b"aPos=1e300"], [([NAN, -NAN, INF, -INF, -0.0, 5e-324], running)] * 3
+         + [([NAN] * 6, [0] * 22)], planner=(NAN, 0.0, 0.0, 0.5))
+
+
+def trace_file_seeds():
+    """The first byte names the file: even .csv, odd .mat."""
+    csv = (b"# swingref 1.0\n# scenario: typical.toml\nstep,t,aAcc,aVel,aPos,bAcc,bVel,bPos\n"
+           b"0,0,-2,-0.02,-0.0001,0,0,0\n1,0.01,-2,-0.04,-0.0004,0,0,0\n"
+           b"2,0.02,nan,inf,-inf,-0,5e-324,1.7976931348623157e+308\n")
+    write("fuzz_trace_file", "csv_with_comments", b"\x00" + csv)
+    write("fuzz_trace_file", "csv_ragged", b"\x00step,t\n0,0\n1\n2,0.02,3\n")
+    write("fuzz_trace_file", "csv_header_only", b"\x00#\nstep\n")
+    try:
+        import numpy
+        import scipy.io
+    except ImportError:
+        return
+    columns = {"step": numpy.arange(3.0).reshape(3, 1), "aPos": numpy.array([[0.0], [-1e-4], [NAN]]),
+               "provenance_version": "swingref 1.0"}
+    for name, options in {"mat5": {}, "mat5_compressed": {"do_compression": True},
+                          "mat4": {"format": "4"}}.items():
+        data = dict(columns)
+        if options.get("format") == "4":
+            del data["provenance_version"]
+        out = io.BytesIO()
+        scipy.io.savemat(out, data, **options)
+        write("fuzz_trace_file", name, b"\x01" + out.getvalue())
+    odd = {"step": numpy.arange(3.0), "ints": numpy.arange(3, dtype=numpy.int32),
+           "cube": numpy.zeros((2, 2, 2)), "complex": numpy.array([1j, 2]),
+           "cell": numpy.array([[1.0], "x"], dtype=object), "short": numpy.arange(2.0)}
+    for name, value in odd.items():
+        out = io.BytesIO()
+        scipy.io.savemat(out, {"step": numpy.arange(3.0).reshape(3, 1), name: value})
+        write("fuzz_trace_file", "mat5_" + name, b"\x01" + out.getvalue())
+
+
 if __name__ == "__main__":
-    shutil.rmtree(ROOT / "corpus", ignore_errors=True)
+    # fuzz_fmi3's seeds are kept by hand: only the generated corpora are remade.
+    for target in GENERATED:
+        shutil.rmtree(ROOT / "corpus" / target, ignore_errors=True)
     plan_seeds()
     planner_block_seeds()
     executor_seeds()
     scenario_seeds()
+    sweep_grid_seeds()
+    summary_seeds()
+    trace_file_seeds()
