@@ -82,7 +82,8 @@ void checkVariation(const sweep::Variation& v, std::string_view text) {
   if (v.list.empty()) {
     checkRange(v, text);
   } else {
-    SWINGREF_FUZZ_CHECK(v.size() == 1 + std::count(text.begin(), text.end(), ','));
+    const std::string_view values = text.substr(text.find('=') + 1);
+    SWINGREF_FUZZ_CHECK(v.size() == 1 + std::count(values.begin(), values.end(), ','));
   }
   for (int64_t i : {int64_t{0}, v.size() / 2, v.size() - 1}) {
     const sweep::GridValue value = v.at(i);

@@ -356,6 +356,13 @@ def trace_file_seeds():
         out = io.BytesIO()
         scipy.io.savemat(out, data, **options)
         write("fuzz_trace_file", name, b"\x01" + out.getvalue())
+    # The fuzzer found matio allocating whatever a damaged header claims: here
+    # the first column's dimensions, after the header, its tag and its flags.
+    out = io.BytesIO()
+    scipy.io.savemat(out, {"step": numpy.arange(3.0).reshape(3, 1)})
+    damaged = bytearray(out.getvalue())
+    struct.pack_into("<ii", damaged, 160, 0x7FFFFFFF, 0x7FFFFFFF)
+    write("fuzz_trace_file", "found_huge_dims", b"\x01" + bytes(damaged))
     odd = {"step": numpy.arange(3.0), "ints": numpy.arange(3, dtype=numpy.int32),
            "cube": numpy.zeros((2, 2, 2)), "complex": numpy.array([1j, 2]),
            "cell": numpy.array([[1.0], "x"], dtype=object), "short": numpy.arange(2.0)}

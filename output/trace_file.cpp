@@ -80,16 +80,61 @@ struct VarFreer {
   void operator()(matvar_t* var) const noexcept { Mat_VarFree(var); }
 };
 
+bool isColumn(const matvar_t& var) {
+  return var.class_type == MAT_C_DOUBLE && var.isComplex == 0 && var.rank == 2 &&
+         (var.dims[1] == 1 || var.dims[0] == 1);
+}
+
+// The most bytes a variable can unpack to from a file of `fileSize` bytes:
+// zlib's deflate packs at most 1032 bytes into one.
+uintmax_t unpackedBound(uintmax_t fileSize, const matvar_t& var) {
+  return var.compression == MAT_COMPRESSION_ZLIB ? fileSize * 1032 : fileSize;
+}
+
+// What the variable's header claims to hold, in elements; false when it
+// claims more than its file can hold. matio allocates what the header
+// claims before it reads, so a damaged header would otherwise ask for
+// terabytes.
+bool claimsFit(const matvar_t& var, uintmax_t fileSize, uintmax_t& elements) {
+  const uintmax_t bound = unpackedBound(fileSize, var);
+  elements = 1;
+  for (int i = 0; i < var.rank; ++i) {
+    if (var.dims[i] != 0 && elements > bound / var.dims[i]) return false;
+    elements *= var.dims[i];
+  }
+  return elements <= bound;
+}
+
+// The headers alone, checked before any data is read.
+void checkHeaders(mat_t* mat, const std::string& path) {
+  std::error_code error;
+  const uintmax_t fileSize = std::filesystem::file_size(path, error);
+  if (error) throw TraceFileError("cannot read " + path + ": " + error.message());
+  while (std::unique_ptr<matvar_t, VarFreer> var{Mat_VarReadNextInfo(mat)}) {
+    const std::string name = var->name != nullptr ? var->name : "";
+    uintmax_t elements = 0;
+    if (var->rank < 0 || var->dims == nullptr || !claimsFit(*var, fileSize, elements))
+      throw TraceFileError(path + ": " + name + " claims more data than the file holds");
+    if (name.starts_with(kProvenancePrefix)) continue;
+    if (!isColumn(*var))
+      throw TraceFileError(path + ": " + name + " is not a double column vector");
+    if (elements > unpackedBound(fileSize, *var) / sizeof(double))
+      throw TraceFileError(path + ": " + name + " claims more data than the file holds");
+  }
+  if (Mat_Rewind(mat) != 0)
+    throw TraceFileError("cannot read " + path + ": cannot go back to its start");
+}
+
 TraceTable readMat(const std::string& path) {
   std::unique_ptr<mat_t, MatCloser> mat(Mat_Open(path.c_str(), MAT_ACC_RDONLY));
   if (!mat) throw TraceFileError(path + ": cannot be read as a MAT-file");
+  checkHeaders(mat.get(), path);
   TraceTable table;
   while (std::unique_ptr<matvar_t, VarFreer> var{Mat_VarReadNext(mat.get())}) {
     const std::string name = var->name != nullptr ? var->name : "";
     if (name.starts_with(kProvenancePrefix)) continue;
-    const bool column = var->class_type == MAT_C_DOUBLE && var->isComplex == 0 && var->rank == 2 &&
-                        (var->dims[1] == 1 || var->dims[0] == 1);
-    if (!column) throw TraceFileError(path + ": " + name + " is not a double column vector");
+    if (!isColumn(*var))
+      throw TraceFileError(path + ": " + name + " is not a double column vector");
     const size_t rows = var->dims[0] * var->dims[1];
     const double* values = static_cast<const double*>(var->data);
     if (rows > 0 && values == nullptr) throw TraceFileError(path + ": " + name + " has no data");

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -19,6 +20,7 @@
 
 #include "output/mat_file.h"
 #include "output/mat_trace_sink.h"
+#include "output/trace_file.h"
 #include "sim/sim_error.h"
 #include "tests/cli_fixture.h"
 
@@ -260,6 +262,38 @@ TEST(MatTrace, MoreRowsThanTheFormatHoldsIsRefusedBeforeTheRun) {
 
 // Octave's load is a reader independent of libmatio; the values come out
 // through fwrite, so they are compared bit for bit.
+// A MAT-file of one uncompressed 3 x 1 column whose header then claims
+// 2^31-1 x 2^31-1 elements: matio would allocate what the header claims.
+TEST(MatTrace, ReadingBackRefusesAHeaderClaimingMoreThanTheFileHolds) {
+  TempDir dir;
+  const std::string path = (dir.path() / "damaged.mat").string();
+  mat_t* mat = Mat_CreateVer(path.c_str(), nullptr, MAT_FT_MAT5);
+  ASSERT_NE(mat, nullptr);
+  size_t dims[2] = {3, 1};
+  double values[3] = {1.0, 2.0, 3.0};
+  matvar_t* var = Mat_VarCreate("aPos", MAT_C_DOUBLE, MAT_T_DOUBLE, 2, dims, values, 0);
+  ASSERT_EQ(Mat_VarWrite(mat, var, MAT_COMPRESSION_NONE), 0);
+  Mat_VarFree(var);
+  Mat_Close(mat);
+  EXPECT_EQ(sim::readTraceFile(path).rows(), 3u);
+
+  // The header, the variable's tag and its array flags, then its dimensions.
+  std::string bytes = slurp(path);
+  const int32_t huge = 0x7fffffff;
+  ASSERT_GT(bytes.size(), 168u);
+  std::memcpy(bytes.data() + 160, &huge, 4);
+  std::memcpy(bytes.data() + 164, &huge, 4);
+  std::ofstream(path, std::ios::binary) << bytes;
+  try {
+    sim::readTraceFile(path);
+    ADD_FAILURE() << "the damaged file was read";
+  } catch (const sim::TraceFileError& error) {
+    EXPECT_NE(std::string(error.what()).find("aPos claims more data than the file holds"),
+              std::string::npos)
+        << error.what();
+  }
+}
+
 TEST(MatTrace, OctaveLoadsIt) {
   if (testing::shell("command -v octave").status != 0) GTEST_SKIP() << "Octave is not installed";
   TempDir dir;
