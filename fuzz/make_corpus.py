@@ -346,6 +346,14 @@ def trace_file_seeds():
         import scipy.io
     except ImportError:
         return
+    def savemat(data, **options):
+        out = io.BytesIO()
+        scipy.io.savemat(out, data, **options)
+        mat = bytearray(out.getvalue())
+        if options.get("format") != "4":  # the header's text carries the time of writing
+            mat[:116] = b"MATLAB 5.0 MAT-file, seed".ljust(116)
+        return bytes(mat)
+
     columns = {"step": numpy.arange(3.0).reshape(3, 1), "aPos": numpy.array([[0.0], [-1e-4], [NAN]]),
                "provenance_version": "swingref 1.0"}
     for name, options in {"mat5": {}, "mat5_compressed": {"do_compression": True},
@@ -353,23 +361,18 @@ def trace_file_seeds():
         data = dict(columns)
         if options.get("format") == "4":
             del data["provenance_version"]
-        out = io.BytesIO()
-        scipy.io.savemat(out, data, **options)
-        write("fuzz_trace_file", name, b"\x01" + out.getvalue())
+        write("fuzz_trace_file", name, b"\x01" + savemat(data, **options))
     # The fuzzer found matio allocating whatever a damaged header claims: here
     # the first column's dimensions, after the header, its tag and its flags.
-    out = io.BytesIO()
-    scipy.io.savemat(out, {"step": numpy.arange(3.0).reshape(3, 1)})
-    damaged = bytearray(out.getvalue())
+    damaged = bytearray(savemat({"step": numpy.arange(3.0).reshape(3, 1)}))
     struct.pack_into("<ii", damaged, 160, 0x7FFFFFFF, 0x7FFFFFFF)
     write("fuzz_trace_file", "found_huge_dims", b"\x01" + bytes(damaged))
     odd = {"step": numpy.arange(3.0), "ints": numpy.arange(3, dtype=numpy.int32),
            "cube": numpy.zeros((2, 2, 2)), "complex": numpy.array([1j, 2]),
            "cell": numpy.array([[1.0], "x"], dtype=object), "short": numpy.arange(2.0)}
     for name, value in odd.items():
-        out = io.BytesIO()
-        scipy.io.savemat(out, {"step": numpy.arange(3.0).reshape(3, 1), name: value})
-        write("fuzz_trace_file", "mat5_" + name, b"\x01" + out.getvalue())
+        write("fuzz_trace_file", "mat5_" + name,
+              b"\x01" + savemat({"step": numpy.arange(3.0).reshape(3, 1), name: value}))
 
 
 if __name__ == "__main__":
