@@ -68,7 +68,10 @@ void checkRange(const sweep::Variation& v, std::string_view text) {
   const double stop = parsedNumber(values.substr(colon1 + 1, colon2 - colon1 - 1));
   const double step = parsedNumber(values.substr(colon2 + 1));
   const double direction = step > 0.0 ? 1.0 : -1.0;
-  const double slack = 1e-9 * std::fabs(step) + 1e-12 * std::max(std::fabs(start), std::fabs(stop));
+  // A millionth of a step absorbs the binary rounding of ranges written with
+  // exponents; the values themselves are a few units in the last place off.
+  const double slack =
+      1e-6 * std::fabs(step) + 0x1p-50 * std::max(std::fabs(start), std::fabs(stop));
   const double last = v.at(v.size() - 1).number;
   SWINGREF_FUZZ_CHECK(std::fabs(v.at(0).number - start) <= slack);
   SWINGREF_FUZZ_CHECK((last - stop) * direction <= slack);

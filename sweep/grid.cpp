@@ -47,16 +47,27 @@ ValueRange rangeOf(std::string_view start, std::string_view stop, std::string_vi
   if (s.number == 0.0 || (b.number - a.number) / s.number < 0.0)
     throw GridError("--vary " + name + ": STEP must be non-zero and go from START towards STOP");
   const int decimals = std::max({decimalsOf(start), decimalsOf(stop), decimalsOf(step)});
+  // In whole units of the last decimal the range is exact integer arithmetic
+  // while every unit count stays within 2^53, and each value is the double
+  // nearest its decimal.
+  const double scale = std::pow(10.0, decimals);
+  const double first = std::round(a.number * scale), last = std::round(b.number * scale);
+  const double stride = std::round(s.number * scale);
+  constexpr double kExactUnits = 9007199254740992.0;  // 2^53
   ValueRange range;
-  range.exact =
-      decimalsOf(start) >= 0 && decimalsOf(stop) >= 0 && decimalsOf(step) >= 0 && decimals <= 15;
-  // In whole units of the last decimal the range is exact integer arithmetic,
-  // and each value is the double nearest its decimal.
-  range.scale = range.exact ? std::pow(10.0, decimals) : 1.0;
-  range.first = range.exact ? std::round(a.number * range.scale) : a.number;
-  const double last = range.exact ? std::round(b.number * range.scale) : b.number;
-  range.stride = range.exact ? std::round(s.number * range.scale) : s.number;
-  const double count = std::floor((last - range.first) / range.stride * (1.0 + 1e-12)) + 1.0;
+  range.exact = decimalsOf(start) >= 0 && decimalsOf(stop) >= 0 && decimalsOf(step) >= 0 &&
+                decimals <= 15 && std::fabs(first) <= kExactUnits &&
+                std::fabs(last) <= kExactUnits && std::fabs(last - first) <= kExactUnits &&
+                std::fabs(stride) <= kExactUnits;
+  range.scale = range.exact ? scale : 1.0;
+  range.first = range.exact ? first : a.number;
+  range.stride = range.exact ? stride : s.number;
+  const double steps = range.exact ? (last - first) / stride : (b.number - a.number) / s.number;
+  // Written with exponents the steps carry binary rounding (1e0:1e-1 is 10
+  // steps of a little more than 0.1), which up to a millionth of a step
+  // absorbs: a range of a trillion steps no longer gains values beyond STOP.
+  const double count =
+      std::floor(range.exact ? steps : steps + std::min(steps * 1e-12, 1e-6)) + 1.0;
   if (!(count <= 9.0e15)) throw GridError("--vary " + name + ": the range has too many values");
   range.count = static_cast<int64_t>(count);
   range.integer = a.integer && b.integer && s.integer;

@@ -52,6 +52,30 @@ TEST(Variation, RangesAndLists) {
   EXPECT_EQ(huge.at(999999999).number, 999999999.0);
 }
 
+// The fuzzer found ranges of a trillion or more steps counting values beyond
+// STOP (0:1000000000000:1 had 1000000000002 values, the last 1000000000001):
+// the allowance for binary rounding grew with the count.
+TEST(Variation, LongRangesEndAtStop) {
+  const struct {
+    const char* text;
+    int64_t count;
+    double last;
+  } cases[] = {
+      {"k=0:1000000000000:1", 1000000000001, 1e12},
+      {"k=0:1e12:1", 1000000000001, 1e12},
+      {"k=0:1000000000000000:1", 1000000000000001, 1e15},
+      {"k=0:1e300:1e285", 1000000000000001, 1e300},
+      {"k=0:1e0:1e-1", 11, 1.0},  // rounding still absorbed: 0.1 is a little more than 1/10
+      {"k=1:0:-0.1", 11, 0.0},
+      {"k=0:0.000000000000001:0.0000000000000001", 11, 1e-15},
+  };
+  for (const auto& c : cases) {
+    const sweep::Variation v = parseVariation(c.text);
+    EXPECT_EQ(v.size(), c.count) << c.text;
+    EXPECT_EQ(v.at(v.size() - 1).number, c.last) << c.text;
+  }
+}
+
 TEST(Variation, BadTextIsRefusedWithTheKey) {
   for (const char* bad : {"k", "=1", "k=", "k=1:2", "k=1:2:3:4", "k=1:5:0", "k=5:1:1", "k=a,b",
                           "k=1:inf:1", "k=1,,2"}) {
