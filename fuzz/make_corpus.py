@@ -279,6 +279,8 @@ def sweep_grid_seeds():
         "descending_exponent": b"planner.speedLimit=1e1:1e-1:-5e-1\nsteps=1,2,nan\n",
         "huge_forced": b"--force\nplanner.swingAngle=0:9000000000000000:1\nsampleRate=1:1000:1\n",
         "too_many_runs": b"planner.swingAngle=0:2000000:1\n",
+        # Found: a trillion steps counted values beyond STOP.
+        "found_trillion_steps": b"--force\nplanner.swingAngle=0:1000000000000:1\nsteps=0:1e12:1\n",
         "bad_texts": b"=1\nplanner.x=\nplanner.swingAngle=1:2\nsteps=1:2:0\nsteps=1,a\n",
         "repeated_key": b"steps=1,2\nsteps=3\n",
         "signal_points": b"executor.runCmd[0][1]=0,1\nexecutor.runCmd[5][0]=1\n"
@@ -367,6 +369,31 @@ def trace_file_seeds():
     damaged = bytearray(savemat({"step": numpy.arange(3.0).reshape(3, 1)}))
     struct.pack_into("<ii", damaged, 160, 0x7FFFFFFF, 0x7FFFFFFF)
     write("fuzz_trace_file", "found_huge_dims", b"\x01" + bytes(damaged))
+    # Found as well: a cell array of 2^30 cells, and a compressed column whose
+    # dimensions claim 2^30 rows (matio read 2^30 rows of whatever it found).
+    def element(kind, data):
+        return struct.pack("<II", kind, len(data)) + data
+
+    def pad(data):
+        return data + bytes(-len(data) % 8)
+
+    def matrix(name, array_class, dims, data=element(9, struct.pack("<3d", 1, 2, 3))):
+        return element(14, element(6, struct.pack("<II", array_class, 0))
+                       + pad(element(5, struct.pack("<%dI" % len(dims), *dims)))
+                       + pad(element(1, name)) + data)
+
+    header = b"MATLAB 5.0 MAT-file, seed".ljust(116) + bytes(8) + b"\x00\x01IM"
+    write("fuzz_trace_file", "found_cells", b"\x01" + header + matrix(b"c", 1, [1 << 30, 1]))
+    import zlib
+    write("fuzz_trace_file", "found_compressed_dims",
+          b"\x01" + header + element(15, zlib.compress(matrix(b"aPos", 6, [1 << 30, 1]))))
+    # A small data element claiming 65282 bytes, and a version 4 header whose
+    # name length matio read in the other byte order.
+    write("fuzz_trace_file", "found_small_element",
+          b"\x01" + header + matrix(b"provenance_version", 4, [1, 12],
+                                     struct.pack("<I", 0xFF020010) + b"swin"))
+    write("fuzz_trace_file", "found_v4_byte_order",
+          b"\x01" + struct.pack(">5I", 1, 0, 0, 0, 105) + bytes(311))
     odd = {"step": numpy.arange(3.0), "ints": numpy.arange(3, dtype=numpy.int32),
            "cube": numpy.zeros((2, 2, 2)), "complex": numpy.array([1j, 2]),
            "cell": numpy.array([[1.0], "x"], dtype=object), "short": numpy.arange(2.0)}

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string_view>
 
+#include "output/mat_layout.h"
 #include "output/output_place.h"
 
 namespace swingref::sim {
@@ -85,50 +86,15 @@ bool isColumn(const matvar_t& var) {
          (var.dims[1] == 1 || var.dims[0] == 1);
 }
 
-// The most bytes a variable can unpack to from a file of `fileSize` bytes:
-// zlib's deflate packs at most 1032 bytes into one.
-uintmax_t unpackedBound(uintmax_t fileSize, const matvar_t& var) {
-  return var.compression == MAT_COMPRESSION_ZLIB ? fileSize * 1032 : fileSize;
-}
-
-// What the variable's header claims to hold, in elements; false when it
-// claims more than its file can hold. matio allocates what the header
-// claims before it reads, so a damaged header would otherwise ask for
-// terabytes.
-bool claimsFit(const matvar_t& var, uintmax_t fileSize, uintmax_t& elements) {
-  const uintmax_t bound = unpackedBound(fileSize, var);
-  elements = 1;
-  for (int i = 0; i < var.rank; ++i) {
-    if (var.dims[i] != 0 && elements > bound / var.dims[i]) return false;
-    elements *= var.dims[i];
-  }
-  return elements <= bound;
-}
-
-// The headers alone, checked before any data is read.
-void checkHeaders(mat_t* mat, const std::string& path) {
-  std::error_code error;
-  const uintmax_t fileSize = std::filesystem::file_size(path, error);
-  if (error) throw TraceFileError("cannot read " + path + ": " + error.message());
-  while (std::unique_ptr<matvar_t, VarFreer> var{Mat_VarReadNextInfo(mat)}) {
-    const std::string name = var->name != nullptr ? var->name : "";
-    uintmax_t elements = 0;
-    if (var->rank < 0 || var->dims == nullptr || !claimsFit(*var, fileSize, elements))
-      throw TraceFileError(path + ": " + name + " claims more data than the file holds");
-    if (name.starts_with(kProvenancePrefix)) continue;
-    if (!isColumn(*var))
-      throw TraceFileError(path + ": " + name + " is not a double column vector");
-    if (elements > unpackedBound(fileSize, *var) / sizeof(double))
-      throw TraceFileError(path + ": " + name + " claims more data than the file holds");
-  }
-  if (Mat_Rewind(mat) != 0)
-    throw TraceFileError("cannot read " + path + ": cannot go back to its start");
-}
-
 TraceTable readMat(const std::string& path) {
+  {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw TraceFileError("cannot read " + path + ": " + std::strerror(errno));
+    const std::string fault = matLayoutFault(in);
+    if (!fault.empty()) throw TraceFileError(path + ": " + fault);
+  }
   std::unique_ptr<mat_t, MatCloser> mat(Mat_Open(path.c_str(), MAT_ACC_RDONLY));
   if (!mat) throw TraceFileError(path + ": cannot be read as a MAT-file");
-  checkHeaders(mat.get(), path);
   TraceTable table;
   while (std::unique_ptr<matvar_t, VarFreer> var{Mat_VarReadNext(mat.get())}) {
     const std::string name = var->name != nullptr ? var->name : "";

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <matio.h>
 #include <sys/resource.h>
+#include <zlib.h>
 
 #include <bit>
 #include <charconv>
@@ -262,35 +263,91 @@ TEST(MatTrace, MoreRowsThanTheFormatHoldsIsRefusedBeforeTheRun) {
 
 // Octave's load is a reader independent of libmatio; the values come out
 // through fwrite, so they are compared bit for bit.
-// A MAT-file of one uncompressed 3 x 1 column whose header then claims
-// 2^31-1 x 2^31-1 elements: matio would allocate what the header claims.
-TEST(MatTrace, ReadingBackRefusesAHeaderClaimingMoreThanTheFileHolds) {
-  TempDir dir;
-  const std::string path = (dir.path() / "damaged.mat").string();
-  mat_t* mat = Mat_CreateVer(path.c_str(), nullptr, MAT_FT_MAT5);
-  ASSERT_NE(mat, nullptr);
-  size_t dims[2] = {3, 1};
+// MAT-files built byte by byte: a version 5 header, then variables.
+std::string word(uint32_t v) { return std::string(reinterpret_cast<const char*>(&v), 4); }
+std::string padded(std::string bytes) { return bytes.append((8 - bytes.size() % 8) % 8, '\0'); }
+std::string element(uint32_t type, const std::string& data) {
+  return word(type) + word(static_cast<uint32_t>(data.size())) + data;
+}
+std::string version5(const std::string& variables) {
+  std::string header = std::string("MATLAB 5.0 MAT-file").append(116 - 19, ' ');
+  return header + std::string(8, '\0') + std::string("\x00\x01IM", 4) + variables;
+}
+std::string threeDoubles() {
   double values[3] = {1.0, 2.0, 3.0};
-  matvar_t* var = Mat_VarCreate("aPos", MAT_C_DOUBLE, MAT_T_DOUBLE, 2, dims, values, 0);
-  ASSERT_EQ(Mat_VarWrite(mat, var, MAT_COMPRESSION_NONE), 0);
-  Mat_VarFree(var);
-  Mat_Close(mat);
-  EXPECT_EQ(sim::readTraceFile(path).rows(), 3u);
+  return element(9, std::string(reinterpret_cast<const char*>(values), 24));
+}
+// A variable of class `arrayClass` (6 double, 4 char, 1 cell) with dimensions
+// `dims` and its data element.
+std::string matrix(const std::string& name, uint32_t arrayClass, std::vector<uint32_t> dims,
+                   const std::string& data = threeDoubles()) {
+  std::string dimBytes;
+  for (uint32_t d : dims) dimBytes += word(d);
+  return element(14, element(6, word(arrayClass) + word(0)) + padded(element(5, dimBytes)) +
+                         padded(element(1, name)) + data);
+}
+std::string compressed(const std::string& bytes) {
+  uLongf size = compressBound(bytes.size());
+  std::string out(size, '\0');
+  compress2(reinterpret_cast<Bytef*>(out.data()), &size,
+            reinterpret_cast<const Bytef*>(bytes.data()), bytes.size(), 6);
+  out.resize(size);
+  return element(15, out);
+}
+// Version 4: type (0: double), rows, columns, imaginary, name length, name, data.
+std::string version4(uint32_t rows, uint32_t columns) {
+  const double values[3] = {1.0, 2.0, 3.0};
+  return word(0) + word(rows) + word(columns) + word(0) + word(5) + std::string("aPos", 5) +
+         std::string(reinterpret_cast<const char*>(values), 24);
+}
 
-  // The header, the variable's tag and its array flags, then its dimensions.
-  std::string bytes = slurp(path);
-  const int32_t huge = 0x7fffffff;
-  ASSERT_GT(bytes.size(), 168u);
-  std::memcpy(bytes.data() + 160, &huge, 4);
-  std::memcpy(bytes.data() + 164, &huge, 4);
-  std::ofstream(path, std::ios::binary) << bytes;
-  try {
-    sim::readTraceFile(path);
-    ADD_FAILURE() << "the damaged file was read";
-  } catch (const sim::TraceFileError& error) {
-    EXPECT_NE(std::string(error.what()).find("aPos claims more data than the file holds"),
-              std::string::npos)
-        << error.what();
+// matio allocates what a variable's header claims before it finds the file
+// too short: each of these damaged files of a few hundred bytes had it ask for
+// gigabytes. They are refused before matio reads them; sound ones still read.
+TEST(MatTrace, ReadingBackRefusesHeadersClaimingMoreThanTheFileHolds) {
+  const uint32_t huge = 0x7fffffff;
+  const struct {
+    const char* what;
+    std::string bytes;
+    const char* fault;  // nullptr: reads as three rows
+  } cases[] = {
+      {"sound", version5(matrix("aPos", 6, {3, 1})), nullptr},
+      {"sound, compressed", version5(compressed(matrix("aPos", 6, {3, 1}))), nullptr},
+      {"sound, version 4", version4(3, 1), nullptr},
+      {"dimensions beyond the file", version5(matrix("aPos", 6, {huge, huge})),
+       "aPos claims more data than the file holds"},
+      {"compressed, dimensions beyond the file",
+       version5(compressed(matrix("aPos", 6, {1u << 30, 1}))),
+       "aPos claims more data than the file holds"},
+      {"a cell array of 2^30 cells", version5(matrix("c", 1, {1u << 30, 1})),
+       "c is neither numbers nor text"},
+      {"a variable longer than the file", version5(word(14) + word(1u << 30) + "x"),
+       "a variable claims more data than the file holds"},
+      {"version 4, beyond the file", version4(1u << 20, 1u << 20),
+       "a variable claims more data than the file holds"},
+      // A small element holds at most 4 bytes; matio took this one's 65282.
+      {"text whose data claims 65282 bytes in a small element",
+       version5(matrix("aPos", 6, {3, 1}) +
+                matrix("provenance_version", 4, {1, 12}, word(0xff020010) + "swin")),
+       "provenance_version claims more data than the file holds"},
+      // matio reads this name length in the other byte order: 1.7 GB.
+      {"version 4, big-endian",
+       std::string("\0\0\0\1", 4) + std::string(12, '\0') + std::string("\0\0\0\x69", 4) +
+           std::string(311, '\0'),
+       "cannot be read as a MAT-file"},
+  };
+  TempDir dir;
+  for (const auto& c : cases) {
+    const std::string path = (dir.path() / "trace.mat").string();
+    std::ofstream(path, std::ios::binary) << c.bytes;
+    try {
+      const sim::TraceTable table = sim::readTraceFile(path);
+      EXPECT_EQ(c.fault, nullptr) << c.what << ": was read";
+      EXPECT_EQ(table.rows(), 3u) << c.what;
+    } catch (const sim::TraceFileError& error) {
+      ASSERT_NE(c.fault, nullptr) << c.what << ": " << error.what();
+      EXPECT_EQ(std::string(error.what()), path + ": " + c.fault) << c.what;
+    }
   }
 }
 
