@@ -392,6 +392,9 @@ def trace_file_seeds():
     write("fuzz_trace_file", "found_small_element",
           b"\x01" + header + matrix(b"provenance_version", 4, [1, 12],
                                      struct.pack("<I", 0xFF020010) + b"swin"))
+    # matio reads a data tag even past the end of its variable.
+    write("fuzz_trace_file", "found_data_past_the_end",
+          b"\x01" + header + matrix(b"aPos", 6, [3, 1], b"") + struct.pack("<I", 0xFF020010) + b"swin")
     write("fuzz_trace_file", "found_v4_byte_order",
           b"\x01" + struct.pack(">5I", 1, 0, 0, 0, 105) + bytes(311))
     odd = {"step": numpy.arange(3.0), "ints": numpy.arange(3, dtype=numpy.int32),

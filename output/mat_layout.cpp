@@ -88,16 +88,15 @@ std::string matrixFault(const unsigned char* header, size_t size, uint64_t conte
   // here; a trace has none.
   if (load32(flags, swap) & kComplexFlag) return varName + " is complex";
   if (dimBytes < 8 || dimBytes % 4 != 0) return varName + " has damaged dimensions";
-  // The data's own tag: a small element holds at most 4 bytes, any other no
-  // more than its variable.
-  if (size - tags.at >= 8) {
-    const uint32_t first = load32(header + tags.at, swap);
-    const uint64_t dataBytes =
-        (first >> 16) != 0 ? first >> 16 : load32(header + tags.at + 4, swap);
-    const uint64_t room = content - tags.at - 8;
-    if (((first >> 16) != 0 && dataBytes > 4) || ((first >> 16) == 0 && dataBytes > room))
-      return varName + " claims more data than the file holds";
-  }
+  // The data's own tag, which matio reads even past the variable's end: a
+  // small element holds at most 4 bytes, any other no more than its variable.
+  if (size - tags.at < 8)
+    return varName + (content > size ? " has a header larger than a trace's" : " has no data");
+  const uint32_t first = load32(header + tags.at, swap);
+  const bool small = (first >> 16) != 0;
+  const uint64_t dataBytes = small ? first >> 16 : load32(header + tags.at + 4, swap);
+  if (small ? dataBytes > 4 : dataBytes > content - tags.at - 8)
+    return varName + " claims more data than the file holds";
   // Each element takes at least a byte of the file.
   uint64_t elements = 1;
   for (uint64_t i = 0; i < dimBytes / 4; ++i) {

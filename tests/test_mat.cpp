@@ -330,6 +330,9 @@ TEST(MatTrace, ReadingBackRefusesHeadersClaimingMoreThanTheFileHolds) {
        version5(matrix("aPos", 6, {3, 1}) +
                 matrix("provenance_version", 4, {1, 12}, word(0xff020010) + "swin")),
        "provenance_version claims more data than the file holds"},
+      // matio reads the data's tag past the end of its variable.
+      {"a variable that ends before its data",
+       version5(matrix("aPos", 6, {3, 1}, "") + word(0xff020010) + "swin"), "aPos has no data"},
       // matio reads this name length in the other byte order: 1.7 GB.
       {"version 4, big-endian",
        std::string("\0\0\0\1", 4) + std::string(12, '\0') + std::string("\0\0\0\x69", 4) +
