@@ -395,6 +395,12 @@ def trace_file_seeds():
     # matio reads a data tag even past the end of its variable.
     write("fuzz_trace_file", "found_data_past_the_end",
           b"\x01" + header + matrix(b"aPos", 6, [3, 1], b"") + struct.pack("<I", 0xFF020010) + b"swin")
+    # Headers matio takes for version 4 and sizes wrongly: a version 5 header
+    # of version 0x0001, and a sparse version 4 matrix of 2^28 rows.
+    write("fuzz_trace_file", "found_v5_version_1",
+          b"\x01" + header[:124] + b"\x00\x01MI" + matrix(b"aPos", 6, [3, 1]))
+    write("fuzz_trace_file", "found_v4_sparse",
+          b"\x01" + struct.pack("<5I", 2, 1 << 28, 0, 0, 5) + b"aPos\x00" + struct.pack("<3d", 1, 2, 3))
     write("fuzz_trace_file", "found_v4_byte_order",
           b"\x01" + struct.pack(">5I", 1, 0, 0, 0, 105) + bytes(311))
     odd = {"step": numpy.arange(3.0), "ints": numpy.arange(3, dtype=numpy.int32),

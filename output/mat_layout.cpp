@@ -164,7 +164,8 @@ std::string version4Fault(std::istream& in, uint64_t fileSize) {
     if (!readAt(in, offset, h, 20)) return "cannot read the file";
     const uint32_t type = load32(h, false);
     const uint32_t precision = type / 10 % 10;
-    if (type >= 1000 || type / 100 % 10 != 0 || precision > 5 || type % 10 > 2)
+    // Numbers or text: matio sizes a sparse matrix by its rows alone.
+    if (type >= 1000 || type / 100 % 10 != 0 || precision > 5 || type % 10 > 1)
       return offset == 0 ? "cannot be read as a MAT-file" : "a variable is damaged";
     const uint64_t rows = load32(h + 4, false), columns = load32(h + 8, false);
     const uint64_t imaginary = load32(h + 12, false) != 0 ? 2 : 1;
@@ -195,6 +196,8 @@ std::string matLayoutFault(std::istream& in) {
       const uint32_t version =
           swap ? (header[124] << 8 | header[125]) : (header[125] << 8 | header[124]);
       if (version == 0x0200) return {};  // 7.3: an HDF5 file
+      // matio takes any other version for a version 4 file, headers and all.
+      if (version != 0x0100) return "cannot be read as a MAT-file";
       return version5Fault(in, fileSize, swap);
     }
   }

@@ -333,6 +333,13 @@ TEST(MatTrace, ReadingBackRefusesHeadersClaimingMoreThanTheFileHolds) {
       // matio reads the data's tag past the end of its variable.
       {"a variable that ends before its data",
        version5(matrix("aPos", 6, {3, 1}, "") + word(0xff020010) + "swin"), "aPos has no data"},
+      // matio takes both for version 4 headers and sizes them wrongly.
+      {"a version 5 header of version 0x0001",
+       std::string("MATLAB 5.0 MAT-file").append(116 - 19, ' ') + std::string(8, '\0') +
+           std::string("\x00\x01MI", 4) + matrix("aPos", 6, {3, 1}),
+       "cannot be read as a MAT-file"},
+      {"version 4, sparse", word(2) + version4(1u << 28, 0).substr(4),
+       "cannot be read as a MAT-file"},
       // matio reads this name length in the other byte order: 1.7 GB.
       {"version 4, big-endian",
        std::string("\0\0\0\1", 4) + std::string(12, '\0') + std::string("\0\0\0\x69", 4) +
