@@ -4,6 +4,8 @@
 #include <string_view>
 #include <vector>
 
+#include "sim/scenario_text.h"
+
 namespace swingref::sweep {
 namespace {
 
@@ -32,6 +34,10 @@ bool parsePath(std::string_view key, std::vector<PathPart>& parts) {
     if (name.empty()) return false;
     parts.push_back({std::string(name)});
     i = end == std::string_view::npos ? key.size() : end + (key[end] == '.' ? 1 : 0);
+    // Each part would become a table inside the last, and a million nested
+    // tables overflow the stack when they are freed; no scenario key is deeper
+    // than the text's own bound.
+    if (parts.size() > sim::kMaxKeyParts) return false;
   }
   return !parts.empty();
 }

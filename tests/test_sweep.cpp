@@ -143,6 +143,16 @@ TEST(ScenarioEdit, SetsKeysSignalPointsAndMissingTables) {
     EXPECT_NE(sweep::setScenarioKey(table, bad, {1, true}), "") << bad;
 }
 
+// A [sweep] entry may be megabytes long: a key of a million parts made as
+// many nested tables, and freeing them overflowed the stack.
+TEST(ScenarioEdit, DeepKeysAreRefusedBeforeTheirTablesAreMade) {
+  std::string key = "a";
+  for (int i = 1; i < 1000000; ++i) key += ".a";
+  toml::table table = sim::parseScenarioTable(kBase, "base");
+  EXPECT_NE(sweep::setScenarioKey(table, key, {1, true}), "");
+  EXPECT_EQ(table.get("a"), nullptr);
+}
+
 // Keeps every row.
 class Rows final : public sweep::ResultsWriter {
  public:
