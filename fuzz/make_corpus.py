@@ -295,9 +295,9 @@ def sweep_grid_seeds():
     }
     for name, text in seeds.items():
         write("fuzz_sweep_grid", name, text)
-    # A key of 100000 parts (a million overflowed the stack): refused before
-    # its tables are made.
-    write("fuzz_sweep_grid", "deep_key", b"a" + b".a" * 99999 + b"=1\n")
+    # A key of more parts than any scenario key (a million overflowed the
+    # stack): refused before its tables are made.
+    write("fuzz_sweep_grid", "deep_key", b"a" + b".a" * 999 + b"=1\n")
 
 
 def summary_seeds():
