@@ -12,14 +12,14 @@ namespace swingref::sim {
 namespace {
 
 // Data types and array classes of the version 5 format.
-constexpr uint32_t kMiInt8 = 1, kMiMatrix = 14, kMiCompressed = 15;
+constexpr uint32_t kMiMatrix = 14, kMiCompressed = 15;
 constexpr uint32_t kMxCell = 1, kMxStruct = 2, kMxObject = 3, kMxSparse = 5;
 constexpr uint32_t kMxLastNumeric = 15;  // mxUINT64
 constexpr uint32_t kComplexFlag = 0x800;
 
 // deflate packs at most 1032 bytes into one.
 constexpr uint64_t kMaxInflation = 1032;
-// Enough of a compressed variable to hold its flags, its dimensions and its
+// Enough of a variable's first bytes to hold its flags, its dimensions and its
 // name: a trace's variables have two dimensions and short names.
 constexpr size_t kHeaderPrefix = 4096;
 
