@@ -404,6 +404,14 @@ def trace_file_seeds():
           b"\x01" + header[:124] + b"\x00\x01MI" + matrix(b"aPos", 6, [3, 1]))
     write("fuzz_trace_file", "found_v4_sparse",
           b"\x01" + struct.pack("<5I", 2, 1 << 28, 0, 0, 5) + b"aPos\x00" + struct.pack("<3d", 1, 2, 3))
+    # Flags of 10 bytes (matio reads 8 and the dimensions where it expects
+    # them), and text data of type 0, which matio sized as 2^64 - 9 MB.
+    write("fuzz_trace_file", "found_long_flags",
+          b"\x01" + header + element(14, pad(element(6, struct.pack("<II", 6, 0) + b"xx"))
+                                     + pad(element(5, struct.pack("<II", 3, 1)))
+                                     + pad(element(1, b"aPos")) + element(9, struct.pack("<3d", 1, 2, 3))))
+    write("fuzz_trace_file", "found_untyped_data",
+          b"\x01" + header + matrix(b"aPos", 4, [1, 12], element(0, b"swingref 1.0")))
     write("fuzz_trace_file", "found_v4_byte_order",
           b"\x01" + struct.pack(">5I", 1, 0, 0, 0, 105) + bytes(311))
     odd = {"step": numpy.arange(3.0), "ints": numpy.arange(3, dtype=numpy.int32),

@@ -12,10 +12,17 @@ namespace swingref::sim {
 namespace {
 
 // Data types and array classes of the version 5 format.
-constexpr uint32_t kMiMatrix = 14, kMiCompressed = 15;
+constexpr uint32_t kMiInt8 = 1, kMiInt32 = 5, kMiUInt32 = 6, kMiMatrix = 14, kMiCompressed = 15;
 constexpr uint32_t kMxCell = 1, kMxStruct = 2, kMxObject = 3, kMxSparse = 5;
 constexpr uint32_t kMxLastNumeric = 15;  // mxUINT64
 constexpr uint32_t kComplexFlag = 0x800;
+
+// The types numbers and text are stored as: the integers, single, double,
+// 64-bit integers, and UTF-8, -16 and -32.
+bool isDataType(uint32_t type) {
+  return (type >= 1 && type <= 7) || type == 9 || type == 12 || type == 13 ||
+         (type >= 16 && type <= 18);
+}
 
 // deflate packs at most 1032 bytes into one.
 constexpr uint64_t kMaxInflation = 1032;
@@ -68,14 +75,15 @@ struct Tags {
 // miMATRIX element), `content` the bytes the element claims to hold.
 std::string matrixFault(const unsigned char* header, size_t size, uint64_t content, bool swap) {
   Tags tags{header, size, swap};
-  uint32_t type = 0;
-  uint64_t bytes = 0;
+  uint32_t flagsType = 0, dimsType = 0, nameType = 0;
+  uint64_t flagBytes = 0, dimBytes = 0, nameBytes = 0;
   const unsigned char* flags = nullptr;
   const unsigned char* dims = nullptr;
   const unsigned char* name = nullptr;
-  uint64_t dimBytes = 0, nameBytes = 0;
-  if (!tags.next(type, bytes, flags) || bytes < 8 || !tags.next(type, dimBytes, dims) ||
-      !tags.next(type, nameBytes, name))
+  // matio reads these three at fixed places, whatever their tags say.
+  if (!tags.next(flagsType, flagBytes, flags) || flagsType != kMiUInt32 || flagBytes != 8 ||
+      !tags.next(dimsType, dimBytes, dims) || dimsType != kMiInt32 ||
+      !tags.next(nameType, nameBytes, name) || nameType != kMiInt8)
     return "a variable's header is damaged";
   const std::string varName(reinterpret_cast<const char*>(name), nameBytes);
   const uint32_t arrayClass = load32(flags, swap) & 0xFF;
@@ -94,6 +102,9 @@ std::string matrixFault(const unsigned char* header, size_t size, uint64_t conte
     return varName + (content > size ? " has a header larger than a trace's" : " has no data");
   const uint32_t first = load32(header + tags.at, swap);
   const bool small = (first >> 16) != 0;
+  const uint32_t dataType = small ? first & 0xFFFF : first;
+  // matio sizes the data by its type, and no type of its own gives no size.
+  if (!isDataType(dataType)) return varName + " has data of no known type";
   const uint64_t dataBytes = small ? first >> 16 : load32(header + tags.at + 4, swap);
   if (small ? dataBytes > 4 : dataBytes > content - tags.at - 8)
     return varName + " claims more data than the file holds";

@@ -333,6 +333,15 @@ TEST(MatTrace, ReadingBackRefusesHeadersClaimingMoreThanTheFileHolds) {
       // matio reads the data's tag past the end of its variable.
       {"a variable that ends before its data",
        version5(matrix("aPos", 6, {3, 1}, "") + word(0xff020010) + "swin"), "aPos has no data"},
+      // matio reads the flags, dimensions and name at fixed places, and sizes
+      // the data by its type.
+      {"flags of 10 bytes",
+       version5(element(14, element(6, word(6) + word(0) + "xx") + std::string(6, '\0') +
+                                padded(element(5, word(3) + word(1))) + padded(element(1, "aPos")) +
+                                threeDoubles())),
+       "a variable's header is damaged"},
+      {"data of type 0", version5(matrix("aPos", 4, {1, 12}, element(0, "swingref 1.0"))),
+       "aPos has data of no known type"},
       // matio takes both for version 4 headers and sizes them wrongly.
       {"a version 5 header of version 0x0001",
        std::string("MATLAB 5.0 MAT-file").append(116 - 19, ' ') + std::string(8, '\0') +
