@@ -118,8 +118,8 @@ const DefinedScenario kScenarios[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(UsualProtocol, DefinedScenarios, ::testing::ValuesIn(kScenarios),
-                         [](const ::testing::TestParamInfo<DefinedScenario>& info) {
-                           const DefinedScenario& c = info.param;
+                         [](const ::testing::TestParamInfo<DefinedScenario>& param) {
+                           const DefinedScenario& c = param.param;
                            std::string name = c.name;
                            if (name.ends_with("AtRate"))
                              name += std::to_string(static_cast<int>(c.sampleRate));
