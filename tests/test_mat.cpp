@@ -384,10 +384,17 @@ TEST(MatTrace, OctaveLoadsIt) {
                              "f = fopen('" +
                              (dir / "bPos.bin").string() +
                              "', 'w'); fwrite(f, s.bPos, 'double'); fclose(f); "
-                             "printf('%d %d\\n', size(s.bPos));";
+                             "printf('%d %d\\n', size(s.bPos)); "
+                             "printf('%s %d\\n', class(s.provenance_scenarioText), "
+                             "numel(s.provenance_swingBreaks));";
   const Result octave = testing::shell("octave --no-gui --norc --quiet --eval \"" + script + "\"");
   ASSERT_EQ(octave.status, 0) << octave.err;
-  EXPECT_EQ(octave.out, "step,t,aAcc,aVel,aPos,bAcc,bVel,bPos\n8400 1\n");
+  // The columns, then the provenance: the scenario's text as text, the plan's breaks.
+  EXPECT_EQ(octave.out,
+            "step,t,aAcc,aVel,aPos,bAcc,bVel,bPos,provenance_version,provenance_commit,"
+            "provenance_scenarioPath,provenance_scenarioText,provenance_sampleRates,"
+            "provenance_swingBreaks,provenance_swingAccels,provenance_strokeBreaks\n"
+            "8400 1\nchar 6\n");
   const std::string bytes = slurp(dir / "bPos.bin");
   const std::vector<Column> columns = readCsv(csv.out);
   ASSERT_EQ(bytes.size(), columns[7].values.size() * sizeof(double));
