@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "cli/summary_options.h"
+#include "sim/interrupt.h"
+#include "sim/sim_error.h"
 
 namespace swingref::cli {
 
@@ -22,6 +24,28 @@ class UsageError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
+
+// Runs a command's body and maps what it throws to an exit status: bad usage
+// or a bad scenario 2, a failed run 1. An interrupt leaves the status as it
+// was and the message empty, for the caller to report once its temporaries
+// are gone. message receives the text to report.
+template <class Body>
+int commandStatus(std::string& message, Body&& body) {
+  try {
+    return body();
+  } catch (const sim::ScenarioError& error) {
+    message = error.what();
+    return kExitUsage;
+  } catch (const UsageError& error) {
+    message = error.what();
+    return kExitUsage;
+  } catch (const sim::Interrupted&) {
+    return kExitOk;
+  } catch (const sim::SimError& error) {
+    message = error.what();
+    return kExitFailed;
+  }
+}
 
 struct PlanOptions {
   std::array<std::string, 4> values;  // swingAngle speedLimit rampAccel sampleRate

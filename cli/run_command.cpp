@@ -203,24 +203,13 @@ int printDefaultScenario() {
 int runRunCommand(const RunOptions& options) {
   if (options.printDefault) return printDefaultScenario();
   sim::catchInterrupts();
-  int status = kExitOk;
   std::string message;
   bool finished = false;
-  try {
-    status = run(options);
+  const int status = commandStatus(message, [&] {
+    const int ran = run(options);
     finished = true;
-  } catch (const sim::ScenarioError& error) {
-    status = kExitUsage;
-    message = error.what();
-  } catch (const UsageError& error) {
-    status = kExitUsage;
-    message = error.what();
-  } catch (const sim::Interrupted&) {
-    // Reported below, once every temporary is gone.
-  } catch (const sim::SimError& error) {
-    status = kExitFailed;
-    message = error.what();
-  }
+    return ran;
+  });
   if (const int signal = sim::interruptSignal(); signal != 0) {
     // A reader that has gone away wants no message; the shell reports the others.
     if (signal != SIGPIPE)

@@ -175,23 +175,14 @@ int runSweepCommand(const SweepCommandOptions& options) {
   sim::catchInterrupts();
   SweepOutcome outcome;
   std::string message;
-  int status = kExitOk;
-  try {
-    outcome = sweepOnce(options);
-  } catch (const sim::ScenarioError& error) {
-    status = kExitUsage;
-    message = error.what();
-  } catch (const sweep::GridError& error) {
-    status = kExitUsage;
-    message = error.what();
-  } catch (const UsageError& error) {
-    status = kExitUsage;
-    message = error.what();
-  } catch (const sim::Interrupted&) {
-  } catch (const sim::SimError& error) {
-    status = kExitFailed;
-    message = error.what();
-  }
+  const int status = commandStatus(message, [&] {
+    try {
+      outcome = sweepOnce(options);
+    } catch (const sweep::GridError& error) {
+      throw UsageError(error.what());  // a grid that cannot be read is bad usage
+    }
+    return kExitOk;
+  });
   if (const int signal = sim::interruptSignal(); signal != 0) {
     if (signal != SIGPIPE) {
       const std::string what = outcome.done > 0 && outcome.wroteFile
