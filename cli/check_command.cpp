@@ -49,19 +49,11 @@ registration; 2 bad usage or a bad scenario.)");
 }
 
 int runCheckCommand(const CheckOptions& options) {
-  try {
-    const sim::Scenario scenario = loadScenario(options.scenario);
-    sim::ModelOptions modelOptions;
-    modelOptions.modulePath = modulePathOf(options.modulePath);
-    const std::unique_ptr<sim::Model> model = sim::Model::build(scenario, modelOptions);
-    printSummary(options, scenario);
-  } catch (const sim::ScenarioError& error) {
-    reportError(error.what());
-    return kExitUsage;
-  } catch (const sim::SimError& error) {
-    reportError(error.what());
-    return kExitFailed;
-  }
+  const sim::Scenario scenario = loadScenario(options.scenario);
+  sim::ModelOptions modelOptions;
+  modelOptions.modulePath = modulePathOf(options.modulePath);
+  const std::unique_ptr<sim::Model> model = sim::Model::build(scenario, modelOptions);
+  printSummary(options, scenario);
   return finishStandardOutput();
 }
 

@@ -7,9 +7,11 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cli/summary_options.h"
+#include "output/trace_file.h"
 #include "sim/interrupt.h"
 #include "sim/sim_error.h"
 
@@ -19,16 +21,21 @@ inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailed = 1;
 inline constexpr int kExitUsage = 2;
 
+// "swingref: error: MESSAGE" on standard error.
+void reportError(const std::string& message);
+
 // Bad usage found after parsing (a column name, an output choice): status 2.
 class UsageError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
 
-// Runs a command's body and maps what it throws to an exit status: bad usage
-// or a bad scenario 2, a failed run 1. An interrupt leaves the status as it
-// was and the message empty, for the caller to report once its temporaries
-// are gone. message receives the text to report.
+// Runs a command's body and maps what it throws to an exit status, the one
+// mapping every command uses: bad usage, a bad scenario or a file that is not
+// a trace 2; anything else that stops a command (a module, a block, a file
+// that cannot be written) 1. An interrupt leaves the status as it was and the
+// message empty, for the caller to report once its temporaries are gone.
+// message receives the text to report.
 template <class Body>
 int commandStatus(std::string& message, Body&& body) {
   try {
@@ -39,12 +46,25 @@ int commandStatus(std::string& message, Body&& body) {
   } catch (const UsageError& error) {
     message = error.what();
     return kExitUsage;
+  } catch (const sim::TraceFileError& error) {
+    message = error.what();
+    return kExitUsage;
   } catch (const sim::Interrupted&) {
     return kExitOk;
-  } catch (const sim::SimError& error) {
+  } catch (const std::exception& error) {
     message = error.what();
     return kExitFailed;
   }
+}
+
+// commandStatus for a command with nothing to do after its body: the message,
+// if any, reported at once.
+template <class Body>
+int reportedStatus(Body&& body) {
+  std::string message;
+  const int status = commandStatus(message, std::forward<Body>(body));
+  if (!message.empty()) reportError(message);
+  return status;
 }
 
 struct PlanOptions {
@@ -114,8 +134,6 @@ std::vector<std::string> attachEventsDefault(std::vector<std::string> args);
 // moved behind a "--" after the plan subcommand; options stay where they are.
 std::vector<std::string> separatePlanNumbers(std::vector<std::string> args);
 
-// "swingref: error: MESSAGE" on standard error.
-void reportError(const std::string& message);
 // Flushes what a command wrote to standard output: kExitOk, or kExitFailed
 // with the system's reason when it could not be written (a full disk, a
 // closed pipe).

@@ -123,14 +123,8 @@ Exit status: 0 the same; 1 different; 2 bad usage or a file that is not a trace.
 }
 
 int runDiffCommand(const DiffOptions& options) {
-  sim::TraceTable a, b;
-  try {
-    a = sim::readTraceFile(options.a);
-    b = sim::readTraceFile(options.b);
-  } catch (const sim::TraceFileError& error) {
-    reportError(error.what());
-    return kExitUsage;
-  }
+  const sim::TraceTable a = sim::readTraceFile(options.a);
+  const sim::TraceTable b = sim::readTraceFile(options.b);
   const bool same = compare(options, a, b);
   // 1 means the traces differ, so an output that cannot be written is 2.
   if (finishStandardOutput() != kExitOk) return kExitUsage;

@@ -74,16 +74,12 @@ Exit status: 0 done; 1 the module cannot be loaded or refuses registration; 2 ba
   return info;
 }
 
+// A refused registration throws, so its table, which is what the host had
+// filled in before the refusal (mostly zeros), is never printed as the
+// module's own.
 int runInfoCommand(const InfoOptions& options) {
-  try {
-    const std::unique_ptr<sim::Block> block = sim::Block::load(setupFor(options));
-    printRegistration(block->registration());
-  } catch (const sim::RegistrationError& error) {
-    // A refused registration's table is what the host had filled in before
-    // the refusal, mostly zeros: it would read as the module's own.
-    reportError(error.what());
-    return kExitFailed;
-  }
+  const std::unique_ptr<sim::Block> block = sim::Block::load(setupFor(options));
+  printRegistration(block->registration());
   return finishStandardOutput();
 }
 

@@ -94,13 +94,15 @@ int parseAndRun(CLI::App& app, std::vector<std::string> args) {
       std::cerr << "swingref: note: --events takes a file only as --events=FILE\n";
     return status == 0 ? checkedHelpStatus() : kExitUsage;
   }
-  if (planCommand->parsed()) return runPlanCommand(plan);
+  // run and sweep report an interrupt before their message, so they map their
+  // exceptions themselves, through the same commandStatus.
   if (runCommand->parsed()) return runRunCommand(run);
-  if (infoCommand->parsed()) return runInfoCommand(info);
-  if (checkCommand->parsed()) return runCheckCommand(check);
-  if (diffCommand->parsed()) return runDiffCommand(diff);
-  if (fmuCommand->parsed()) return runFmuCommand(fmu);
   if (sweepCommand->parsed()) return runSweepCommand(sweep);
+  if (planCommand->parsed()) return reportedStatus([&] { return runPlanCommand(plan); });
+  if (infoCommand->parsed()) return reportedStatus([&] { return runInfoCommand(info); });
+  if (checkCommand->parsed()) return reportedStatus([&] { return runCheckCommand(check); });
+  if (diffCommand->parsed()) return reportedStatus([&] { return runDiffCommand(diff); });
+  if (fmuCommand->parsed()) return reportedStatus([&] { return runFmuCommand(fmu); });
   return kExitUsage;
 }
 

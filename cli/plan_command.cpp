@@ -118,10 +118,8 @@ Exit status: 0 done; 1 the output could not be written; 2 bad usage.)");
 int runPlanCommand(const PlanOptions& options) {
   std::array<double, 4> in{};
   for (size_t i = 0; i < 4; ++i) {
-    if (!parseNumber(options.values[i], in[i])) {
-      reportError(std::string(kInputNames[i]) + ": not a number: " + options.values[i]);
-      return kExitUsage;
-    }
+    if (!parseNumber(options.values[i], in[i]))
+      throw UsageError(std::string(kInputNames[i]) + ": not a number: " + options.values[i]);
   }
   const SwingPlan plan = computeSwingPlan(in[0], in[1], in[2], in[3]);
   if (options.json) {

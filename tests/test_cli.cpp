@@ -20,7 +20,9 @@ using testing::Result;
 using testing::shell;
 using testing::slurp;
 using testing::swingref;
+using testing::swingrefProgram;
 using testing::TempDir;
+using testing::writeFile;
 
 TEST(Cli, PlanJsonMatchesTheWorkedExamples) {
   struct Case {
@@ -98,6 +100,43 @@ TEST(Cli, BadUsageExitsWithStatusTwo) {
   EXPECT_TRUE(testing::contains(swingref("run --bogus").err, "Run `swingref run --help`"));
   EXPECT_EQ(swingref("run --help").status, 0);
   EXPECT_EQ(swingref("--version").out, "swingref 0.1.0\n");
+}
+
+// Every command maps what stops it the same way: a bad scenario, bad usage or a
+// file that is not a trace 2, a module, a block or a file that cannot be read
+// or written 1, each with one error line and nothing on standard output.
+TEST(Cli, EveryCommandGivesTheSameStatusForTheSameKindOfFailure) {
+  TempDir dir;
+  writeFile(dir / "bad.toml", "sampleRate = 100\nsteps = 10\n[planner]\nangle = 30\n");
+  writeFile(dir / "bad.csv", "a,b\n1\n");
+  const std::string d = dir.path().string();
+  struct Case {
+    std::string args;
+    int status;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"plan 30 1 x 100", 2, "rampAccel: not a number: x"},
+      {"check " + d + "/bad.toml", 2, "planner.angle: unknown key"},
+      {"check " + d + "/missing.toml", 2, "missing.toml"},
+      {"run " + d + "/bad.toml -o " + d + "/t.csv", 2, "planner.angle: unknown key"},
+      {"sweep " + d + "/bad.toml -o " + d + "/s.csv", 2, "planner.angle: unknown key"},
+      {"diff " + d + "/bad.csv " + d + "/bad.csv", 2, "bad.csv:2"},
+      {"diff " + d + "/missing.csv " + d + "/bad.csv", 2, "missing.csv"},
+      {"check examples/typical.toml --module-path " + d, 1, "no module"},
+      {"run examples/typical.toml -o " + d + "/t.csv --module-path " + d, 1, "no module"},
+      {"info NOSUCH", 1, "no module NOSUCH.mexa64"},
+      {"fmu -o " + d + "/fmus --binaries " + d, 1, "cannot read"},
+  };
+  for (const Case& c : cases) {
+    const Result r = shell("cd " SWINGREF_SOURCE_DIR " && " + swingrefProgram() + " " + c.args);
+    EXPECT_EQ(r.status, c.status) << c.args << "\n" << r.err;
+    EXPECT_TRUE(r.err.starts_with("swingref: error: ")) << c.args << "\n" << r.err;
+    EXPECT_TRUE(testing::contains(r.err, c.message)) << c.args << "\n" << r.err;
+    EXPECT_EQ(r.out, "") << c.args;
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir / "t.csv"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "fmus" / "swingref-fmi3.fmu"));
 }
 
 // The help reads as a user writes the command: no CLI11 placeholders.
