@@ -82,11 +82,16 @@ void checkPeaks(const RunFigures& f, const std::vector<Row>& rows) {
     Peak expected;
     for (size_t s = 0; s < rows.size(); ++s) {
       const double m = std::fabs(rows[s].outputs[i]);
-      if (!std::isnan(m) && (expected.step < 0 || m > expected.value))
-        expected = {m, static_cast<int64_t>(s)};
+      const bool blownUp = !std::isfinite(expected.value);
+      if (!std::isfinite(m)) ++expected.nonFiniteSteps;
+      if (!blownUp && (expected.step < 0 || m > expected.value || !std::isfinite(m))) {
+        expected.value = m;
+        expected.step = static_cast<int64_t>(s);
+      }
     }
     SWINGREF_FUZZ_CHECK(fuzz::sameBits(f.peaks[i].value, expected.value) &&
-                        f.peaks[i].step == expected.step);
+                        f.peaks[i].step == expected.step &&
+                        f.peaks[i].nonFiniteSteps == expected.nonFiniteSteps);
   }
 }
 

@@ -95,6 +95,7 @@ void RunSummary::begin(Model& model) {
         std::to_string(kExecutorIWorkLength) + " and " + std::to_string(kExecutorRWorkLength));
   begin(model.sampleRate());
   model_ = &model;
+  figures_.endState = endStateOf(ExecutorState(executor.iwork().data(), executor.rwork().data()));
 }
 
 void RunSummary::begin(double sampleRate) noexcept {
@@ -105,6 +106,7 @@ void RunSummary::begin(double sampleRate) noexcept {
   pendingSteps_ = 0;
   last_.fill(0);  // the outputs start at +0.0
   stillFrom_ = -1;
+  lastStep_ = -1;
   idleFrom_ = 0;
   wasIdle_ = true;
 }
@@ -127,8 +129,12 @@ void RunSummary::record(int64_t step, std::span<const double, 6> outputs,
   for (size_t i = 0; i < 6; ++i) {
     Peak& peak = figures_.peaks[i];
     const double magnitude = std::fabs(outputs[i]);
-    if (magnitude > peak.value || peak.step < 0) {
-      if (!std::isnan(magnitude)) peak = {magnitude, step};
+    if (!std::isfinite(magnitude)) {
+      ++peak.nonFiniteSteps;
+      if (std::isfinite(peak.value)) peak.value = magnitude, peak.step = step;
+    } else if (std::isfinite(peak.value) && (magnitude > peak.value || peak.step < 0)) {
+      peak.value = magnitude;
+      peak.step = step;
     }
   }
   noteDigest(outputs);
@@ -147,6 +153,7 @@ void RunSummary::record(int64_t step, std::span<const double, 6> outputs,
   figures_.bFinalPos = outputs[5];
   figures_.endState = endStateOf(st);
   figures_.steps = step + 1;
+  lastStep_ = step;
 }
 
 // A NaN output breaks every limit on it: it is not within any bound.
@@ -174,7 +181,9 @@ void RunSummary::noteStill(int64_t step, std::span<const double, 6> outputs, boo
     stillFrom_ = -1;
     return;
   }
-  if (stillFrom_ < 0) stillFrom_ = step;
+  // Unchanged since the row before: still from the step after it (the
+  // rows of a recorded trace may be several steps apart).
+  if (stillFrom_ < 0) stillFrom_ = lastStep_ + 1;
   const int64_t length = step - stillFrom_ + 1;
   if (length > figures_.longestStill) {
     figures_.longestStill = length;
@@ -193,7 +202,7 @@ void RunSummary::finish() noexcept {
   XXH3_64bits_update(&digest_, pending_.data(), pendingSteps_ * 6 * sizeof(double));
   pendingSteps_ = 0;
   figures_.digest = XXH3_64bits_digest(&digest_);
-  figures_.lastIdle = wasIdle_ ? idleFrom_ : -1;
+  figures_.lastIdle = wasIdle_ && figures_.steps > 0 ? idleFrom_ : -1;
   figures_.longestStillSeconds = static_cast<double>(figures_.longestStill) / sampleRate_;
 }
 

@@ -44,9 +44,13 @@ enum class EndState : uint8_t { idle, running, holding, moving };
 inline constexpr std::array<const char*, 4> kEndStateNames = {"idle", "running", "holding",
                                                               "moving"};
 
+// A non-finite output is the blow-up a study looks for, so it is never
+// passed over: the first NaN or infinity becomes the peak, at its step, and
+// stays it whatever follows.
 struct Peak {
-  double value = 0.0;  // the largest |output|; NaN samples are not counted
-  int64_t step = -1;   // the first step at which it was reached; -1 before any step
+  double value = 0.0;          // the largest |output|, or the first non-finite one
+  int64_t step = -1;           // the first step at which it was reached; -1 before any step
+  int64_t nonFiniteSteps = 0;  // steps at which the output was NaN or infinite
 };
 
 struct RunFigures {
@@ -66,7 +70,10 @@ struct RunFigures {
   std::array<Peak, 6> peaks{};  // per output, kOutputColumns' order
   int64_t firstSwing = -1;      // first step after which an axis swings
   int64_t firstHold = -1;       // first step after which both axes stand on the circle
-  int64_t lastIdle = -1;        // the step from which the block is idle to the end; -1: not idle
+  int64_t lastIdle =
+      -1;  // the step from which the block is idle to the end; -1: not idle, or no step
+  // How the block stands after the last step; without any step, as it was
+  // initialized (a zeroed record is idle).
   double aFinalPos = 0.0;
   double bFinalPos = 0.0;
   EndState endState = EndState::idle;
@@ -99,7 +106,8 @@ class RunSummary {
   void finish() noexcept;
 
   // The same gathering without a model (a recorded trace): the outputs and
-  // the executor's record after step `step`. begin(sampleRate) instead of
+  // the executor's record after step `step`, steps rising (a trace kept
+  // every N-th step gives every N-th). begin(sampleRate) instead of
   // begin(model); the plan figures stay as they are.
   void begin(double sampleRate) noexcept;
   void record(int64_t step, std::span<const double, 6> outputs, const ExecutorState& st) noexcept;
@@ -123,6 +131,7 @@ class RunSummary {
   RunFigures figures_;
   std::array<uint64_t, 6> last_{};  // the bits of the outputs before this step
   int64_t stillFrom_ = -1;          // first step of the current stall; -1: none
+  int64_t lastStep_ = -1;           // the step recorded before this one
   int64_t idleFrom_ = 0;            // first step of the current idle stretch
   bool wasIdle_ = true;             // the record before step 0 is zeroed: idle
   XXH3_state_t digest_;

@@ -27,16 +27,22 @@ constexpr std::array<SummaryField, kSummaryFieldCount> kFields = {{
     {"restPlan", K::flag},
     {"aAccPeak", K::real},
     {"aAccPeakStep", K::integer},
+    {"aAccNonFiniteSteps", K::integer},
     {"aVelPeak", K::real},
     {"aVelPeakStep", K::integer},
+    {"aVelNonFiniteSteps", K::integer},
     {"aPosPeak", K::real},
     {"aPosPeakStep", K::integer},
+    {"aPosNonFiniteSteps", K::integer},
     {"bAccPeak", K::real},
     {"bAccPeakStep", K::integer},
+    {"bAccNonFiniteSteps", K::integer},
     {"bVelPeak", K::real},
     {"bVelPeakStep", K::integer},
+    {"bVelNonFiniteSteps", K::integer},
     {"bPosPeak", K::real},
     {"bPosPeakStep", K::integer},
+    {"bPosNonFiniteSteps", K::integer},
     {"firstSwing", K::integer},
     {"firstHold", K::integer},
     {"lastIdle", K::integer},
@@ -108,6 +114,7 @@ void summaryCells(const RunFigures& f,
   for (const Peak& peak : f.peaks) {
     *c++ = realCell(peak.value);
     *c++ = integerCell(peak.step);
+    *c++ = integerCell(peak.nonFiniteSteps);
   }
   *c++ = integerCell(f.firstSwing);
   *c++ = integerCell(f.firstHold);

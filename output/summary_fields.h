@@ -25,7 +25,7 @@ struct SummaryCell {
   std::array<char, 24> text{};  // NUL-terminated
 };
 
-inline constexpr size_t kSummaryFieldCount = 37;
+inline constexpr size_t kSummaryFieldCount = 43;
 const std::array<SummaryField, kSummaryFieldCount>& summaryFields() noexcept;
 
 // The figures as cells, in summaryFields()' order. Allocates nothing.

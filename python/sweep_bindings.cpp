@@ -73,18 +73,27 @@ py::dict figuresDict(const sim::RunFigures& figures) {
 }
 
 // The summary of a recorded trace: its outputs (rows x 6), the executor's
-// IWork and RWork (rows x slots) and, when recorded, the plan inputs of its
-// first row.
-py::dict summarizeTrace(py::array_t<double, py::array::c_style | py::array::forcecast> outputs,
-                        py::array_t<int32_t, py::array::c_style | py::array::forcecast> iwork,
-                        py::array_t<double, py::array::c_style | py::array::forcecast> rwork,
-                        std::optional<std::vector<double>> plan, double sampleRate,
-                        const std::vector<std::string>& limits) {
+// IWork and RWork (rows x slots), the step of each row (a trace kept every
+// N-th step is not one row per step; none: row r is step r) and, when
+// recorded, the plan inputs of its first row.
+py::dict summarizeTrace(
+    py::array_t<double, py::array::c_style | py::array::forcecast> outputs,
+    py::array_t<int32_t, py::array::c_style | py::array::forcecast> iwork,
+    py::array_t<double, py::array::c_style | py::array::forcecast> rwork,
+    std::optional<py::array_t<int64_t, py::array::c_style | py::array::forcecast>> steps,
+    std::optional<std::vector<double>> plan, double sampleRate,
+    const std::vector<std::string>& limits) {
   const py::ssize_t rows = outputs.shape(0);
   if (outputs.ndim() != 2 || outputs.shape(1) != 6 || iwork.ndim() != 2 || rwork.ndim() != 2 ||
       iwork.shape(0) != rows || rwork.shape(0) != rows || iwork.shape(1) < kExecutorIWorkLength ||
       rwork.shape(1) < kExecutorRWorkLength)
     throw sim::SimError("summary: the trace needs the six outputs and the executor's state");
+  if (steps && (steps->ndim() != 1 || steps->shape(0) != rows))
+    throw sim::SimError("summary: the trace's step column has another length than its outputs");
+  for (py::ssize_t r = 1; steps && r < rows; ++r)
+    if (steps->at(r) <= steps->at(r - 1))
+      throw sim::SimError("summary: the trace's steps must rise from row to row (row " +
+                          std::to_string(r) + ")");
   sim::RunSummary summary(limitsOf(limits));
   summary.begin(sampleRate);
   if (plan && plan->size() == 16)
@@ -93,7 +102,8 @@ py::dict summarizeTrace(py::array_t<double, py::array::c_style | py::array::forc
   for (py::ssize_t r = 0; r < rows; ++r) {
     std::copy_n(iwork.data(r, 0), kExecutorIWorkLength, record.iw.begin());
     std::copy_n(rwork.data(r, 0), kExecutorRWorkLength, record.rw.begin());
-    summary.record(r, std::span<const double, 6>(outputs.data(r, 0), 6), record.state());
+    summary.record(steps ? steps->at(r) : r, std::span<const double, 6>(outputs.data(r, 0), 6),
+                   record.state());
   }
   summary.finish();
   return figuresDict(summary.figures());
@@ -225,7 +235,7 @@ void addSweepBindings(py::module_& m) {
   for (const sim::SummaryField& field : sim::summaryFields()) fields.append(py::str(field.name));
   m.attr("SUMMARY_FIELDS") = py::tuple(fields);
   m.def("summarize_trace", &summarizeTrace, py::arg("outputs"), py::arg("iwork"), py::arg("rwork"),
-        py::arg("plan"), py::arg("sample_rate"), py::arg("limits"));
+        py::arg("steps"), py::arg("plan"), py::arg("sample_rate"), py::arg("limits"));
   m.def("summarize_scenario", &summarizeScenario, py::arg("text"), py::arg("source"),
         py::arg("limits"), py::arg("module_path"));
   m.def("sweep_runs", &sweepRuns, py::arg("text"), py::arg("source"), py::arg("vary"),

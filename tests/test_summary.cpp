@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <toml++/toml.h>
 
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <limits>
@@ -98,6 +99,7 @@ TEST(RunSummary, EndStateOfRunsCutShort) {
       {"default.toml", 7300, EndState::holding, -1},  // on it
       {"default.toml", 8300, EndState::moving, -1},   // the return
       {"default.toml", 7000, EndState::idle, 6720},
+      {"typical.toml", 0, EndState::idle, -1},  // no step came: as initialized
   };
   for (const auto& c : cases) {
     const RunFigures f = summarize(withSteps(c.example, c.steps));
@@ -163,9 +165,55 @@ strokeBreaks = [0, 5, 10, 15]
   const RunFigures f = summarize(scenario, {{2, inf}});
   EXPECT_EQ(f.limitStep, nan.step);
   EXPECT_TRUE(std::isnan(f.limitValue));
-  EXPECT_EQ(f.peaks[2].value, inf);      // a peak counts only numbers
+  EXPECT_EQ(f.peaks[2].value, inf);      // the first non-finite value, infinite, stays the peak
   EXPECT_TRUE(std::isnan(f.arcLength));  // no planner block: no planner inputs
   EXPECT_EQ(f.periodSamples, 45.0);
+}
+
+// A blow-up is what a study looks for: the first non-finite value of an
+// output is its peak, at its step, and every such step is counted.
+TEST(RunSummary, NonFiniteOutputsAreThePeakFromTheirFirstStep) {
+  const struct {
+    const char* accels;
+    bool nan;  // the peak is NaN rather than infinite
+  } cases[] = {{"[nan, 0, 2, 0, -2, 0]", true}, {"[inf, 0, 2, 0, -2, 0]", false}};
+  for (const auto& c : cases) {
+    const sim::Scenario scenario = sim::parseScenario(std::string(R"(
+sampleRate = 100
+steps = 100
+[executor]
+runCmd = 1
+[executor.plan]
+swingBreaks = [0, 5, 20, 25, 40, 45]
+strokeBreaks = [0, 5, 10, 15]
+swingAccels = )") + c.accels + "\n");
+    const std::unique_ptr<sim::Model> model = sim::Model::build(scenario);
+    model->start();
+    std::array<int64_t, 6> first{-1, -1, -1, -1, -1, -1}, count{};
+    for (int64_t n = 0; n < model->steps(); ++n) {
+      ASSERT_TRUE(model->step());
+      for (size_t i = 0; i < 6; ++i) {
+        if (std::isfinite(model->outputs()[i])) continue;
+        ++count[i];
+        if (first[i] < 0) first[i] = n;
+      }
+    }
+    ASSERT_GE(first[0], 0) << c.accels;
+    const RunFigures f = summarize(scenario);
+    for (size_t i = 0; i < 6; ++i) {
+      const sim::Peak& peak = f.peaks[i];
+      EXPECT_EQ(peak.nonFiniteSteps, count[i]) << c.accels << " " << i;
+      if (first[i] < 0) {
+        EXPECT_TRUE(std::isfinite(peak.value)) << c.accels << " " << i;
+        continue;
+      }
+      EXPECT_EQ(peak.step, first[i]) << c.accels << " " << i;
+      EXPECT_FALSE(std::isfinite(peak.value)) << c.accels << " " << i;
+    }
+    EXPECT_EQ(std::isnan(f.peaks[0].value), c.nan) << c.accels;
+    const std::string text = sim::formatSummary(f, sim::SummaryFormat::text);
+    EXPECT_NE(text.find("aAccNonFiniteSteps"), std::string::npos) << text;
+  }
 }
 
 TEST(RunSummary, DigestTellsRunsApart) {

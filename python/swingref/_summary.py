@@ -45,10 +45,20 @@ def summary_of_trace(trace, limits, sample_rate):
     plan = None
     if all(c in trace for c in _PLAN_COLUMNS) and len(outputs) > 0:
         plan = [float(trace[c][0]) for c in _PLAN_COLUMNS]
+    # A trace kept every N-th step (--every N) has a row per N steps: its
+    # step column says which step each row is.
+    steps = np.asarray(trace["step"], dtype=np.int64) if "step" in trace else None
     if sample_rate is None:
-        t = np.asarray(trace["t"]) if "t" in trace else None
-        sample_rate = 1.0 / t[1] if t is not None and len(t) > 1 and t[1] > 0 else float("nan")
-    figures = _swingref.summarize_trace(outputs, iwork.astype(np.int32), rwork, plan,
+        sample_rate = _sample_rate(trace, steps)
+    figures = _swingref.summarize_trace(outputs, iwork.astype(np.int32), rwork, steps, plan,
                                         float(sample_rate), limit_texts(limits))
     figures["clamped"] = None  # a trace does not hold the planner's inputs
     return figures
+
+
+def _sample_rate(trace, steps):
+    """Steps per second from the second row's step and time; NaN without them."""
+    t = np.asarray(trace["t"]) if "t" in trace else None
+    if t is None or len(t) < 2 or not t[1] > 0:
+        return float("nan")
+    return float(steps[1] if steps is not None else 1) / t[1]

@@ -54,6 +54,21 @@ def test_summary_of_a_trace_is_the_summary_of_its_run(scenario):
         swingref.summary(swingref.simulate(scenario))
 
 
+@pytest.mark.parametrize("every", [1, 10])
+def test_summary_of_a_trace_kept_every_nth_step_counts_steps_not_rows(tmp_path, every):
+    out = tmp_path / "trace.csv"
+    result = run_cli("run", "--state", "--every", str(every), "-q", "-o", out)
+    assert result.returncode == 0, result.stderr
+    trace = swingref.summary(swingref.read_trace(out))
+    run = swingref.summary(None)
+    assert trace["steps"] == run["steps"] == 9000
+    for key in ("firstSwing", "firstHold", "lastIdle"):
+        assert run[key] <= trace[key] < run[key] + every, (key, trace[key], run[key])
+    # A stall is seen from the step after the first kept row of it to the last.
+    assert 0 <= run["longestStill"] - trace["longestStill"] < 2 * every
+    assert trace["longestStillSeconds"] == trace["longestStill"] / 100
+
+
 @pytest.mark.parametrize("example", SWEEP_EXAMPLES, ids=lambda p: p.stem)
 def test_every_sweep_example_is_the_cli_table(example):
     table = swingref.sweep(example)
