@@ -2,6 +2,7 @@
 #include <memory>
 
 #include "cli/commands.h"
+#include "cli/option_checks.h"
 #include "cli/scenario_input.h"
 #include "output/number_format.h"
 #include "sim/model.h"
@@ -33,6 +34,7 @@ CLI::App* addCheckCommand(CLI::App& app, CheckOptions& options) {
                    "Directory searched for the modules; repeat it for more, searched in order "
                    "(default: the directory of this program)")
       ->type_name("DIR")
+      ->check(nonEmpty("an empty directory name"))
       ->expected(1)
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
       ->allow_extra_args(false);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "cli/commands.h"
+#include "cli/option_checks.h"
 #include "output/number_format.h"
 #include "output/trace_file.h"
 
@@ -105,10 +106,10 @@ CLI::App* addDiffCommand(CLI::App& app, DiffOptions& options) {
   diff->add_option("B", options.b, "The trace to compare it with")->type_name("")->required();
   diff->add_option("--rtol", options.rtol, "Relative tolerance (default 0: bit for bit)")
       ->type_name("X")
-      ->check(CLI::NonNegativeNumber);
+      ->check(finiteNonNegative());
   diff->add_option("--atol", options.atol, "Absolute tolerance (default 0: bit for bit)")
       ->type_name("X")
-      ->check(CLI::NonNegativeNumber);
+      ->check(finiteNonNegative());
   diff->footer(R"(Columns are matched by name. Without a tolerance values must be the same
 bit for bit (-0 differs from 0; any NaN equals any NaN); with --rtol or --atol,
 |a - b| <= atol + rtol |b|. A `#` comment block at the top of a CSV file and
@@ -118,7 +119,8 @@ Examples:
   swingref diff old.csv new.csv
   swingref diff run.csv run.mat --rtol 1e-12
 
-Exit status: 0 the same; 1 different; 2 bad usage or a file that is not a trace.)");
+Exit status: 0 the same; 1 different; 2 bad usage, a file that is not a trace, or
+standard output that cannot be written (status 1 is kept for "different").)");
   return diff;
 }
 

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "cli/commands.h"
+#include "cli/option_checks.h"
 #include "output/number_format.h"
 #include "sim/block.h"
 
@@ -63,6 +64,7 @@ CLI::App* addInfoCommand(CLI::App& app, InfoOptions& options) {
                    "Directory searched for the module; repeat it for more, searched in order "
                    "(default: the directory of this program)")
       ->type_name("DIR")
+      ->check(nonEmpty("an empty directory name"))
       ->expected(1)
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
       ->allow_extra_args(false);

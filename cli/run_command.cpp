@@ -12,11 +12,13 @@
 
 #include "cli/column_choice.h"
 #include "cli/commands.h"
+#include "cli/option_checks.h"
 #include "cli/run_outputs.h"
 #include "cli/run_provenance.h"
 #include "cli/scenario_input.h"
 #include "output/event_log.h"
 #include "output/output_place.h"
+#include "output/output_target.h"
 #include "output/progress_meter.h"
 #include "output/run_model.h"
 #include "output/summary_fields.h"
@@ -58,15 +60,6 @@ struct EventOutput {
   sim::OutputTarget target;
   sim::EventLog log;
 };
-
-// --every: a whole number of steps, 1 or more.
-std::string checkEvery(std::string& text) {
-  int64_t n = 0;
-  const char* end = text.data() + text.size();
-  const auto [ptr, error] = std::from_chars(text.data(), end, n);
-  if (error == std::errc() && ptr == end && n >= 1) return {};
-  return "must be a whole number of steps, 1 or more: " + text;
-}
 
 // Whether the trace goes where the progress line would: standard error
 // itself, or the same terminal under another descriptor or name. The line
@@ -142,7 +135,9 @@ CLI::App* addRunCommand(CLI::App& app, RunOptions& options) {
       ->type_name("FILE");
   run->add_option("-o,--output", options.output,
                   "Trace file (default: standard output); a .mat name writes a MAT-file")
-      ->type_name("FILE");
+      ->type_name("FILE")
+      ->check(nonEmpty("an empty file name; without -o (or with -o -) the trace goes to "
+                       "standard output"));
   run->add_option("--format", options.format, "csv or mat (default: from the -o extension)")
       ->type_name("FORMAT")
       ->check(CLI::IsMember({"csv", "mat"}));
@@ -160,7 +155,7 @@ CLI::App* addRunCommand(CLI::App& app, RunOptions& options) {
   run->add_option("--every", options.every,
                   "Keep only the rows of steps 0, N, 2N, ... and of the last step")
       ->type_name("N")
-      ->check(CLI::Validator(checkEvery, ""));
+      ->check(wholeNumberIn(1, sim::kMaxSteps, "steps"));
   run->add_option("--events", options.events,
                   "Write the event timeline, one line per phase change with step and time, "
                   "to standard error, or with --events=FILE to FILE")
@@ -172,6 +167,7 @@ CLI::App* addRunCommand(CLI::App& app, RunOptions& options) {
                   "Directory searched for NAME.mexa64 modules; repeat it for more, searched in "
                   "order (default: the directory of this program)")
       ->type_name("DIR")
+      ->check(nonEmpty("an empty directory name"))
       ->expected(1)
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
       ->allow_extra_args(false);
@@ -179,29 +175,51 @@ CLI::App* addRunCommand(CLI::App& app, RunOptions& options) {
                 "Start a CSV trace with # lines: the swingref version and commit, the scenario "
                 "and its text, the rates and the plan (a MAT-file always has them, as "
                 "provenance_* variables)");
-  run->add_flag("--print-default", options.printDefault,
-                "Print the default scenario as commented TOML, a start for one's own, and exit");
+  CLI::Option* printDefault = run->add_flag(
+      "--print-default", options.printDefault,
+      "Write the default scenario as commented TOML, a start for one's own, to standard "
+      "output (or -o FILE) and exit");
   addSummaryOptions(*run, options.summary);
+  // It runs nothing, so a scenario or an option of a run would be ignored.
+  run->parse_complete_callback([run, printDefault] {
+    if (printDefault->count() == 0) return;
+    for (const CLI::Option* option : run->get_options())
+      if (option != printDefault && option->count() > 0 && option->get_name() != "--output")
+        throw CLI::ValidationError("--print-default",
+                                   "writes the default scenario and runs nothing: it takes -o "
+                                   "FILE, not " +
+                                       option->get_name());
+  });
   run->footer(kRunFooter);
   return run;
 }
 
 // The text runs as the default model does: `swingref run --print-default |
 // swingref run -` gives the same trace.
-int printDefaultScenario() {
-  std::printf(
-      "# The default scenario of swingref run; every key is described in docs/scenario.md.\n"
-      "# Left out here, at their defaults: planner.sfunction = \"KELM\",\n"
-      "# executor.sfunction = \"RUDA\", planner.sampleRate and executor.sampleRate =\n"
-      "# sampleRate, and executor.plan (a constant plan in place of the planner).\n"
-      "# A signal is a number, or [[step, value], ...]: each value holds from its step on.\n"
-      "%.*s",
-      static_cast<int>(sim::defaultScenarioToml().size()), sim::defaultScenarioToml().data());
-  return finishStandardOutput();
+int printDefaultScenario(const std::string& output) {
+  try {
+    sim::OutputTarget target(output);
+    const bool written =
+        target.write(
+            "# The default scenario of swingref run; every key is described in "
+            "docs/scenario.md.\n"
+            "# Left out here, at their defaults: planner.sfunction = \"KELM\",\n"
+            "# executor.sfunction = \"RUDA\", planner.sampleRate and executor.sampleRate =\n"
+            "# sampleRate, and executor.plan (a constant plan in place of the planner).\n"
+            "# A signal is a number, or [[step, value], ...]: each value holds from its step "
+            "on.\n") &&
+        target.write(sim::defaultScenarioToml());
+    if (!written) throw sim::SimError(target.error());
+    target.commit();
+  } catch (const sim::SimError& error) {
+    reportError(error.what());
+    return kExitFailed;
+  }
+  return kExitOk;
 }
 
 int runRunCommand(const RunOptions& options) {
-  if (options.printDefault) return printDefaultScenario();
+  if (options.printDefault) return printDefaultScenario(options.output);
   sim::catchInterrupts();
   std::string message;
   bool finished = false;

@@ -6,9 +6,11 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <limits>
 #include <optional>
 
 #include "cli/commands.h"
+#include "cli/option_checks.h"
 #include "output/output_place.h"
 #include "output/progress_meter.h"
 #include "sim/interrupt.h"
@@ -150,21 +152,25 @@ CLI::App* addSweepCommand(CLI::App& app, SweepCommandOptions& options) {
   sweep->add_flag("--zip", options.zip, "Pair the lists (all of one length) instead of the grid");
   sweep->add_option("-j,--jobs", options.jobs, "Worker threads (default: one per core)")
       ->type_name("N")
-      ->check(CLI::PositiveNumber);
+      ->check(wholeNumberIn(1, std::numeric_limits<int>::max(), "worker threads"));
   sweep
       ->add_option("-o,--output", options.output,
                    "Results file (default: standard output, CSV); a .mat name writes a MAT-file")
-      ->type_name("FILE");
+      ->type_name("FILE")
+      ->check(nonEmpty("an empty file name; without -o (or with -o -) the results go to "
+                       "standard output"));
   sweep
       ->add_option("--traces", options.traces,
                    "Also write each run's trace to DIR/run-NNNNNN.csv (NNNNNN the row's index)")
-      ->type_name("DIR");
+      ->type_name("DIR")
+      ->check(nonEmpty("an empty directory name; without --traces no traces are written"));
   sweep->add_flag("--force", options.force, "Run a sweep of more than 1000000 runs");
   sweep->add_flag("-q,--quiet", options.quiet, "No progress line on the terminal");
   sweep
       ->add_option("--module-path", options.modulePath,
                    "Directory searched for NAME.mexa64 modules; repeat it for more")
       ->type_name("DIR")
+      ->check(nonEmpty("an empty directory name"))
       ->allow_extra_args(false);
   addLimitOption(*sweep, options.summary);
   sweep->footer(kSweepFooter);

@@ -9,7 +9,7 @@ _swingref() {
   command=
   for ((i = 1; i < COMP_CWORD; i++)); do
     case ${COMP_WORDS[i]} in
-      plan | run | check | diff | info | sweep) command=${COMP_WORDS[i]}; break ;;
+      plan | run | check | diff | info | fmu | sweep) command=${COMP_WORDS[i]}; break ;;
     esac
   done
 
@@ -24,12 +24,32 @@ _swingref() {
     check) options="--help --module-path" ;;
     diff) options="--help --rtol --atol" ;;
     info) options="--help --module-path" ;;
+    fmu) options="--help --output --binaries --windows" ;;
   esac
 
+  # bash splits --summary=FILE at the '=': the option is two words back.
+  if [[ $prev == = && $COMP_CWORD -ge 2 ]]; then
+    case ${COMP_WORDS[COMP_CWORD-2]} in
+      # What each writes, and directories; never a scenario or a trace, one
+      # keystroke from being overwritten.
+      --summary) COMPREPLY=($(compgen -f -X '!*.json' -- "$cur") $(compgen -d -S / -- "$cur")) ;;
+      --events) COMPREPLY=($(compgen -f -X '!*.txt' -- "$cur") $(compgen -d -S / -- "$cur")) ;;
+      *) COMPREPLY=() ;;
+    esac
+    compopt -o nospace 2>/dev/null
+    return
+  fi
+
   case $prev in
-    -o | --output) COMPREPLY=($(compgen -f -- "$cur")); return ;;
+    -o | --output)
+      if [[ $command == fmu ]]; then
+        COMPREPLY=($(compgen -d -- "$cur"))  # a folder for the two FMUs
+      else
+        COMPREPLY=($(compgen -f -- "$cur"))
+      fi
+      return ;;
     --format) COMPREPLY=($(compgen -W "csv mat" -- "$cur")); return ;;
-    --module-path | --traces) COMPREPLY=($(compgen -d -- "$cur")); return ;;
+    --module-path | --traces | --binaries | --windows) COMPREPLY=($(compgen -d -- "$cur")); return ;;
     --every | --rtol | --atol | --jobs | --vary) COMPREPLY=(); return ;;
     --limit)
       COMPREPLY=($(compgen -S = -W "aAcc aVel aPos bAcc bVel bPos" -- "$cur"))
@@ -54,7 +74,7 @@ _swingref() {
     return
   fi
   case $command in
-    "") COMPREPLY=($(compgen -W "plan run check diff info sweep" -- "$cur")) ;;
+    "") COMPREPLY=($(compgen -W "plan run check diff info fmu sweep" -- "$cur")) ;;
     run | check | sweep) COMPREPLY=($(compgen -f -X '!*.toml' -- "$cur") $(compgen -d -- "$cur")) ;;
     diff) COMPREPLY=($(compgen -f -X '!*.csv' -- "$cur") $(compgen -f -X '!*.mat' -- "$cur")
                      $(compgen -d -- "$cur")) ;;

@@ -4,6 +4,7 @@
 #include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 
 #include "executor/executor_phase.h"
@@ -39,9 +40,19 @@ ParsedLimit parseLimit(std::string_view text) {
                 "': a limit is on aAcc, aVel, aPos, bAcc, bVel or bPos"};
   double bound = 0.0;
   const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), bound);
-  if (error != std::errc() || end != value.data() + value.size() || !(bound >= 0.0))
+  const bool whole = end == value.data() + value.size();
+  // from_chars leaves the value as it was when it is out of a double's range.
+  if (error == std::errc::result_out_of_range && whole)
     return {{},
-            "the bound of " + std::string(name) + " must be a number >= 0: " + std::string(value)};
+            "the bound of " + std::string(name) + ", " + std::string(value) +
+                (std::strtod(std::string(value).c_str(), nullptr) == 0.0
+                     ? ", is nearer 0 than a double can hold (about 4.9e-324); give 0"
+                     : ", is larger than a double can hold (about 1.8e308); inf bounds "
+                       "nothing")};
+  if (error != std::errc() || !whole || !(bound >= 0.0))
+    return {{},
+            "the bound of " + std::string(name) + ", " + std::string(value) +
+                ", is not a number 0 or more (inf bounds nothing)"};
   return {{static_cast<int>(column - kOutputColumns.begin()), bound}, {}};
 }
 

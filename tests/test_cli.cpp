@@ -139,6 +139,55 @@ TEST(Cli, EveryCommandGivesTheSameStatusForTheSameKindOfFailure) {
   EXPECT_FALSE(std::filesystem::exists(dir / "fmus" / "swingref-fmi3.fmu"));
 }
 
+// A bad option value is named with the values the option takes, in words.
+TEST(Cli, BadOptionValuesNameTheOptionTheValueAndTheRange) {
+  const std::string typical = std::string(SWINGREF_SOURCE_DIR) + "/examples/typical.toml";
+  const struct {
+    std::string args;
+    std::string message;
+  } cases[] = {
+      {"diff a b --rtol -1", "--rtol: -1 is not a finite number, 0 or more"},
+      {"diff a b --rtol inf", "--rtol: inf is not a finite number, 0 or more"},
+      {"diff a b --atol nan", "--atol: nan is not a finite number, 0 or more"},
+      {"run --every 0", "--every: 0 is not a whole number of steps from 1 to 9007199254740992"},
+      {"run --every 99999999999999999999",
+       "--every: 99999999999999999999 is not a whole number of steps from 1 to "
+       "9007199254740992"},
+      {"run -q -o /dev/null --limit aPos=1e400",
+       "--limit aPos=1e400: the bound of aPos, 1e400, is larger than a double can hold"},
+      {"run -q -o /dev/null --limit aPos=-1",
+       "--limit aPos=-1: the bound of aPos, -1, is not a number 0 or more"},
+      {"sweep " + typical + " -j 0", "--jobs: 0 is not a whole number of worker threads from 1"},
+      {"sweep " + typical + " -j 99999999999",
+       "--jobs: 99999999999 is not a whole number of worker threads from 1"},
+      // An empty name would mean standard output, or no traces.
+      {"run -o ''", "--output: an empty file name; without -o (or with -o -) the trace"},
+      {"sweep " + typical + " -o ''", "--output: an empty file name"},
+      {"sweep " + typical + " --traces ''", "--traces: an empty directory name"},
+      {"run --module-path ''", "--module-path: an empty directory name"},
+      {"fmu -o ''", "--output: an empty directory name"},
+  };
+  for (const auto& c : cases) {
+    const Result refused = swingref(c.args);
+    EXPECT_EQ(refused.status, 2) << c.args;
+    EXPECT_TRUE(refused.err.starts_with("swingref: error: " + c.message)) << c.args << "\n"
+                                                                          << refused.err;
+    EXPECT_LT(refused.err.find('\n'), 160u) << c.args << "\n" << refused.err;
+  }
+}
+
+// Each command's help ends with its own examples and exit statuses.
+TEST(Cli, EveryCommandsHelpGivesItsOwnExitStatus) {
+  for (const char* command : {"plan", "run", "check", "diff", "info", "fmu", "sweep"}) {
+    const std::string help = swingref(std::string(command) + " --help").out;
+    EXPECT_TRUE(testing::contains(help, "Exit status: 0")) << command << "\n" << help;
+    EXPECT_FALSE(testing::contains(help, "Run `swingref COMMAND --help`")) << command << "\n"
+                                                                           << help;
+  }
+  EXPECT_TRUE(
+      testing::contains(swingref("diff --help").out, "standard output that cannot be written"));
+}
+
 // The help reads as a user writes the command: no CLI11 placeholders.
 TEST(Cli, HelpShowsArgumentsAsTheyAreTyped) {
   const std::string plan = swingref("plan --help").out;
@@ -257,10 +306,21 @@ TEST(Cli, BashCompletionOffersEveryCommandAndOption) {
                  "/cli/swingref.bash " + words)
         .out;
   };
-  EXPECT_EQ(complete("swingref ''"), "check\ndiff\ninfo\nplan\nrun\nsweep\n");
+  EXPECT_EQ(complete("swingref ''"), "check\ndiff\nfmu\ninfo\nplan\nrun\nsweep\n");
+  EXPECT_EQ(complete("swingref f"), "fmu\n");
   EXPECT_EQ(complete("swingref run --format ''"), "csv\nmat\n");
   EXPECT_EQ(complete("swingref run --columns t,aP"), "t,aPos\n");
-  for (const char* command : {"plan", "run", "check", "diff", "info", "sweep"}) {
+  // bash splits --summary=FILE into three words. Only the files each option
+  // writes are offered, never a scenario or a trace to overwrite.
+  for (const char* file : {"s.toml", "t.csv", "old.json", "old.txt"})
+    testing::writeFile(dir / file, "");
+  std::filesystem::create_directory(dir / "sub");
+  const std::string at = "'" + dir.path().string() + "/";
+  EXPECT_EQ(complete("swingref run --summary = " + at + "'"),
+            dir.path().string() + "/old.json\n" + dir.path().string() + "/sub/\n");
+  EXPECT_EQ(complete("swingref run --events = " + at + "'"),
+            dir.path().string() + "/old.txt\n" + dir.path().string() + "/sub/\n");
+  for (const char* command : {"plan", "run", "check", "diff", "info", "fmu", "sweep"}) {
     std::istringstream help(swingref(std::string(command) + " --help").out);
     std::string line, expected;
     std::vector<std::string> options;

@@ -153,6 +153,24 @@ TEST(RunCommand, PrintDefaultAndCheck) {
                 .out,
             swingref("run --every 1000").out);
 
+  // -o takes the text as a file, complete or not at all; a scenario or a run's
+  // option would be ignored, so it is refused.
+  TempDir out;
+  const Result toFile = swingref("run --print-default -o " + (out / "pd.toml").string());
+  EXPECT_EQ(toFile.status, 0) << toFile.err;
+  EXPECT_EQ(slurp(out / "pd.toml"), printed.out);
+  for (const auto& [args, given] :
+       {std::pair{"run " + example("typical.toml").string() + " --print-default", "SCENARIO"},
+        std::pair{std::string("run --print-default --plan"), "--plan"}}) {
+    const Result refused = swingref(args);
+    EXPECT_EQ(refused.status, 2) << args;
+    EXPECT_TRUE(contains(refused.err,
+                         "--print-default: writes the default scenario and runs nothing: it "
+                         "takes -o FILE, not " +
+                             std::string(given)))
+        << refused.err;
+  }
+
   EXPECT_EQ(swingref("check " + example("typical.toml").string()).out,
             example("typical.toml").string() +
                 ": ok: 7000 steps at 100 samples/s (70 s); planner KELM, executor RUDA\n");
