@@ -1,13 +1,20 @@
 // The one reading of the executor's state record: the predicates its sections
-// test and the phase each axis is in, for the branches, the event timeline,
-// the tests and the Python package alike.
+// test, the completions that clear a finished reposition, hold change or
+// return, and the phase each axis is in, for the branches, the event timeline
+// (through phase_transitions.h), the summaries, the tests and the Python
+// package alike. A change of what a slot means is made here, once.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "executor/executor_state.h"
+#include "executor/executor_step.h"
 
 namespace swingref {
+
+// --- The running branch ---
 
 // The running branch with nothing latched, taken up or cycling: the block
 // reads runCmd and repositionCmd anew at every such step.
@@ -21,10 +28,8 @@ inline bool isIdle(const ExecutorState& st) noexcept {
   return st.holdMode() == 0 && runningIsIdle(st);
 }
 
-// In hold with no move running or due: the block reads its commands anew.
-inline bool holdIsIdle(const ExecutorState& st) noexcept {
-  return st.holdMode() == 1 && st.aMoveActive() == 0 && st.bMoveActive() == 0;
-}
+// The hold branch runs the step: in hold, or returning from it.
+inline bool inHoldBranch(const ExecutorState& st) noexcept { return st.holdMode() != 0; }
 
 // A runs its lead-in: a run is latched, A neither cycles nor has taken up a
 // reposition, and B is not still cycling from an earlier run.
@@ -44,6 +49,189 @@ inline bool axisRuns(const ExecutorState& st, AxisId x) noexcept {
   return (x == AxisId::a ? st.runLatch() : st.bStarted()) == 1;
 }
 
+// An axis that took up the reposition after the other: it goes straight into
+// its move at the hand-over, without a lead-out.
+inline bool isSecondAxis(const ExecutorState& st, AxisId x) noexcept {
+  return st.repositionTaken(x) == 1 && st.first(x) == 0;
+}
+
+inline bool bothMovesDone(const ExecutorState& st) noexcept {
+  return st.axisA().moveDone == 1 && st.axisB().moveDone == 1;
+}
+
+// Whether a reposition section of the running branch would act: each needs a
+// reposition taken up by an axis, or both moves done.
+inline bool repositionPending(const ExecutorState& st) noexcept {
+  return (st.aRepositionTaken() | st.bRepositionTaken()) != 0 || bothMovesDone(st);
+}
+
+// The steady swing, the block's usual step: both axes swinging, nothing taken
+// up, no moves done, neither axis at a cycle boundary (count 0 or cycleMid).
+// Every section of the running branch but the two swing samples would find
+// nothing to do: no axis is idle or due a lead-in, the commands are read only
+// at a boundary, and no reposition section has anything pending.
+inline bool isSteadySwing(const ExecutorState& st, int32_t aCount, int32_t bCount,
+                          int32_t cycleMid) noexcept {
+  return st.aCycling() == 1 && st.bCycling() == 1 && st.runLatch() == 1 && st.bStarted() == 1 &&
+         !repositionPending(st) && aCount != 0 && aCount != cycleMid && bCount != 0 &&
+         bCount != cycleMid;
+}
+
+// --- The hold branch ---
+
+// In hold with no move running or due: the block reads its commands anew.
+inline bool holdIsIdle(const ExecutorState& st) noexcept {
+  return st.holdMode() == 1 && st.aMoveActive() == 0 && st.bMoveActive() == 0;
+}
+
+enum class HoldCommand { none, returnToZero, angleChange };
+
+// Commands are read only while no move is running or due (both flags 0).
+inline HoldCommand holdCommand(const ExecutorInputs& in, const ExecutorState& st) noexcept {
+  if ((st.aMoveActive() | st.bMoveActive()) != 0) return HoldCommand::none;
+  if (in.repositionCmd == 0.0) return HoldCommand::returnToZero;
+  if (!(in.targetAngle == st.latchedAngle())) return HoldCommand::angleChange;
+  return HoldCommand::none;
+}
+
+// Not returning, neither axis's move running or due, no completion pending:
+// without a command to take up, the sections of a hold step would do nothing.
+inline bool holdIsStill(const ExecutorState& st) noexcept {
+  return st.returnToZero() == 0 && st.aMoveActive() == 0 && st.bMoveActive() == 0 &&
+         !bothMovesDone(st);
+}
+
+// A move made due at the end of a step, after the moves ran (the second axis
+// of a change in hold), makes its first sample in the next: until then its
+// count has not advanced from 0 and it has not ended.
+inline bool moveDueNotYetRun(const ExecutorState& st, AxisId x) noexcept {
+  const AxisState axis = st.axis(x);
+  return st.moveActive(x) == 1 && axis.moveDone == 0 && axis.count == 0;
+}
+
+// --- Completions ---
+//
+// A step in which both moves are done completes the reposition (running
+// branch: the block enters hold), the hold change, or the return (the block
+// leaves hold). The completion clears the flags of the moves in that same
+// step, so a reader comparing the record before and after the step would miss
+// those moves' ends; each completion's writes are therefore one table, which
+// the executor applies and the event timeline reads back.
+
+enum class Completion : uint8_t { none, reposition, holdChange, returnToZero };
+
+// One slot a completion writes: the value it writes, and the value the slot
+// holds when the completion happens (kAsBefore: whatever the step before left).
+struct CompletionWrite {
+  int slot;
+  int32_t value;
+  int32_t held;
+};
+inline constexpr int32_t kAsBefore = -1;
+
+template <size_t N, size_t M>
+constexpr std::array<CompletionWrite, N + M> joinWrites(
+    const std::array<CompletionWrite, N>& a, const std::array<CompletionWrite, M>& b) noexcept {
+  std::array<CompletionWrite, N + M> out{};
+  for (size_t i = 0; i < N; ++i) out[i] = a[i];
+  for (size_t i = 0; i < M; ++i) out[N + i] = b[i];
+  return out;
+}
+
+// The flags of both finished moves, cleared by every completion.
+inline constexpr std::array<CompletionWrite, 4> kMovesCleared = {{
+    {iwork::aMoveDone, 0, 1},
+    {iwork::bMoveDone, 0, 1},
+    {iwork::aMoveActive, 0, 1},
+    {iwork::bMoveActive, 0, 1},
+}};
+
+// The roles of the axes in a reposition or a hold change. Both axes had
+// taken up a reposition that completes, or no move would have run; in hold
+// none is taken up.
+constexpr std::array<CompletionWrite, 4> rolesCleared(int32_t repositionTakenHeld) noexcept {
+  return {{
+      {iwork::aFirst, 0, kAsBefore},
+      {iwork::bFirst, 0, kAsBefore},
+      {iwork::aRepositionTaken, 0, repositionTakenHeld},
+      {iwork::bRepositionTaken, 0, repositionTakenHeld},
+  }};
+}
+
+// The running branch's completion also ends the run and enters hold.
+inline constexpr auto kRepositionCompleted =
+    joinWrites(joinWrites(kMovesCleared, rolesCleared(1)), std::array<CompletionWrite, 3>{{
+                                                               {iwork::runLatch, 0, kAsBefore},
+                                                               {iwork::bStarted, 0, kAsBefore},
+                                                               {iwork::holdMode, 1, 0},
+                                                           }});
+
+inline constexpr auto kHoldChangeCompleted = joinWrites(kMovesCleared, rolesCleared(kAsBefore));
+
+// The return leaves hold; it has no roles.
+inline constexpr auto kReturnCompleted = joinWrites(kMovesCleared, std::array<CompletionWrite, 2>{{
+                                                                       {iwork::returnToZero, 0, 1},
+                                                                       {iwork::holdMode, 0, 1},
+                                                                   }});
+
+template <size_t N>
+inline void applyCompletion(ExecutorState st,
+                            const std::array<CompletionWrite, N>& writes) noexcept {
+  for (const CompletionWrite& w : writes) st.iworkData()[w.slot] = w.value;
+}
+
+// Each completion happens when both moves are done; the caller checks that.
+inline void completeReposition(ExecutorState st) noexcept {
+  applyCompletion(st, kRepositionCompleted);
+}
+inline void completeHoldChange(ExecutorState st) noexcept {
+  applyCompletion(st, kHoldChangeCompleted);
+}
+inline void completeReturn(ExecutorState st) noexcept { applyCompletion(st, kReturnCompleted); }
+
+// Which completion, if any, the step from `before` to `after` made. The
+// reposition's and the return's change holdMode; a hold change's is the only
+// way the move flags of hold all fall back to 0 away from the return.
+inline Completion completionBetween(const ExecutorState& before,
+                                    const ExecutorState& after) noexcept {
+  if (before.holdMode() == 0 && after.holdMode() == 1) return Completion::reposition;
+  if (before.holdMode() == 1 && after.holdMode() == 0) return Completion::returnToZero;
+  if (before.holdMode() == 1 && after.holdMode() == 1 && before.returnToZero() == 0 &&
+      (before.aMoveActive() == 1 || before.bMoveActive() == 1) && after.aMoveActive() == 0 &&
+      after.bMoveActive() == 0)
+    return Completion::holdChange;
+  return Completion::none;
+}
+
+// The record `after` with the flags of `completion` as they stood just before
+// it cleared them: the moves show their end (and a move of one sample its start).
+inline ExecutorRecord recordBeforeCompletion(const ExecutorState& before,
+                                             const ExecutorRecord& after,
+                                             Completion completion) noexcept {
+  ExecutorRecord view = after;
+  auto undo = [&](const auto& writes) {
+    for (const CompletionWrite& w : writes)
+      view.iw[static_cast<size_t>(w.slot)] =
+          w.held == kAsBefore ? before.iworkData()[w.slot] : w.held;
+  };
+  switch (completion) {
+    case Completion::reposition:
+      undo(kRepositionCompleted);
+      break;
+    case Completion::holdChange:
+      undo(kHoldChangeCompleted);
+      break;
+    case Completion::returnToZero:
+      undo(kReturnCompleted);
+      break;
+    case Completion::none:
+      break;
+  }
+  return view;
+}
+
+// --- Phases ---
+
 enum class AxisPhase : int8_t { idle, leadIn, swing, leadOut, move, hold, returning };
 
 inline constexpr const char* kAxisPhaseNames[] = {"idle", "lead-in", "swing", "lead-out",
@@ -54,11 +242,10 @@ inline constexpr const char* kAxisPhaseNames[] = {"idle", "lead-in", "swing", "l
 // ended, `returning` the move back to 0 on release, `hold` an axis standing
 // on its circle point (in hold, or waiting for the other axis's move). The
 // sample that ends a lead-in already counts as swing. A move made due at the
-// end of a step (the second axis of a change in hold) has not moved yet, so
-// an axis moves only once its count has advanced.
+// end of a step has not moved yet (moveDueNotYetRun).
 inline AxisPhase axisPhase(const ExecutorState& st, AxisId x) noexcept {
   const AxisState axis = st.axis(x);
-  const bool moving = st.moveActive(x) == 1 && axis.moveDone == 0 && axis.count != 0;
+  const bool moving = st.moveActive(x) == 1 && axis.moveDone == 0 && !moveDueNotYetRun(st, x);
   if (st.holdMode() == 1) {
     if (st.returnToZero() == 1) return moving ? AxisPhase::returning : AxisPhase::idle;
     return moving ? AxisPhase::move : AxisPhase::hold;

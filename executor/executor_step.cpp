@@ -1,5 +1,6 @@
 #include "executor/executor_step.h"
 
+#include "executor/executor_phase.h"
 #include "executor/reposition.h"
 #include "executor/running_branch.h"
 #include "executor/step_context.h"
@@ -15,7 +16,7 @@ void executorStart(ExecutorState state) noexcept {
 // checks the rate itself, after its own early return.
 SWINGREF_FLOOR_CLONES void executorStep(const ExecutorInputs& in, ExecutorState state,
                                         const ExecutorOutputs& out) noexcept {
-  if (state.holdMode() != 0) {
+  if (inHoldBranch(state)) {
     holdBranch(in, state, out);
     return;
   }

@@ -24,6 +24,7 @@
 #include <cstdint>
 
 #include "common/numeric.h"
+#include "executor/executor_phase.h"
 #include "executor/trapezoid.h"
 
 namespace swingref {
@@ -95,20 +96,6 @@ Moves driveMoves(StepContext& s, MoveTarget target) noexcept {
   return m;
 }
 
-bool bothMovesDone(const StepContext& s) noexcept {
-  return s.a().moveDone == 1 && s.b().moveDone == 1;
-}
-
-// Both moves of a reposition or of a hold change have ended: their flags go back to 0.
-void clearCompletedMoves(StepContext& s) noexcept {
-  for (const AxisId x : {AxisId::a, AxisId::b}) {
-    s.axis(x).moveDone = 0;
-    s.st.repositionTaken(x) = 0;
-    s.st.moveActive(x) = 0;
-    s.st.first(x) = 0;
-  }
-}
-
 // --- Reposition from the running branch ---
 
 // A resting axis (not cycling, not in or due for its lead-in) takes up the
@@ -140,11 +127,7 @@ void handOver(StepContext& s) noexcept {
 }
 
 void completeRepositioning(StepContext& s) noexcept {
-  if (!bothMovesDone(s)) return;
-  clearCompletedMoves(s);
-  s.st.runLatch() = 0;
-  s.st.bStarted() = 0;
-  s.st.holdMode() = 1;
+  if (bothMovesDone(s.st)) completeReposition(s.st);
 }
 
 // --- Hold ---
@@ -161,16 +144,6 @@ void startAngleChange(ExecutorState& st, double bPosition, double bTarget) noexc
     st.bFirst() = 1;
     st.bMoveActive() = 1;
   }
-}
-
-enum class HoldCommand { none, returnToZero, angleChange };
-
-// Commands are read only while no move is running or due (both flags 0).
-HoldCommand holdCommand(const ExecutorInputs& in, const ExecutorState& st) noexcept {
-  if ((st.aMoveActive() | st.bMoveActive()) != 0) return HoldCommand::none;
-  if (in.repositionCmd == 0.0) return HoldCommand::returnToZero;
-  if (!(in.targetAngle == st.latchedAngle())) return HoldCommand::angleChange;
-  return HoldCommand::none;
 }
 
 void takeUpHoldCommand(StepContext& s, HoldCommand command) noexcept {
@@ -198,21 +171,7 @@ void startSecondAxis(StepContext& s, const Moves& m) noexcept {
 
 void returnToZero(StepContext& s) noexcept {
   driveMoves(s, MoveTarget::zero);
-  if (!bothMovesDone(s)) return;
-  ExecutorState& st = s.st;
-  st.holdMode() = 0;
-  st.returnToZero() = 0;
-  st.aMoveActive() = 0;
-  st.bMoveActive() = 0;
-  s.a().moveDone = 0;
-  s.b().moveDone = 0;
-}
-
-// Not returning, neither axis's move running or due, no completion pending:
-// without a command to take up, the sections of a hold step would do nothing.
-bool holdIsStill(const ExecutorState& st) noexcept {
-  return st.returnToZero() == 0 && st.aMoveActive() == 0 && st.bMoveActive() == 0 &&
-         !(st.axisA().moveDone == 1 && st.axisB().moveDone == 1);
+  if (bothMovesDone(s.st)) completeReturn(s.st);
 }
 
 [[gnu::noinline]] void holdSections(const ExecutorInputs& in, ExecutorState st,
@@ -226,7 +185,7 @@ bool holdIsStill(const ExecutorState& st) noexcept {
   }
   const Moves m = driveMoves(s, MoveTarget::circle);
   startSecondAxis(s, m);
-  if (bothMovesDone(s)) clearCompletedMoves(s);
+  if (bothMovesDone(s.st)) completeHoldChange(s.st);
 }
 
 }  // namespace

@@ -21,13 +21,6 @@ void takeUpReposition(StepContext& s, AxisId x) noexcept;
 // the circle, and hold once both moves are done.
 void repositionSections(StepContext& s) noexcept;
 
-// Whether any of those sections would act: each needs a reposition taken up
-// by an axis, or both moves done.
-inline bool repositionPending(const ExecutorState& st) noexcept {
-  return (st.aRepositionTaken() | st.bRepositionTaken()) != 0 ||
-         (st.axisA().moveDone == 1 && st.axisB().moveDone == 1);
-}
-
 // The hold branch: taking up commands, staggered moves, completion, return to zero.
 void holdBranch(const ExecutorInputs& in, ExecutorState st, const ExecutorOutputs& out) noexcept;
 

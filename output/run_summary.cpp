@@ -21,8 +21,7 @@ EndState endStateOf(const ExecutorState& st) noexcept {
   const AxisPhase b = axisPhase(st, AxisId::b);
   auto moves = [](AxisPhase p) { return p == AxisPhase::move || p == AxisPhase::returning; };
   if (moves(a) || moves(b)) return EndState::moving;
-  if (st.holdMode() == 1 || (a == AxisPhase::hold && b == AxisPhase::hold))
-    return EndState::holding;
+  if (inHoldBranch(st) || (a == AxisPhase::hold && b == AxisPhase::hold)) return EndState::holding;
   return EndState::running;
 }
 

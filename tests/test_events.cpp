@@ -44,6 +44,12 @@ PhaseSlots swinging() {
   return s;
 }
 
+// An axis whose move made its first sample in the step: its count has advanced.
+void moved(PhaseSlots& s, AxisId x) {
+  s.state().moveActive(x) = 1;
+  s.state().axis(x).count = 1;
+}
+
 PhaseSlots holding(double angle) {
   PhaseSlots s{};
   s.state().holdMode() = 1;
@@ -69,7 +75,7 @@ TEST(PhaseEvents, SecondAxisLeavingItsCycleAtTheHandOverIsNoLeadOutEnd) {
   PhaseSlots after = before;
   after.state().aCycling() = 0;  // A's lead-out ends ...
   after.state().bCycling() = 0;  // ... and the hand-over takes B out of its cycle
-  after.state().aMoveActive() = 1;
+  moved(after, AxisId::a);
   EXPECT_EQ(texts(before, after), (Texts{"A lead-out ended", "A move start"}));
 }
 
@@ -108,10 +114,13 @@ TEST(PhaseEvents, StaggeredSecondAxisStartsFromTheNextStep) {
   EXPECT_EQ(texts(before, after), Texts{"A move start +1"});
   // The first axis of a change, and both axes of the return, start at once.
   PhaseSlots change = holding(120);
-  change.state().bFirst() = change.state().bMoveActive() = 1;
+  change.state().bFirst() = 1;
+  moved(change, AxisId::b);
   EXPECT_EQ(texts(holding(60), change), (Texts{"hold angle change", "B move start"}));
   PhaseSlots back = holding(60);
-  back.state().returnToZero() = back.state().aMoveActive() = back.state().bMoveActive() = 1;
+  back.state().returnToZero() = 1;
+  moved(back, AxisId::a);
+  moved(back, AxisId::b);
   EXPECT_EQ(texts(holding(60), back), (Texts{"return started", "A move start", "B move start"}));
 }
 
@@ -125,7 +134,8 @@ TEST(PhaseEvents, RunLatchedWithARepositionAtIdleIsNoLeadIn) {
   PhaseSlots after{};
   after.state().runLatch() = 1;
   after.state().aRepositionTaken() = after.state().bRepositionTaken() = 1;
-  after.state().aMoveActive() = after.state().bMoveActive() = 1;
+  moved(after, AxisId::a);
+  moved(after, AxisId::b);
   EXPECT_EQ(texts(PhaseSlots{}, after), (Texts{"A reposition taken at idle", "A move start",
                                                "B reposition taken at idle", "B move start"}));
   PhaseSlots run{};
