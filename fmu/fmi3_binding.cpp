@@ -146,13 +146,16 @@ fmi3Instance fmi3InstantiateModelExchange(fmi3String instanceName, fmi3String in
 
 fmi3Instance fmi3InstantiateCoSimulation(
     fmi3String instanceName, fmi3String instantiationToken, fmi3String resourcePath, fmi3Boolean,
-    fmi3Boolean loggingOn, fmi3Boolean, fmi3Boolean, const fmi3ValueReference[],
+    fmi3Boolean loggingOn, fmi3Boolean eventModeUsed, fmi3Boolean, const fmi3ValueReference[],
     size_t nRequiredIntermediateVariables, fmi3InstanceEnvironment instanceEnvironment,
     fmi3LogMessageCallback logMessage, fmi3IntermediateUpdateCallback) {
-  return instantiate(
-      instanceName, instantiationToken, resourcePath, loggingOn, instanceEnvironment, logMessage,
-      nRequiredIntermediateVariables > 0 ? "this FMU has no intermediate variables to require"
-                                         : nullptr);
+  const char* refusal = nullptr;
+  if (eventModeUsed)
+    refusal = "eventModeUsed is true, but this FMU has no Event Mode (hasEventMode=\"false\")";
+  else if (nRequiredIntermediateVariables > 0)
+    refusal = "this FMU has no intermediate variables to require";
+  return instantiate(instanceName, instantiationToken, resourcePath, loggingOn, instanceEnvironment,
+                     logMessage, refusal);
 }
 
 fmi3Instance fmi3InstantiateScheduledExecution(
@@ -439,7 +442,10 @@ fmi3Status fmi3DoStep(fmi3Instance instance, fmi3Float64 currentCommunicationPoi
     *eventHandlingNeeded = false;
     *terminateSimulation = false;
     *earlyReturn = false;
-    *lastSuccessfulTime = core.time();
+    // A whole step reaches the importer's own time; the instance's is at the
+    // sample nearest to it.
+    *lastSuccessfulTime =
+        s == Status::ok ? currentCommunicationPoint + communicationStepSize : core.time();
     return s;
   }));
 }

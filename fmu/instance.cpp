@@ -193,17 +193,21 @@ Status Instance::doStep(std::string_view function, double currentTime, double h)
   const double rate = values_[kSampleRate];
   if (!std::isfinite(h) || !(h > 0.0))
     return error(function, "the communication step size " + number(h) + " is not > 0");
-  const double samples = h * rate;
-  const double n = std::nearbyint(samples);
-  if (!(n >= 1.0) || !(n < 9.0e18) || std::fabs(h - n / rate) > kStepTolerance * n / rate)
-    return error(function, "the communication step size " + number(h) +
-                               " is not a whole number of samples of 1/sampleRate = " +
-                               number(1.0 / rate) + " s (it is " + number(samples) +
-                               " samples)");
   const double now = time();
   if (!std::isfinite(currentTime) || std::fabs(currentTime - now) > 0.5 / rate)
     return error(function, "the current communication point " + number(currentTime) +
                                " is not the instance's time " + number(now));
+  // The step's end in samples after the instance's time.
+  const double ahead = (currentTime + h - startTime_) * rate - static_cast<double>(steps_);
+  const double n = std::nearbyint(ahead);
+  if (!(n <= static_cast<double>(kMaxSamplesPerStep)))
+    return error(function, "the communication step size " + number(h) + " is " + number(ahead) +
+                               " samples; one step takes at most " +
+                               std::to_string(kMaxSamplesPerStep));
+  if (std::fabs(std::fabs(ahead - n) - 0.5) <= kAmbiguousStep)
+    return error(function, "the communication step ends at " + number(currentTime + h) +
+                               ", halfway between two samples of 1/sampleRate = " +
+                               number(1.0 / rate) + " s; neither is nearer");
   const auto count = static_cast<int64_t>(n);
   if (count > kMaxSteps - steps_)
     return error(function, "the step would take the instance past " + std::to_string(kMaxSteps) +

@@ -47,9 +47,17 @@ inline constexpr const char* kLogError = "logStatusError";
 inline constexpr const char* kLogWarning = "logStatusWarning";
 inline constexpr const char* kLogCalls = "logCalls";
 
-// A communication step's size relative to n whole samples: a step is n samples
-// when |h - n / sampleRate| <= kStepTolerance * n / sampleRate.
-inline constexpr double kStepTolerance = 1e-9;
+// A communication step takes the whole number of samples that brings the
+// instance's time (samples done over the rate, so it never drifts) nearest
+// to currentCommunicationPoint + communicationStepSize: importers that add
+// up their time drift from n / sampleRate, and one whose step is no whole
+// number of samples steps the model at the sample nearest its own time.
+// A step whose end is within kAmbiguousStep samples of halfway between two
+// samples is refused, since neither is nearer.
+inline constexpr double kAmbiguousStep = 1e-6;
+// The most samples one communication step may take: a step cannot be cut
+// short, and this many take well under a second.
+inline constexpr int64_t kMaxSamplesPerStep = 10'000'000;
 
 // A whole state: plain values, so that it can be copied, compared and serialized.
 struct Snapshot {
@@ -82,8 +90,9 @@ class Instance {
 
   Status enterInitialization(std::string_view function, double startTime);
   Status exitInitialization(std::string_view function);
-  // Runs round(h * sampleRate) model steps; an error when h is no whole
-  // number of samples or currentTime is not the instance's time.
+  // Runs the model steps up to the sample nearest currentTime + h; an error
+  // when that is ambiguous, beyond kMaxSamplesPerStep, or when currentTime is
+  // not the instance's time to within half a sample.
   Status doStep(std::string_view function, double currentTime, double h);
   Status terminate(std::string_view function);
   // Back to instantiated with the start values; the modules stay loaded.

@@ -112,8 +112,13 @@ std::string logCategories() {
          "  </LogCategories>\n";
 }
 
+constexpr double kDefaultExperimentSteps = 500.0;
+
+// One sample a step for 500 steps: an importer that splits the run into 500
+// output points, as checkers do by default, steps one sample at a time.
 std::string defaultExperiment() {
   return "  <DefaultExperiment" + attribute("startTime", "0") +
+         attribute("stopTime", real(kDefaultExperimentSteps / kDefaultSampleRate)) +
          attribute("stepSize", real(1.0 / kDefaultSampleRate)) + "/>\n";
 }
 

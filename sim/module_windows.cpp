@@ -1,6 +1,9 @@
 // Module loading on 64-bit Windows, for the cross-built FMU binaries
 // (module.cpp is the Linux one). A module is loaded with the search for its
-// own imports (libmx.dll, libmex.dll) starting in its folder.
+// own imports (libmx.dll, libmex.dll) starting in its folder; the loader
+// takes that folder from the path only when the path is absolute and in the
+// platform's own form, with backslashes, which an importer's resource
+// location (C:/.../resources/, file:///C:/...) need not be.
 #include <windows.h>
 
 #include <string>
@@ -36,12 +39,14 @@ ModulePath defaultModulePath() {
 }
 
 std::shared_ptr<Module> Module::open(const std::filesystem::path& file) {
-  const std::filesystem::path absolute = std::filesystem::absolute(file);
+  // Every separator a backslash, doubled ones folded.
+  const std::filesystem::path native =
+      std::filesystem::absolute(file).lexically_normal().make_preferred();
   const UINT previous = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
-  HMODULE handle = LoadLibraryExW(absolute.wstring().c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+  HMODULE handle = LoadLibraryExW(native.wstring().c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
   SetErrorMode(previous);
   if (handle == nullptr)
-    throw SimError("cannot load module " + file.string() + ": " + loaderReason());
+    throw SimError("cannot load module " + native.string() + ": " + loaderReason());
   auto symbol = GetProcAddress(handle, "mexFunction");
   if (symbol == nullptr) {
     const std::string reason = loaderReason();

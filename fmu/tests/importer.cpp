@@ -649,6 +649,11 @@ void badCalls3(const Api3& api, const std::string& token, const std::string& res
   check(none == nullptr && !messages.empty(), tag + " bad call: a resource folder without the modules gives no instance and a message");
   if (!messages.empty()) std::printf("     -> %s\n", messages.back().text.c_str());
   messages.clear();
+  none = api.fmi3InstantiateCoSimulation("bad", token.c_str(), resources.c_str(), false, false, true,
+                                         false, nullptr, 0, nullptr, logger3, nullptr);
+  check(none == nullptr && !messages.empty(),
+        tag + " bad call: eventModeUsed (the FMU has no Event Mode) gives no instance and a message");
+  messages.clear();
   none = make(token.c_str(), nullptr);
   check(none == nullptr && !messages.empty(), tag + " bad call: a null resource path gives no instance and a message");
   messages.clear();
@@ -712,10 +717,12 @@ void badCalls3(const Api3& api, const std::string& token, const std::string& res
                 [&] { return api.fmi3SetFloat64(inst, nullptr, 1, v, 1); }, fmi3Error);
   expectRefused(tag, "getInt32 of a Float64 variable",
                 [&] { int32_t x; return api.fmi3GetInt32(inst, out, 1, &x, 1); }, fmi3Error);
-  expectRefused(tag, "step of 1.5 samples",
+  expectRefused(tag, "step of 1.5 samples (halfway between two samples)",
                 [&] { return api.fmi3DoStep(inst, 0, 0.015, true, &e, &t, &r, &last); }, fmi3Error);
   expectRefused(tag, "step of half a sample",
                 [&] { return api.fmi3DoStep(inst, 0, 0.005, true, &e, &t, &r, &last); }, fmi3Error);
+  expectRefused(tag, "step of 10^8 samples (more than one step may take)",
+                [&] { return api.fmi3DoStep(inst, 0, 1e6, true, &e, &t, &r, &last); }, fmi3Error);
   expectRefused(tag, "step of size 0",
                 [&] { return api.fmi3DoStep(inst, 0, 0.0, true, &e, &t, &r, &last); }, fmi3Error);
   expectRefused(tag, "step of negative size",
@@ -768,10 +775,17 @@ void badCalls3(const Api3& api, const std::string& token, const std::string& res
   api.fmi3FreeInstance(nullptr);
 }
 
-std::string fileUri(const fs::path& dir) {
-  std::string path = fs::absolute(dir).generic_string();
+std::string utf8(const std::u8string& text) { return std::string(text.begin(), text.end()); }
+
+// A file URI of dir, percent-encoded as RFC 3986 has it: file:///tmp/x, or
+// file:///C:/x on Windows. `form` is what stands before the path ("file://"
+// gives three slashes, "file:" one, "file://localhost" the host form).
+std::string fileUri(const fs::path& dir, const std::string& form = "file://",
+                    bool trailingSlash = false) {
+  std::string path = utf8(fs::absolute(dir).generic_u8string());
   if (!path.empty() && path[0] != '/') path = "/" + path;  // C:/... on Windows
-  std::string uri = "file://";
+  if (trailingSlash && path.back() != '/') path += '/';
+  std::string uri = form;
   for (unsigned char ch : path) {
     if (std::isalnum(ch) || std::strchr("/-_.~:", ch) != nullptr) {
       uri += static_cast<char>(ch);
@@ -782,6 +796,35 @@ std::string fileUri(const fs::path& dir) {
     }
   }
   return uri;
+}
+
+// The resource locations importers pass: with and without a trailing
+// separator, with either separator, FMI 2's URI forms file:///, file:/ and
+// file://localhost/.
+std::vector<std::string> resourceLocations(const fs::path& resources, bool fmi3) {
+  const fs::path absolute = fs::absolute(resources);
+  std::vector<std::string> out;
+  if (fmi3) {
+    for (const std::string& path :
+         {utf8(fs::path(absolute).make_preferred().u8string()), utf8(absolute.generic_u8string())}) {
+      out.push_back(path);
+      out.push_back(path + (path.find('\\') != std::string::npos ? "\\" : "/"));
+    }
+  } else {
+    for (const char* form : {"file://", "file:", "file://localhost"})
+      for (bool slash : {false, true}) out.push_back(fileUri(absolute, form, slash));
+#ifdef _WIN32
+    // Backslashes, as some Windows importers leave them, as they are and percent-encoded.
+    for (const char* backslash : {"\\", "%5C"}) {
+      std::string uri = fileUri(absolute, "file://", true);
+      for (size_t at = 0; (at = uri.find('/', 8)) != std::string::npos;) uri.replace(at, 1, backslash);
+      out.push_back(uri);
+    }
+#endif
+  }
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+  return out;
 }
 
 void badCalls2(const Api2& api, const std::string& guid, const std::string& uri, const fs::path& work) {
@@ -840,7 +883,10 @@ void badCalls2(const Api2& api, const std::string& guid, const std::string& uri,
                 fmi2Error);
   expectRefused(tag, "getInteger of a Real variable",
                 [&] { int x; return api.fmi2GetInteger(c, out, 1, &x); }, fmi2Error);
-  expectRefused(tag, "step of 1.5 samples", [&] { return api.fmi2DoStep(c, 0, 0.015, 1); }, fmi2Error);
+  expectRefused(tag, "step of 1.5 samples (halfway between two samples)",
+                [&] { return api.fmi2DoStep(c, 0, 0.015, 1); }, fmi2Error);
+  expectRefused(tag, "step of 10^8 samples (more than one step may take)",
+                [&] { return api.fmi2DoStep(c, 0, 1e6, 1); }, fmi2Error);
   expectRefused(tag, "step of size 0", [&] { return api.fmi2DoStep(c, 0, 0.0, 1); }, fmi2Error);
   expectRefused(tag, "step of NaN size", [&] { return api.fmi2DoStep(c, 0, nan, 1); }, fmi2Error);
   expectRefused(tag, "step from a wrong communication point",
@@ -867,6 +913,30 @@ void badCalls2(const Api2& api, const std::string& guid, const std::string& uri,
   api.fmi2FreeInstance(c);
   check(api.fmi2DoStep(nullptr, 0, 0.01, 1) == fmi2Error, tag + " bad call: a null instance is an error");
   api.fmi2FreeInstance(nullptr);
+}
+
+// Every resource location form, for the FMU's own folder and for a copy of
+// its resources in a folder whose name has blanks, a percent sign, a '#' and
+// a letter outside ASCII: each instance loads the modules and gives the
+// case's first rows.
+void resourceFolders(const std::function<std::unique_ptr<Fmu>(const std::string&)>& makeAt,
+                     const fs::path& unpacked, const fs::path& work, bool fmi3, const Case& c,
+                     const std::string& tag) {
+  const fs::path awkward = work / fs::path(u8"resources in a f\u00f6lder %41 #2") / "resources";
+  fs::remove_all(awkward.parent_path());
+  fs::create_directories(awkward.parent_path());
+  fs::copy(unpacked / "resources", awkward, fs::copy_options::recursive);
+  for (const fs::path& folder : {unpacked / "resources", awkward}) {
+    for (const std::string& location : resourceLocations(folder, fmi3)) {
+      messages.clear();
+      std::string why;
+      auto fmu = makeAt(location);
+      const bool ok = startCase(*fmu, c, "located", why) &&
+                      stepRows(*fmu, c, 0, std::min<int64_t>(c.steps - 1, 20), why);
+      if (!ok && !messages.empty()) why += ": " + messages.back().text;
+      check(ok, tag + " resources at \"" + location + "\" load and run", why);
+    }
+  }
 }
 
 // ---- Main ----
@@ -923,20 +993,24 @@ int run(const fs::path& fmuFile, const fs::path& work, const fs::path& casesDir)
 
   Api3 api3;
   Api2 api2;
-  std::function<std::unique_ptr<Fmu>()> make;
+  std::function<std::unique_ptr<Fmu>(const std::string&)> makeAt;
   const fs::path resources = fs::absolute(dir / "resources");
   if (fmi3) {
     check(api3.load(library) && std::strcmp(api3.fmi3GetVersion(), "3.0") == 0,
           "the FMI 3 functions resolve; fmi3GetVersion is 3.0");
-    const std::string path = resources.string() + static_cast<char>(fs::path::preferred_separator);
-    make = [&api3, token, path] { return std::make_unique<Fmu3>(api3, token, path); };
+    makeAt = [&api3, token](const std::string& path) {
+      return std::make_unique<Fmu3>(api3, token, path);
+    };
   } else {
     check(api2.load(library) && std::strcmp(api2.fmi2GetVersion(), "2.0") == 0 &&
               std::strcmp(api2.fmi2GetTypesPlatform(), "default") == 0,
           "the FMI 2 functions resolve; fmi2GetVersion is 2.0");
-    const std::string uri = fileUri(resources);
-    make = [&api2, token, uri] { return std::make_unique<Fmu2>(api2, token, uri); };
+    makeAt = [&api2, token](const std::string& uri) {
+      return std::make_unique<Fmu2>(api2, token, uri);
+    };
   }
+  const std::string location = resourceLocations(resources, fmi3).front();
+  const std::function<std::unique_ptr<Fmu>()> make = [&] { return makeAt(location); };
   const std::string tag = fmi3 ? "fmi3" : "fmi2";
   for (const Case& c : cases) {
     for (int64_t samples : {1, 10}) {
@@ -952,12 +1026,13 @@ int run(const fs::path& fmuFile, const fs::path& work, const fs::path& casesDir)
   const Case* richest = &cases.front();
   for (const Case& c : cases)
     if (c.name == "default") richest = &c;
+  resourceFolders(makeAt, dir, work, fmi3, *richest, tag);
   rollback(make, *richest, tag);
   independence(make, cases.front(), cases.back(), tag);
   if (fmi3)
-    badCalls3(api3, token, resources.string() + static_cast<char>(fs::path::preferred_separator), work);
+    badCalls3(api3, token, location, work);
   else
-    badCalls2(api2, token, fileUri(resources), work);
+    badCalls2(api2, token, location, work);
   return failed == 0 ? 0 : 1;
 }
 
