@@ -12,7 +12,9 @@
 //   - the bad-call table: calls in the wrong state, null pointers, unknown
 //     value references, wrong array sizes, wrong step sizes, a wrong token, a
 //     missing resource folder: each returns an error with a logged message.
-//   importer FMU_FILE WORK_DIR CASES_DIR
+//   importer FMU WORK_DIR CASES_DIR
+// FMU is the archive (unpacked into WORK_DIR with libzip) or, as the Windows
+// build needs it, the folder it was unpacked into.
 // It prints one line per check and "N passed, N failed" last; the exit status
 // is 0 when all passed. The same source is cross-built for Windows and run
 // under wine on the same cases.
@@ -39,6 +41,9 @@
 #else
 #include <dlfcn.h>
 #endif
+#ifdef SWINGREF_IMPORTER_UNZIPS
+#include <zip.h>
+#endif
 
 // Under LeakSanitizer the FMU stays loaded: the libstdc++ linked into it keeps
 // an emergency exception pool for the life of the library, which LSan would
@@ -53,7 +58,6 @@
 
 #include "fmu/fmi2_api.h"
 #include "fmu/fmi3_api.h"
-#include "fmu/zip.h"
 
 namespace fs = std::filesystem;
 
@@ -154,9 +158,71 @@ class Library {
   std::string error_;
 };
 
-std::vector<uint8_t> readBytes(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+#ifdef SWINGREF_IMPORTER_UNZIPS
+// Unpacks an archive into dir with libzip, checking every entry's CRC; false
+// with the reason in error. An entry whose name would leave dir is refused.
+bool unzip(const fs::path& archiveFile, const fs::path& dir, std::string& error) {
+  int code = 0;
+  zip_t* archive = zip_open(archiveFile.string().c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
+  if (archive == nullptr) {
+    zip_error_t why;
+    zip_error_init_with_code(&why, code);
+    error = zip_error_strerror(&why);
+    zip_error_fini(&why);
+    return false;
+  }
+  const zip_int64_t count = zip_get_num_entries(archive, 0);
+  std::vector<char> data;
+  for (zip_uint64_t i = 0; i < static_cast<zip_uint64_t>(count) && error.empty(); ++i) {
+    zip_stat_t stat;
+    if (zip_stat_index(archive, i, 0, &stat) != 0) {
+      error = zip_strerror(archive);
+      break;
+    }
+    const std::string name = stat.name;
+    const fs::path relative = fs::path(name).lexically_normal();
+    if (name.empty() || relative.is_absolute() || relative.has_root_name() ||
+        *relative.begin() == "..") {
+      error = "entry " + name + " lies outside the archive";
+      break;
+    }
+    if (name.back() == '/') {
+      fs::create_directories(dir / relative);
+      continue;
+    }
+    zip_file_t* entry = zip_fopen_index(archive, i, 0);
+    data.resize(static_cast<size_t>(stat.size));
+    const zip_int64_t read = entry == nullptr ? -1 : zip_fread(entry, data.data(), data.size());
+    if (entry == nullptr || read != static_cast<zip_int64_t>(data.size()) || zip_fclose(entry) != 0) {
+      error = name + ": " + zip_strerror(archive);
+      break;
+    }
+    const fs::path file = dir / relative;
+    fs::create_directories(file.parent_path());
+    std::ofstream out(file, std::ios::binary);
+    out.write(data.data(), static_cast<std::streamsize>(data.size()));
+    if (!out.flush()) error = "cannot write " + file.string();
+  }
+  zip_discard(archive);
+  return error.empty();
+}
+#endif
+
+// The FMU's folder: an unpacked FMU as it is, an archive unpacked into
+// work/NAME. The Windows build takes unpacked FMUs only.
+bool unpack(const fs::path& fmuFile, const fs::path& work, fs::path& dir, std::string& error) {
+  if (fs::is_directory(fmuFile)) {
+    dir = fmuFile;
+    return true;
+  }
+  dir = work / fmuFile.stem();
+  fs::remove_all(dir);
+#ifdef SWINGREF_IMPORTER_UNZIPS
+  return unzip(fmuFile, dir, error);
+#else
+  error = "this importer takes an unpacked FMU (a folder)";
+  return false;
+#endif
 }
 
 std::string attributeOf(const std::string& xml, const std::string& name) {
@@ -942,20 +1008,11 @@ void resourceFolders(const std::function<std::unique_ptr<Fmu>(const std::string&
 // ---- Main ----
 
 int run(const fs::path& fmuFile, const fs::path& work, const fs::path& casesDir) {
-  // Unpack.
-  std::vector<swingref::fmu::ZipEntry> entries;
   std::string error;
-  const fs::path dir = work / fmuFile.stem();
-  fs::remove_all(dir);
-  const bool unpacked = swingref::fmu::readZip(readBytes(fmuFile), entries, error);
+  fs::path dir;
+  const bool unpacked = unpack(fmuFile, work, dir, error);
   check(unpacked, "unpack " + fmuFile.filename().string(), error);
   if (!unpacked) return 1;
-  for (const auto& e : entries) {
-    const fs::path file = dir / e.name;
-    fs::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary)
-        .write(reinterpret_cast<const char*>(e.data.data()), static_cast<std::streamsize>(e.data.size()));
-  }
   std::ifstream xmlIn(dir / "modelDescription.xml");
   const std::string xml{std::istreambuf_iterator<char>(xmlIn), std::istreambuf_iterator<char>()};
   const std::string version = attributeOf(xml, "fmiVersion");
@@ -1040,7 +1097,7 @@ int run(const fs::path& fmuFile, const fs::path& work, const fs::path& casesDir)
 
 int main(int argc, char** argv) {
   if (argc != 4) {
-    std::fprintf(stderr, "usage: importer FMU_FILE WORK_DIR CASES_DIR\n");
+    std::fprintf(stderr, "usage: importer FMU WORK_DIR CASES_DIR\n");
     return 2;
   }
   echoMessages = std::getenv("SWINGREF_IMPORTER_ECHO") != nullptr;
