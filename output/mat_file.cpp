@@ -2,22 +2,15 @@
 
 #include <cstring>
 
+#include "output/mat_format.h"
+
 namespace swingref::sim {
 namespace {
 
-// The 116 bytes of text that open the file, padded with spaces.
-constexpr const char* kHeaderText = "MATLAB 5.0 MAT-file, created by swingref";
-constexpr size_t kHeaderSize = 128;
+using namespace mat;
 
-// Data types and the array class of the format.
-constexpr uint32_t miINT8 = 1;
-constexpr uint32_t miINT32 = 5;
-constexpr uint32_t miUINT32 = 6;
-constexpr uint32_t miDOUBLE = 9;
-constexpr uint32_t miMATRIX = 14;
-constexpr uint32_t miUTF8 = 16;
-constexpr uint32_t mxCHAR_CLASS = 4;
-constexpr uint32_t mxDOUBLE_CLASS = 6;
+// The header's text, padded with spaces.
+constexpr const char* kHeaderText = "MATLAB 5.0 MAT-file, created by swingref";
 
 uint64_t paddedTo8(uint64_t size) { return (size + 7) / 8 * 8; }
 
@@ -35,10 +28,10 @@ void putTag(std::vector<char>& bytes, uint32_t type, uint64_t size) {
 }
 
 std::vector<char> fileHeader() {
-  std::vector<char> bytes(116, ' ');
+  std::vector<char> bytes(kHeaderTextSize, ' ');
   std::memcpy(bytes.data(), kHeaderText, std::strlen(kHeaderText));
-  bytes.resize(124, '\0');  // no subsystem data
-  put(bytes, uint16_t{0x0100});
+  bytes.resize(kVersionAt, '\0');  // no subsystem data
+  put(bytes, kVersion5);
   put(bytes, static_cast<uint16_t>('M' << 8 | 'I'));
   return bytes;
 }
@@ -50,14 +43,14 @@ std::vector<char> elementHeader(const std::string& name, uint32_t arrayClass, si
                                 size_t columns, uint32_t valueType, uint64_t valueBytes) {
   const uint64_t nameBytes = paddedTo8(name.size());
   std::vector<char> bytes;
-  putTag(bytes, miMATRIX, 16 + 16 + 8 + nameBytes + 8 + paddedTo8(valueBytes));
-  putTag(bytes, miUINT32, 8);
+  putTag(bytes, kMiMatrix, 16 + 16 + 8 + nameBytes + 8 + paddedTo8(valueBytes));
+  putTag(bytes, kMiUInt32, 8);
   put(bytes, arrayClass);
   put(bytes, uint32_t{0});
-  putTag(bytes, miINT32, 8);
+  putTag(bytes, kMiInt32, 8);
   put(bytes, static_cast<int32_t>(rows));
   put(bytes, static_cast<int32_t>(columns));
-  putTag(bytes, miINT8, name.size());
+  putTag(bytes, kMiInt8, name.size());
   bytes.insert(bytes.end(), name.begin(), name.end());
   bytes.resize(bytes.size() + (nameBytes - name.size()), '\0');
   putTag(bytes, valueType, valueBytes);
@@ -66,7 +59,7 @@ std::vector<char> elementHeader(const std::string& name, uint32_t arrayClass, si
 
 // A column's element up to its first value: a double column vector.
 std::vector<char> columnHeader(const std::string& name, size_t rows) {
-  return elementHeader(name, mxDOUBLE_CLASS, rows, 1, miDOUBLE, rows * sizeof(double));
+  return elementHeader(name, kMxDouble, rows, 1, kMiDouble, rows * sizeof(double));
 }
 
 // An extra's whole element: a character row (its ASCII text as UTF-8) or a
@@ -76,8 +69,8 @@ std::vector<char> extraElement(const MatExtra& extra) {
       extra.isText ? extra.text.data() : reinterpret_cast<const char*>(extra.values.data());
   const size_t count = extra.isText ? extra.text.size() : extra.values.size();
   const size_t size = extra.isText ? count : count * sizeof(double);
-  std::vector<char> bytes = elementHeader(extra.name, extra.isText ? mxCHAR_CLASS : mxDOUBLE_CLASS,
-                                          1, count, extra.isText ? miUTF8 : miDOUBLE, size);
+  std::vector<char> bytes = elementHeader(extra.name, extra.isText ? kMxChar : kMxDouble,
+                                          1, count, extra.isText ? kMiUtf8 : kMiDouble, size);
   bytes.insert(bytes.end(), data, data + size);
   bytes.resize(bytes.size() + (paddedTo8(size) - size), '\0');
   return bytes;

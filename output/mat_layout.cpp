@@ -8,14 +8,12 @@
 #include <cstring>
 #include <vector>
 
+#include "output/mat_format.h"
+
 namespace swingref::sim {
 namespace {
 
-// Data types and array classes of the version 5 format.
-constexpr uint32_t kMiInt8 = 1, kMiInt32 = 5, kMiUInt32 = 6, kMiMatrix = 14, kMiCompressed = 15;
-constexpr uint32_t kMxCell = 1, kMxStruct = 2, kMxObject = 3, kMxSparse = 5;
-constexpr uint32_t kMxLastNumeric = 15;  // mxUINT64
-constexpr uint32_t kComplexFlag = 0x800;
+using namespace mat;
 
 // The types numbers and text are stored as: the integers, single, double,
 // 64-bit integers, and UTF-8, -16 and -32.
@@ -142,7 +140,7 @@ std::string compressedFault(std::istream& in, uint64_t offset, uint64_t bytes, b
 }
 
 std::string version5Fault(std::istream& in, uint64_t fileSize, bool swap) {
-  for (uint64_t offset = 128; offset + 8 <= fileSize;) {
+  for (uint64_t offset = kHeaderSize; offset + 8 <= fileSize;) {
     unsigned char tag[8];
     if (!readAt(in, offset, tag, 8)) return "cannot read the file";
     const uint32_t type = load32(tag, swap);
@@ -198,17 +196,18 @@ std::string matLayoutFault(std::istream& in) {
   const auto end = in.tellg();
   if (end < 0) return "cannot read the file";
   const auto fileSize = static_cast<uint64_t>(end);
-  unsigned char header[128];
-  if (fileSize >= 128 && readAt(in, 0, header, 128)) {
-    const bool little = header[126] == 'I' && header[127] == 'M';
-    const bool big = header[126] == 'M' && header[127] == 'I';
+  unsigned char header[kHeaderSize];
+  if (fileSize >= kHeaderSize && readAt(in, 0, header, kHeaderSize)) {
+    const unsigned char* order = header + kByteOrderAt;
+    const bool little = order[0] == 'I' && order[1] == 'M';
+    const bool big = order[0] == 'M' && order[1] == 'I';
     if (little || big) {
       const bool swap = big;  // the hosts this runs on are little-endian
-      const uint32_t version =
-          swap ? (header[124] << 8 | header[125]) : (header[125] << 8 | header[124]);
-      if (version == 0x0200) return {};  // 7.3: an HDF5 file
+      const unsigned char* v = header + kVersionAt;
+      const uint32_t version = swap ? (v[0] << 8 | v[1]) : (v[1] << 8 | v[0]);
+      if (version == kVersion73) return {};  // an HDF5 file
       // matio takes any other version for a version 4 file, headers and all.
-      if (version != 0x0100) return "cannot be read as a MAT-file";
+      if (version != kVersion5) return "cannot be read as a MAT-file";
       return version5Fault(in, fileSize, swap);
     }
   }
