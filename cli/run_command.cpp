@@ -40,7 +40,9 @@ The trace has a row per step (with --every N, of every N-th step and the last):
 step, t (s), then acceleration, velocity and position of axes A and B. A file
 gets its name only when complete and on the disk; a failed, interrupted or
 killed run leaves the file it would replace as it was, and nothing else (Ctrl-C
-ends the run by its signal). A run whose trace cannot fit the free space of its
+ends the run by its signal). Through a symbolic link, the file it names is
+written, made in that file's directory. No output may be the scenario's file
+or another output's. A run whose trace cannot fit the free space of its
 file system is refused (--force runs it). A MAT-file is always version 5,
 uncompressed, which MATLAB and Octave load: each column a double column vector
 under its CSV name, 8 bytes a value, written as the run goes (the file's whole
@@ -83,7 +85,6 @@ bool showsProgress(const RunOptions& options) {
 int run(const RunOptions& options) {
   const sim::Scenario scenario = loadScenario(options.scenario);
   checkOutputs(options);
-  checkSummaryOutput(options.summary.path, options.output, options.events);
   sim::RunSummary summary(chooseLimits(scenario, options.summary.limits));
   sim::ModelOptions modelOptions;
   modelOptions.modulePath = modulePathOf(options.modulePath);

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <string_view>
+#include <vector>
 
 #include "output/csv_trace_sink.h"
 #include "output/mat_trace_sink.h"
@@ -20,11 +22,42 @@ TraceFormat traceFormat(const RunOptions& options) {
   return sim::hasMatExtension(options.output) ? TraceFormat::mat : TraceFormat::csv;
 }
 
+namespace {
+
+struct NamedOutput {
+  const char* option;
+  const char* what;
+  sim::OutputPlace place;
+};
+
+// The timeline and the summary are lines for a reader, and may share a stream.
+bool mayShare(const NamedOutput& a, const NamedOutput& b) {
+  const auto lines = [](const NamedOutput& o) { return std::string_view(o.option) != "-o"; };
+  return a.place.kind == sim::OutputPlace::Kind::stream && lines(a) && lines(b);
+}
+
+}  // namespace
+
 void checkOutputs(const RunOptions& options) {
-  const sim::OutputPlace trace = sim::locateOutput(options.output);
-  if (!options.events.empty() && sim::sameOutput(trace, sim::locateOutput(options.events)))
-    throw UsageError("--events: the timeline and the trace would both go to " + trace.name +
-                     "; give the timeline a file of its own");
+  std::vector<NamedOutput> outputs{{"-o", "the trace", sim::locateOutput(options.output)}};
+  if (!options.events.empty())
+    outputs.push_back({"--events", "the event timeline", sim::locateOutput(options.events)});
+  if (!options.summary.path.empty())
+    outputs.push_back({"--summary", "the summary", sim::locateOutput(options.summary.path)});
+  const bool scenarioFile = !options.scenario.empty() && options.scenario != "-";
+  for (size_t i = 0; i < outputs.size(); ++i) {
+    const NamedOutput& out = outputs[i];
+    if (scenarioFile && out.place.kind == sim::OutputPlace::Kind::file &&
+        sim::sameFile(options.scenario, out.place.path))
+      throw UsageError(std::string(out.option) + " " + out.place.name +
+                       " is the scenario file: writing " + out.what + " there would replace it");
+    for (size_t j = 0; j < i; ++j) {
+      if (!sim::sameOutput(outputs[j].place, out.place) || mayShare(outputs[j], out)) continue;
+      throw UsageError(std::string(out.option) + ": " + out.what + " and " + outputs[j].what +
+                       " would both go to " + out.place.name + "; give each a file of its own");
+    }
+  }
+  const sim::OutputPlace& trace = outputs.front().place;
   // As compressors do: binary data is no use on a screen and can upset the terminal.
   if (traceFormat(options) == TraceFormat::mat && trace.kind == sim::OutputPlace::Kind::stream &&
       isatty(trace.fd))

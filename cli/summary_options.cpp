@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "cli/commands.h"
-#include "output/output_place.h"
 #include "output/summary_fields.h"
 #include "sim/sim_error.h"
 
@@ -52,17 +51,6 @@ std::vector<sim::Limit> chooseLimits(const sim::Scenario& scenario,
       limits.push_back(parsed.limit);
   }
   return limits;
-}
-
-void checkSummaryOutput(const std::string& summary, const std::string& trace,
-                        const std::string& events) {
-  if (summary.empty()) return;
-  const sim::OutputPlace place = sim::locateOutput(summary);
-  if (sim::sameOutput(place, sim::locateOutput(trace)))
-    throw UsageError("--summary " + place.name + " is where the trace goes");
-  if (!events.empty() && place.kind == sim::OutputPlace::Kind::file &&
-      sim::sameOutput(place, sim::locateOutput(events)))
-    throw UsageError("--summary " + place.name + " is where the event timeline goes");
 }
 
 SummaryOutput::SummaryOutput(const std::string& path) : path_(path), target_(path) {}

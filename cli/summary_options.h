@@ -31,11 +31,6 @@ std::vector<std::string> attachSummaryDefault(std::vector<std::string> args);
 std::vector<sim::Limit> chooseLimits(const sim::Scenario& scenario,
                                      const std::vector<std::string>& commandLine);
 
-// UsageError when the summary would overwrite the trace (its file or its
-// stream) or the event timeline's file; it may share a stream with the timeline.
-void checkSummaryOutput(const std::string& summary, const std::string& trace,
-                        const std::string& events);
-
 // The summary's file or stream, opened before the run so that a bad path
 // fails first; writes the summary in the format of its extension.
 class SummaryOutput {

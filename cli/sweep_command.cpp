@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <charconv>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -94,6 +95,37 @@ struct SweepOutcome {
   bool wroteFile = false;
 };
 
+// The run whose trace `file` would be, if it names one in dir: a file of
+// the form run-NNNNNN.csv there.
+std::optional<int64_t> traceIndexOf(const std::string& file, const std::string& dir) {
+  const std::string name = std::filesystem::path(file).filename().string();
+  if (!name.starts_with("run-") || !name.ends_with(".csv") || name.size() > 30) return {};
+  const std::string digits = name.substr(4, name.size() - 8);
+  int64_t index = -1;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), index);
+  if (error != std::errc() || end != digits.data() + digits.size() || index < 0) return {};
+  if (!sim::sameFile(file, sweep::tracePath(dir, index))) return {};
+  return index;
+}
+
+// Neither the results nor any run's trace may replace the base or each other.
+void checkOutputs(const SweepCommandOptions& options, int64_t runs) {
+  const sim::OutputPlace results = sim::locateOutput(options.output);
+  const bool file = results.kind == sim::OutputPlace::Kind::file;
+  if (file && sim::sameFile(options.base, results.path))
+    throw UsageError("-o " + results.name +
+                     " is the base scenario: writing the results there would replace it");
+  if (options.traces.empty()) return;
+  for (const auto& [what, path] : {std::pair{"the base scenario", options.base},
+                                   {"the results", file ? results.path : std::string()}}) {
+    const std::optional<int64_t> index =
+        path.empty() ? std::nullopt : traceIndexOf(path, options.traces);
+    if (index && *index < runs)
+      throw UsageError("--traces " + options.traces + ": the trace of run " +
+                       std::to_string(*index) + " would replace " + what + ", " + path);
+  }
+}
+
 SweepOutcome sweepOnce(const SweepCommandOptions& options) {
   const std::string text = sim::readScenarioFileText(options.base);
   sweep::SweepBase base{sim::parseScenarioTable(text, options.base), options.base};
@@ -102,6 +134,7 @@ SweepOutcome sweepOnce(const SweepCommandOptions& options) {
   sweep::checkRunCount(grid, options.force);
   if (!options.traces.empty() && !std::filesystem::is_directory(options.traces))
     throw UsageError("--traces " + options.traces + ": not a directory");
+  checkOutputs(options, grid.runs());
   const sweep::ResultsFormat format = sweep::resultsFormatOf(options.output);
   if (format == sweep::ResultsFormat::mat &&
       sim::locateOutput(options.output).kind != sim::OutputPlace::Kind::file &&

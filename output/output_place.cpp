@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string_view>
@@ -15,6 +17,9 @@
 
 namespace swingref::sim {
 namespace {
+
+// As the kernel's limit on the links one path may pass through.
+constexpr int kMaxLinks = 40;
 
 std::optional<int> descriptorNumber(std::string_view text) {
   int fd = -1;
@@ -53,19 +58,43 @@ OutputPlace locateOutput(const std::string& path) {
   struct stat info {};
   if (stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
     return {OutputPlace::Kind::device, -1, path, path};
-  // Through a symbolic link the file it names is replaced, not the link.
-  std::error_code ignored;
-  const auto resolved = std::filesystem::canonical(path, ignored);
-  return {OutputPlace::Kind::file, -1, ignored ? path : resolved.string(), path};
+  return {OutputPlace::Kind::file, -1, fileBehind(path), path};
+}
+
+// As open(2) with O_CREAT follows a symbolic link, dangling or not: to the
+// name it holds, read relative to the link's own directory.
+std::string fileBehind(const std::string& path) {
+  namespace fs = std::filesystem;
+  fs::path file(path);
+  for (int links = 0; links <= kMaxLinks; ++links) {
+    std::error_code error;
+    if (!fs::is_symlink(fs::symlink_status(file, error))) {
+      const fs::path dir = fs::canonical(file.has_parent_path() ? file.parent_path() : ".", error);
+      // A directory that is not there: opening the file says so.
+      return error ? file.string() : (dir / file.filename()).string();
+    }
+    const fs::path target = fs::read_symlink(file, error);
+    if (error) return file.string();
+    file = target.is_absolute() ? target : file.parent_path() / target;
+  }
+  throw SimError("cannot write " + path + ": " + std::strerror(ELOOP));
+}
+
+bool sameFile(const std::string& a, const std::string& b) {
+  struct stat x {
+  }, y{};
+  const bool hasA = stat(a.c_str(), &x) == 0;
+  const bool hasB = stat(b.c_str(), &y) == 0;
+  if (hasA && hasB) return x.st_dev == y.st_dev && x.st_ino == y.st_ino;
+  if (hasA || hasB) return false;
+  return fileBehind(a) == fileBehind(b);
 }
 
 bool sameOutput(const OutputPlace& a, const OutputPlace& b) {
   using Kind = OutputPlace::Kind;
   if (a.kind == Kind::stream && b.kind == Kind::stream) return a.fd == b.fd;
   if (a.kind != Kind::file || b.kind != Kind::file) return false;
-  std::error_code ignored;
-  return std::filesystem::weakly_canonical(a.path, ignored) ==
-         std::filesystem::weakly_canonical(b.path, ignored);
+  return sameFile(a.path, b.path);
 }
 
 bool hasMatExtension(const std::string& path) {

@@ -31,12 +31,6 @@ class NoTrace final : public sim::TraceSink {
   std::string error() const override { return {}; }
 };
 
-std::string tracePath(const std::string& dir, int64_t index) {
-  char name[32];
-  std::snprintf(name, sizeof name, "run-%06lld.csv", static_cast<long long>(index));
-  return (std::filesystem::path(dir) / name).string();
-}
-
 void runModelOf(const sim::Scenario& scenario, const SweepOptions& options, int64_t index,
                 sim::RunSummary& summary) {
   sim::ModelOptions modelOptions;
@@ -204,6 +198,12 @@ class OrderedRuns {
 };
 
 }  // namespace
+
+std::string tracePath(const std::string& dir, int64_t index) {
+  char name[32];
+  std::snprintf(name, sizeof name, "run-%06lld.csv", static_cast<long long>(index));
+  return (std::filesystem::path(dir) / name).string();
+}
 
 RunOutcome runOne(const SweepBase& base, const std::vector<Variation>& variations,
                   std::span<const GridValue> values, const SweepOptions& options, int64_t index) {

@@ -56,6 +56,9 @@ struct SweepOptions {
   std::vector<sim::LoadedModule> loaded;
 };
 
+// Where the trace of run `index` goes: DIR/run-NNNNNN.csv.
+std::string tracePath(const std::string& dir, int64_t index);
+
 // One run of the base with the variations' keys set to `values`; `index`
 // names its trace file. Never throws for a bad run: the outcome says why.
 RunOutcome runOne(const SweepBase& base, const std::vector<Variation>& variations,

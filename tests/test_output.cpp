@@ -247,6 +247,9 @@ TEST(OutputPlace, SameOutputIsTheSameDescriptorOrRegularFile) {
   EXPECT_TRUE(sim::sameOutput(at(dir / "real.csv"), at(dir / "link.csv")));
   EXPECT_TRUE(sim::sameOutput(at(dir / "new.csv"), at(dir / "." / "new.csv")));  // not yet there
   EXPECT_FALSE(sim::sameOutput(at(dir / "real.csv"), at(dir / "new.csv")));
+  std::filesystem::create_symlink("new.csv", dir / "dangling.csv");
+  EXPECT_TRUE(sim::sameOutput(at(dir / "dangling.csv"), at(dir / "new.csv")));
+  EXPECT_EQ(at(dir / "dangling.csv").path, (dir / "new.csv").string());
   EXPECT_TRUE(sim::sameOutput(sim::locateOutput("-"), sim::locateOutput("/dev/stdout")));
   EXPECT_FALSE(sim::sameOutput(sim::locateOutput("/dev/stdout"), sim::locateOutput("/dev/stderr")));
   EXPECT_FALSE(sim::sameOutput(sim::locateOutput("/dev/null"), sim::locateOutput("/dev/null")));

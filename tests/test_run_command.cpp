@@ -301,6 +301,78 @@ TEST(RunCommand, StandardOutputNamesAreWrittenInPlace) {
   }
 }
 
+// No output may replace the scenario it was made from, nor another output of
+// the same command: the same file by device and inode (through a symbolic
+// or a hard link too), or by its path where it is not there yet.
+TEST(RunCommand, OutputsThatWouldReplaceTheScenarioOrEachOtherAreRefused) {
+  const struct {
+    std::string args;  // in the directory, whose my.toml is the scenario
+    const char* message;
+  } cases[] = {
+      {"run my.toml -o my.toml", "-o my.toml is the scenario file"},
+      {"run my.toml -o /dev/null --events=my.toml", "--events my.toml is the scenario file"},
+      {"run my.toml -o /dev/null --summary=my.toml", "is the scenario file"},
+      {"run my.toml --format mat -o link.toml", "is the scenario file"},
+      {"run my.toml -o hard.toml", "is the scenario file"},
+      {"run /dev/stdin -o my.toml < my.toml", "is the scenario file"},
+      {"run my.toml -o t.csv --summary=./t.csv", "the summary and the trace would both go to"},
+      {"run my.toml -o /dev/null --events=e.txt --summary=sub/../e.txt",
+       "the summary and the event timeline would both go to"},
+      {"run my.toml -o old.csv --events=old-link.csv", "would both go to"},
+      {"sweep my.toml --vary steps=10 -o my.toml", "is the base scenario"},
+      {"sweep my.toml --vary steps=10,20 --traces runs -o runs/run-000001.csv",
+       "the trace of run 1 would replace the results"},
+      {"sweep runs/run-000000.csv --vary steps=10 --traces runs", "would replace the base"},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    fs::copy_file(example("typical.toml"), dir / "my.toml");
+    fs::create_symlink("my.toml", dir / "link.toml");
+    fs::create_hard_link(dir / "my.toml", dir / "hard.toml");
+    fs::create_directory(dir / "sub");
+    fs::create_directory(dir / "runs");
+    fs::copy_file(example("typical.toml"), dir / "runs/run-000000.csv");
+    writeFile(dir / "old.csv", "old\n");
+    fs::create_symlink("old.csv", dir / "old-link.csv");
+    const Result r = testing::shell(
+        "cd " + dir.path().string() + " && " + testing::swingrefProgram() + " " +
+        c.args.substr(0, c.args.find(' ')) + " -q" + c.args.substr(c.args.find(' ')));
+    EXPECT_EQ(r.status, 2) << c.args << ": " << r.err;
+    EXPECT_TRUE(contains(r.err, c.message)) << c.args << ": " << r.err;
+    EXPECT_EQ(slurp(dir / "my.toml"), slurp(example("typical.toml"))) << c.args;
+    EXPECT_EQ(slurp(dir / "runs/run-000000.csv"), slurp(example("typical.toml"))) << c.args;
+    EXPECT_EQ(slurp(dir / "old.csv"), "old\n") << c.args;
+    EXPECT_EQ(entries(dir.path()), 7u) << c.args;
+    EXPECT_EQ(entries(dir / "runs"), 1u) << c.args;
+  }
+}
+
+// Writing through a symbolic link writes the file it names, as the shell's
+// redirection does, whether that file is there yet or not: the link stays,
+// and the file is replaced in its own directory.
+TEST(RunCommand, OutputThroughASymbolicLinkWritesTheFileItNames) {
+  for (const char* format : {"csv", "mat"}) {
+    for (bool dangling : {false, true}) {
+      const std::string label = std::string(format) + (dangling ? " dangling" : " existing");
+      TempDir dir;
+      fs::create_directory(dir / "data");
+      fs::create_directory(dir / "links");
+      if (!dangling) writeFile(dir / "data/trace", "old\n");
+      fs::create_symlink("../data/trace", dir / "links/trace");
+      const Result r = swingref("run " + example("typical.toml").string() + " -q --format " +
+                                format + " -o " + (dir / "links/trace").string());
+      ASSERT_EQ(r.status, 0) << label << ": " << r.err;
+      EXPECT_TRUE(fs::is_symlink(dir / "links/trace")) << label;
+      EXPECT_EQ(entries(dir / "links"), 1u) << label;
+      EXPECT_EQ(entries(dir / "data"), 1u) << label;
+      const std::string trace = slurp(dir / "data/trace");
+      EXPECT_TRUE(std::string(format) == "csv" ? trace.starts_with("step,t,")
+                                               : trace.starts_with("MATLAB 5.0 MAT-file"))
+          << label;
+    }
+  }
+}
+
 TEST(RunCommand, EventsGoToStandardErrorOrToTheirFile) {
   TempDir dir;
   fs::copy_file(example("typical.toml"), dir / "typical.toml");

@@ -95,7 +95,7 @@ TEST(RunSummaryCommand, SummaryGoesToStandardErrorOrItsFileInItsFormat) {
        {"-o " + trace + " --summary=" + trace, std::string("--summary=-")}) {
     const Result r = swingref("run " + example("typical.toml") + " " + clash);
     EXPECT_EQ(r.status, 2) << clash;
-    EXPECT_TRUE(contains(r.err, "is where the trace goes")) << r.err;
+    EXPECT_TRUE(contains(r.err, "the summary and the trace would both go to")) << r.err;
   }
   EXPECT_FALSE(fs::exists(trace));
   EXPECT_EQ(swingref("run " + example("typical.toml") + " -o /dev/null --summary --events").status,
