@@ -129,7 +129,7 @@ void checkStillAndIdle(const RunFigures& f, const std::vector<Row>& rows) {
   SWINGREF_FUZZ_CHECK(f.longestStill == longest && f.longestStillFrom == longestFrom);
   int64_t idleFrom = static_cast<int64_t>(rows.size());
   while (idleFrom > 0 && rows[static_cast<size_t>(idleFrom) - 1].idle) --idleFrom;
-  const bool endsIdle = rows.empty() || rows.back().idle;
+  const bool endsIdle = !rows.empty() && rows.back().idle;
   SWINGREF_FUZZ_CHECK(f.lastIdle == (endsIdle ? idleFrom : -1));
 }
 
