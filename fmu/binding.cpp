@@ -28,12 +28,91 @@ Status keep(const StateCall& call, Snapshot value, void** state) {
   return Status::ok;
 }
 
+std::string vrText(uint32_t vr) { return "value reference " + std::to_string(vr); }
+
+// The slots of the references in order, once the arrays and the count of
+// values are checked.
+Status slotsOf(Instance& core, const Version& version, const char* function, const uint32_t vrs[],
+               size_t nvr, const void* values, size_t nValues, std::vector<uint32_t>& slots) {
+  if (nvr > 0 && vrs == nullptr)
+    return core.error(function, text(version.valueReferences, " is null"));
+  if (nValues > 0 && values == nullptr)
+    return core.error(function, text(version.values, " is null"));
+  slots.clear();
+  for (size_t i = 0; i < nvr; ++i) {
+    const Quantity* q = version.variable(vrs[i]);
+    if (q == nullptr)
+      return core.error(function, vrText(vrs[i]) + " is not a variable of this FMU");
+    if (version.referencesSlots) {
+      slots.push_back(vrs[i]);
+    } else {
+      for (uint32_t j = 0; j < q->length; ++j) slots.push_back(q->firstSlot + j);
+    }
+  }
+  if (slots.size() != nValues)
+    return core.error(function, std::string("nValues is ") + std::to_string(nValues) + " but the " +
+                                    std::to_string(nvr) + " variables have " +
+                                    std::to_string(slots.size()) + " values");
+  return Status::ok;
+}
+
 }  // namespace
+
+Status getReals(void* instance, const Version& version, const char* function, const uint32_t vrs[],
+                size_t nvr, double values[], size_t nValues) noexcept {
+  return guarded(instance, function, [&](Handle&, Instance& core) {
+    std::vector<uint32_t> slots;
+    const Status s = slotsOf(core, version, function, vrs, nvr, values, nValues, slots);
+    return s == Status::ok ? core.getValues(function, slots, values) : s;
+  });
+}
+
+Status setReals(void* instance, const Version& version, const char* function, const uint32_t vrs[],
+                size_t nvr, const double values[], size_t nValues) noexcept {
+  return guarded(instance, function, [&](Handle&, Instance& core) {
+    std::vector<uint32_t> slots;
+    const Status s = slotsOf(core, version, function, vrs, nvr, values, nValues, slots);
+    return s == Status::ok ? core.setValues(function, slots, values) : s;
+  });
+}
+
+Status refuseWrongType(void* instance, const Version& version, const char* function,
+                       const char* type, const uint32_t vrs[], size_t nvr) noexcept {
+  return guarded(instance, function, [&](Handle&, Instance& core) {
+    if (nvr == 0) return Status::ok;
+    if (vrs == nullptr) return core.error(function, text(version.valueReferences, " is null"));
+    const Quantity* q = version.variable(vrs[0]);
+    if (q == nullptr)
+      return core.error(function, vrText(vrs[0]) + " is not a variable of this FMU");
+    return core.error(function, std::string(q->name) + " (" + vrText(vrs[0]) + ") is a " +
+                                    version.realType + " variable, not " + type);
+  });
+}
+
+Status refuse(void* instance, const char* function, const char* why) noexcept {
+  return guarded(instance, function,
+                 [&](Handle&, Instance& core) { return core.error(function, why); });
+}
+
+Status setDebugLogging(void* instance, const char* function, bool loggingOn, size_t nCategories,
+                       const char* const categories[]) noexcept {
+  return guarded(instance, function, [&](Handle&, Instance& core) {
+    if (nCategories > 0 && categories == nullptr) return core.error(function, "categories is null");
+    for (size_t i = 0; i < nCategories; ++i) {
+      const char* c = categories[i];
+      if (c == nullptr || (std::strcmp(c, kLogError) != 0 && std::strcmp(c, kLogWarning) != 0 &&
+                           std::strcmp(c, kLogCalls) != 0))
+        return core.error(function,
+                          std::string("unknown log category ") + (c == nullptr ? "(null)" : c));
+    }
+    core.setDebugLogging(loggingOn);
+    return Status::ok;
+  });
+}
 
 Status getState(const StateCall& call, void** state) {
   if (state == nullptr) return call.core.error(call.function, text(call.name, " is null"));
-  if (call.core.mode() == Mode::failed)
-    return call.core.error(call.function, "not allowed in the error state");
+  if (const Status s = call.core.allow(Call::getState, call.function); s != Status::ok) return s;
   if (!mayFill(call, *state))
     return call.core.error(
         call.function, text("*", text(call.name, " is neither null nor a state of this instance")));

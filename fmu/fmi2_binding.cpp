@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
-#include <vector>
+#include <utility>
 
 #include "fmu/binding.h"
 #include "fmu/fmi2_api.h"
@@ -17,6 +17,20 @@ using namespace swingref::fmu;
 namespace {
 
 fmi2Status status(Status s) { return static_cast<fmi2Status>(s); }
+
+fmi2Status wrongType(fmi2Component c, const char* function, const char* type,
+                     const fmi2ValueReference vr[], size_t nvr) {
+  return status(swingref::fmu::refuseWrongType(c, kFmi2, function, type, vr, nvr));
+}
+
+fmi2Status refused(fmi2Component c, const char* function, const char* why) {
+  return status(swingref::fmu::refuse(c, function, why));
+}
+
+template <class Body>
+fmi2Status stateCall(fmi2Component c, const char* function, Body&& body) {
+  return status(swingref::fmu::stateCall(c, kFmi2, function, std::forward<Body>(body)));
+}
 
 // FMI 2 passes the resource folder as a file URI: file:///path, file:/path or
 // file://localhost/path, percent-encoded. On Windows the path starts with a
@@ -49,50 +63,10 @@ std::filesystem::path resourceFolder(const char* uri) {
   return std::filesystem::path(std::u8string(decoded.begin(), decoded.end()));
 }
 
-std::string vrText(fmi2ValueReference vr) { return "value reference " + std::to_string(vr); }
-
-bool known(fmi2ValueReference vr) { return vr >= kSwingAngle && vr < kSlotCount; }
-
-Status checkArguments(Instance& core, const char* function, const fmi2ValueReference vr[],
-                      size_t nvr, const void* values) {
-  if (nvr == 0) return Status::ok;
-  if (vr == nullptr) return core.error(function, "vr is null");
-  if (values == nullptr) return core.error(function, "value is null");
-  for (size_t i = 0; i < nvr; ++i)
-    if (!known(vr[i]))
-      return core.error(function, vrText(vr[i]) + " is not a variable of this FMU");
-  return Status::ok;
-}
-
-fmi2Status wrongType(fmi2Component c, const char* function, const char* type,
-                     const fmi2ValueReference vr[], size_t nvr) {
-  return status(guarded(c, function, [&](Handle&, Instance& core) {
-    if (nvr == 0) return Status::ok;
-    if (vr == nullptr) return core.error(function, "vr is null");
-    if (!known(vr[0]))
-      return core.error(function, vrText(vr[0]) + " is not a variable of this FMU");
-    return core.error(function, std::string(quantityOf(vr[0]).name) + " (" + vrText(vr[0]) +
-                                    ") is a Real variable, not " + type);
-  }));
-}
-
-fmi2Status refused(fmi2Component c, const char* function, const char* why) {
-  return status(
-      guarded(c, function, [&](Handle&, Instance& core) { return core.error(function, why); }));
-}
-
 // FMI 2's start time arrives in fmi2SetupExperiment, before initialization.
 struct Fmi2Handle : Handle {
   double startTime = 0.0;
 };
-
-// A state call, with the state parameter named as this version names it.
-template <class Body>
-fmi2Status stateCall(void* instance, const char* function, Body&& body) {
-  return status(guarded(instance, function, [&](Handle& handle, Instance& core) {
-    return body(StateCall{handle, core, function, "FMUstate"});
-  }));
-}
 
 }  // namespace
 
@@ -103,19 +77,8 @@ const char* fmi2GetVersion(void) { return "2.0"; }
 
 fmi2Status fmi2SetDebugLogging(fmi2Component c, fmi2Boolean loggingOn, size_t nCategories,
                                const fmi2String categories[]) {
-  const char* function = "fmi2SetDebugLogging";
-  return status(guarded(c, function, [&](Handle&, Instance& core) {
-    if (nCategories > 0 && categories == nullptr) return core.error(function, "categories is null");
-    for (size_t i = 0; i < nCategories; ++i) {
-      const char* k = categories[i];
-      if (k == nullptr || (std::strcmp(k, kLogError) != 0 && std::strcmp(k, kLogWarning) != 0 &&
-                           std::strcmp(k, kLogCalls) != 0))
-        return core.error(function,
-                          std::string("unknown log category ") + (k == nullptr ? "(null)" : k));
-    }
-    core.setDebugLogging(loggingOn != fmi2False);
-    return Status::ok;
-  }));
+  return status(
+      setDebugLogging(c, "fmi2SetDebugLogging", loggingOn != fmi2False, nCategories, categories));
 }
 
 fmi2Component fmi2Instantiate(fmi2String instanceName, fmi2Type fmuType, fmi2String fmuGUID,
@@ -178,8 +141,7 @@ fmi2Status fmi2SetupExperiment(fmi2Component c, fmi2Boolean, fmi2Real, fmi2Real 
                                fmi2Boolean, fmi2Real) {
   const char* function = "fmi2SetupExperiment";
   return status(guarded(c, function, [&](Handle& handle, Instance& core) {
-    if (core.mode() != Mode::instantiated)
-      return core.error(function, std::string("not allowed in ") + modeName(core.mode()));
+    if (const Status s = core.allow(Call::setupExperiment, function); s != Status::ok) return s;
     if (!std::isfinite(startTime)) return core.error(function, "the start time must be finite");
     static_cast<Fmi2Handle&>(handle).startTime = startTime;
     return Status::ok;
@@ -213,34 +175,15 @@ fmi2Status fmi2Reset(fmi2Component c) {
   }));
 }
 
+// FMI 2 has one value per reference.
 fmi2Status fmi2GetReal(fmi2Component c, const fmi2ValueReference vr[], size_t nvr,
                        fmi2Real value[]) {
-  const char* function = "fmi2GetReal";
-  return status(guarded(c, function, [&](Handle&, Instance& core) {
-    Status s = checkArguments(core, function, vr, nvr, value);
-    if (s != Status::ok) return s;
-    s = core.prepareGet(function);
-    if (s != Status::ok) return s;
-    for (size_t i = 0; i < nvr; ++i) value[i] = core.read(vr[i]);
-    return Status::ok;
-  }));
+  return status(getReals(c, kFmi2, "fmi2GetReal", vr, nvr, value, nvr));
 }
 
 fmi2Status fmi2SetReal(fmi2Component c, const fmi2ValueReference vr[], size_t nvr,
                        const fmi2Real value[]) {
-  const char* function = "fmi2SetReal";
-  return status(guarded(c, function, [&](Handle&, Instance& core) {
-    Status s = checkArguments(core, function, vr, nvr, value);
-    if (s != Status::ok) return s;
-    Status worst = Status::ok;
-    for (size_t i = 0; i < nvr; ++i) {
-      s = core.checkSet(function, vr[i], value[i]);
-      if (s == Status::error) return s;
-      if (s == Status::warning) worst = s;
-    }
-    for (size_t i = 0; i < nvr; ++i) core.write(vr[i], value[i]);
-    return worst;
-  }));
+  return status(setReals(c, kFmi2, "fmi2SetReal", vr, nvr, value, nvr));
 }
 
 fmi2Status fmi2GetInteger(fmi2Component c, const fmi2ValueReference vr[], size_t nvr,

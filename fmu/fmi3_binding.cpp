@@ -3,7 +3,7 @@
 // the model does is in the core.
 #include <cstring>
 #include <string>
-#include <vector>
+#include <utility>
 
 #include "fmu/binding.h"
 #include "fmu/fmi3_api.h"
@@ -15,54 +15,23 @@ namespace {
 
 fmi3Status status(Status s) { return static_cast<fmi3Status>(s); }
 
-std::filesystem::path utf8Path(const char* text) {
-  const std::string s(text);
-  return std::filesystem::path(std::u8string(s.begin(), s.end()));
-}
-
-// FMI 3 value references are the indices of kQuantities.
-const Quantity* quantity(fmi3ValueReference vr) {
-  return vr < kQuantities.size() ? &kQuantities[vr] : nullptr;
-}
-
-std::string vrText(fmi3ValueReference vr) { return "value reference " + std::to_string(vr); }
-
-// Checks the references and the size of the values array; the slots in order.
-Status slotsOf(Instance& core, const char* function, const fmi3ValueReference vrs[], size_t nvr,
-               const void* values, size_t nValues, std::vector<uint32_t>& slots) {
-  if (nvr > 0 && vrs == nullptr) return core.error(function, "valueReferences is null");
-  if (nValues > 0 && values == nullptr) return core.error(function, "values is null");
-  slots.clear();
-  for (size_t i = 0; i < nvr; ++i) {
-    const Quantity* q = quantity(vrs[i]);
-    if (q == nullptr)
-      return core.error(function, vrText(vrs[i]) + " is not a variable of this FMU");
-    for (uint32_t j = 0; j < q->length; ++j) slots.push_back(q->firstSlot + j);
-  }
-  if (slots.size() != nValues)
-    return core.error(function, "nValues is " + std::to_string(nValues) + " but the " +
-                                    std::to_string(nvr) + " variables have " +
-                                    std::to_string(slots.size()) + " values");
-  return Status::ok;
-}
-
-// Every variable is Float64: any other type's get or set names the first reference.
 fmi3Status wrongType(fmi3Instance instance, const char* function, const char* type,
                      const fmi3ValueReference vrs[], size_t nvr) {
-  return status(guarded(instance, function, [&](Handle&, Instance& core) {
-    if (nvr == 0) return Status::ok;
-    if (vrs == nullptr) return core.error(function, "valueReferences is null");
-    const Quantity* q = quantity(vrs[0]);
-    if (q == nullptr)
-      return core.error(function, vrText(vrs[0]) + " is not a variable of this FMU");
-    return core.error(function, std::string(q->name) + " (" + vrText(vrs[0]) +
-                                    ") is a Float64 variable, not " + type);
-  }));
+  return status(swingref::fmu::refuseWrongType(instance, kFmi3, function, type, vrs, nvr));
 }
 
 fmi3Status refused(fmi3Instance instance, const char* function, const char* why) {
-  return status(guarded(instance, function,
-                        [&](Handle&, Instance& core) { return core.error(function, why); }));
+  return status(swingref::fmu::refuse(instance, function, why));
+}
+
+template <class Body>
+fmi3Status stateCall(fmi3Instance instance, const char* function, Body&& body) {
+  return status(swingref::fmu::stateCall(instance, kFmi3, function, std::forward<Body>(body)));
+}
+
+std::filesystem::path utf8Path(const char* text) {
+  const std::string s(text);
+  return std::filesystem::path(std::u8string(s.begin(), s.end()));
 }
 
 constexpr const char* kNoModelExchange = "this FMU is for Co-Simulation only";
@@ -104,14 +73,6 @@ fmi3Instance instantiate(fmi3String instanceName, fmi3String token, fmi3String r
   }
 }
 
-// A state call, with the state parameter named as this version names it.
-template <class Body>
-fmi3Status stateCall(void* instance, const char* function, Body&& body) {
-  return status(guarded(instance, function, [&](Handle& handle, Instance& core) {
-    return body(StateCall{handle, core, function, "FMUState"});
-  }));
-}
-
 }  // namespace
 
 extern "C" {
@@ -120,19 +81,8 @@ const char* fmi3GetVersion(void) { return "3.0"; }
 
 fmi3Status fmi3SetDebugLogging(fmi3Instance instance, fmi3Boolean loggingOn, size_t nCategories,
                                const fmi3String categories[]) {
-  const char* function = "fmi3SetDebugLogging";
-  return status(guarded(instance, function, [&](Handle&, Instance& core) {
-    if (nCategories > 0 && categories == nullptr) return core.error(function, "categories is null");
-    for (size_t i = 0; i < nCategories; ++i) {
-      const char* c = categories[i];
-      if (c == nullptr || (std::strcmp(c, kLogError) != 0 && std::strcmp(c, kLogWarning) != 0 &&
-                           std::strcmp(c, kLogCalls) != 0))
-        return core.error(function,
-                          std::string("unknown log category ") + (c == nullptr ? "(null)" : c));
-    }
-    core.setDebugLogging(loggingOn);
-    return Status::ok;
-  }));
+  return status(
+      setDebugLogging(instance, "fmi3SetDebugLogging", loggingOn, nCategories, categories));
 }
 
 fmi3Instance fmi3InstantiateModelExchange(fmi3String instanceName, fmi3String instantiationToken,
@@ -210,34 +160,14 @@ fmi3Status fmi3Reset(fmi3Instance instance) {
 
 fmi3Status fmi3GetFloat64(fmi3Instance instance, const fmi3ValueReference valueReferences[],
                           size_t nValueReferences, fmi3Float64 values[], size_t nValues) {
-  const char* function = "fmi3GetFloat64";
-  return status(guarded(instance, function, [&](Handle&, Instance& core) {
-    std::vector<uint32_t> slots;
-    Status s = slotsOf(core, function, valueReferences, nValueReferences, values, nValues, slots);
-    if (s != Status::ok) return s;
-    s = core.prepareGet(function);
-    if (s != Status::ok) return s;
-    for (size_t i = 0; i < slots.size(); ++i) values[i] = core.read(slots[i]);
-    return Status::ok;
-  }));
+  return status(getReals(instance, kFmi3, "fmi3GetFloat64", valueReferences, nValueReferences,
+                         values, nValues));
 }
 
 fmi3Status fmi3SetFloat64(fmi3Instance instance, const fmi3ValueReference valueReferences[],
                           size_t nValueReferences, const fmi3Float64 values[], size_t nValues) {
-  const char* function = "fmi3SetFloat64";
-  return status(guarded(instance, function, [&](Handle&, Instance& core) {
-    std::vector<uint32_t> slots;
-    Status s = slotsOf(core, function, valueReferences, nValueReferences, values, nValues, slots);
-    if (s != Status::ok) return s;
-    Status worst = Status::ok;
-    for (size_t i = 0; i < slots.size(); ++i) {
-      s = core.checkSet(function, slots[i], values[i]);
-      if (s == Status::error) return s;
-      if (s == Status::warning) worst = s;
-    }
-    for (size_t i = 0; i < slots.size(); ++i) core.write(slots[i], values[i]);
-    return worst;
-  }));
+  return status(setReals(instance, kFmi3, "fmi3SetFloat64", valueReferences, nValueReferences,
+                         values, nValues));
 }
 
 #define SWINGREF_WRONG_TYPE(Name, Type)                                                       \

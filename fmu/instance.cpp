@@ -85,10 +85,10 @@ Instance::Instance(std::string name, LogFunction log, bool debugLogging)
 Instance::~Instance() = default;
 
 std::unique_ptr<Instance> Instance::create(std::string instanceName,
-                                           const std::filesystem::path& resources,
-                                           LogFunction log, bool debugLogging) {
-  std::unique_ptr<Instance> instance(new Instance(std::move(instanceName), std::move(log),
-                                                  debugLogging));
+                                           const std::filesystem::path& resources, LogFunction log,
+                                           bool debugLogging) {
+  std::unique_ptr<Instance> instance(
+      new Instance(std::move(instanceName), std::move(log), debugLogging));
   std::error_code error;
   if (resources.empty() || !std::filesystem::is_directory(resources, error)) {
     instance->error("instantiate", "the resource folder \"" + resources.string() +
@@ -127,6 +127,12 @@ void Instance::debug(std::string_view function, std::string_view message) const 
     log_(Status::ok, kLogCalls, std::string(function) + ": " + std::string(message));
 }
 
+Status Instance::allow(Call call, std::string_view function) const {
+  if (allowedIn(call, mode_)) return Status::ok;
+  return error(function, std::string("not allowed in ") + modeName(mode_) + "; " +
+                             std::string(ruleOf(call).when));
+}
+
 Status Instance::fail(std::string_view function, std::string_view message) {
   mode_ = Mode::failed;
   return error(function, message);
@@ -137,9 +143,7 @@ double Instance::time() const noexcept {
 }
 
 Status Instance::enterInitialization(std::string_view function, double startTime) {
-  if (mode_ != Mode::instantiated)
-    return error(function, std::string("not allowed in ") + modeName(mode_) +
-                               "; only after instantiation or reset");
+  if (const Status s = allow(Call::enterInitialization, function); s != Status::ok) return s;
   if (!std::isfinite(startTime)) return error(function, "the start time must be finite");
   startTime_ = startTime;
   mode_ = Mode::initialization;
@@ -176,9 +180,7 @@ Status Instance::ensureStarted(std::string_view function) {
 }
 
 Status Instance::exitInitialization(std::string_view function) {
-  if (mode_ != Mode::initialization)
-    return error(function, std::string("not allowed in ") + modeName(mode_) +
-                               "; only in Initialization Mode");
+  if (const Status s = allow(Call::exitInitialization, function); s != Status::ok) return s;
   const Status status = ensureStarted(function);
   if (status != Status::ok) return status;
   mode_ = Mode::stepping;
@@ -187,9 +189,7 @@ Status Instance::exitInitialization(std::string_view function) {
 }
 
 Status Instance::doStep(std::string_view function, double currentTime, double h) {
-  if (mode_ != Mode::stepping)
-    return error(function, std::string("not allowed in ") + modeName(mode_) +
-                               "; only after initialization");
+  if (const Status s = allow(Call::doStep, function); s != Status::ok) return s;
   const double rate = values_[kSampleRate];
   if (!std::isfinite(h) || !(h > 0.0))
     return error(function, "the communication step size " + number(h) + " is not > 0");
@@ -222,9 +222,7 @@ Status Instance::doStep(std::string_view function, double currentTime, double h)
 }
 
 Status Instance::terminate(std::string_view function) {
-  if (mode_ != Mode::stepping)
-    return error(function, std::string("not allowed in ") + modeName(mode_) +
-                               "; only after initialization");
+  if (const Status s = allow(Call::terminate, function); s != Status::ok) return s;
   try {
     model_->terminate();
   } catch (const std::exception& failure) {
@@ -249,23 +247,15 @@ Status Instance::reset(std::string_view function) {
 }
 
 Status Instance::prepareGet(std::string_view function) {
-  switch (mode_) {
-    case Mode::initialization:
-      return ensureStarted(function);
-    case Mode::stepping:
-    case Mode::terminated:
-      return Status::ok;
-    case Mode::instantiated:
-    case Mode::failed:
-      break;
-  }
-  return error(function, std::string("values cannot be read in ") + modeName(mode_));
+  if (!allowedIn(Call::getValues, mode_))
+    return error(function, std::string("values cannot be read in ") + modeName(mode_));
+  return mode_ == Mode::initialization ? ensureStarted(function) : Status::ok;
 }
 
 Status Instance::checkSet(std::string_view function, uint32_t slot, double value) const {
   const Quantity& q = quantityOf(slot);
   if (q.causality == Causality::input) {
-    if (mode_ == Mode::instantiated || mode_ == Mode::initialization || mode_ == Mode::stepping) {
+    if (allowedIn(Call::setInput, mode_)) {
       if (!std::isnan(value)) return Status::ok;
       // The blocks take a NaN as a signal, as `swingref run` feeds one from a
       // scenario; the importer is told.
@@ -275,22 +265,22 @@ Status Instance::checkSet(std::string_view function, uint32_t slot, double value
                  " is NaN; the blocks take it as a signal");
       return Status::warning;
     }
-    return error(function, "input " + std::string(q.name) + " cannot be set in " +
-                               modeName(mode_));
+    return error(function, "input " + std::string(q.name) + " cannot be set in " + modeName(mode_));
   }
   if (q.causality == Causality::parameter) {
-    if (mode_ != Mode::instantiated && mode_ != Mode::initialization)
+    if (!allowedIn(Call::setParameter, mode_))
       return error(function, "the fixed parameter " + std::string(q.name) +
                                  " can be set only before the end of initialization, not in " +
                                  modeName(mode_));
     if (!std::isfinite(value) || !(value > 0.0))
-      return error(function, std::string(q.name) + " must be a finite number > 0, not " +
-                                 number(value));
+      return error(function,
+                   std::string(q.name) + " must be a finite number > 0, not " + number(value));
     return Status::ok;
   }
-  return error(function, "variable " + std::string(q.name) + " is an " +
-                             (q.causality == Causality::output ? "output" : "independent variable") +
-                             " and cannot be set");
+  return error(function,
+               "variable " + std::string(q.name) + " is an " +
+                   (q.causality == Causality::output ? "output" : "independent variable") +
+                   " and cannot be set");
 }
 
 double Instance::read(uint32_t slot) noexcept {
@@ -305,6 +295,25 @@ void Instance::write(uint32_t slot, double value) noexcept {
     values_[slot] = value;
     if (mode_ == Mode::initialization) started_ = false;
   }
+}
+
+Status Instance::getValues(std::string_view function, std::span<const uint32_t> slots,
+                           double values[]) {
+  if (const Status s = prepareGet(function); s != Status::ok) return s;
+  for (size_t i = 0; i < slots.size(); ++i) values[i] = read(slots[i]);
+  return Status::ok;
+}
+
+Status Instance::setValues(std::string_view function, std::span<const uint32_t> slots,
+                           const double values[]) {
+  Status worst = Status::ok;
+  for (size_t i = 0; i < slots.size(); ++i) {
+    const Status s = checkSet(function, slots[i], values[i]);
+    if (s == Status::error) return s;
+    if (s == Status::warning) worst = s;
+  }
+  for (size_t i = 0; i < slots.size(); ++i) write(slots[i], values[i]);
+  return worst;
 }
 
 Snapshot Instance::snapshot() const {
@@ -324,7 +333,7 @@ Snapshot Instance::snapshot() const {
 }
 
 Status Instance::restore(std::string_view function, const Snapshot& state) {
-  if (mode_ == Mode::failed) return error(function, "not allowed in the error state; reset first");
+  if (const Status s = allow(Call::setState, function); s != Status::ok) return s;
   const Snapshot shape = snapshot();
   if (state.reals.size() != shape.reals.size() || state.ints.size() != shape.ints.size() ||
       state.mode == Mode::failed)

@@ -21,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fmu/call_rules.h"
 #include "fmu/variables.h"
 #include "sim/model.h"
 
@@ -28,19 +29,11 @@ namespace swingref::fmu {
 
 enum class Status { ok, warning, discard, error, fatal };
 
-enum class Mode {
-  instantiated,    // after instantiate and reset
-  initialization,  // between enter and exit of initialization
-  stepping,        // FMI 3 Step Mode, FMI 2 stepComplete
-  terminated,
-  failed,          // a block stopped the model; only reset and free remain
-};
-
 const char* modeName(Mode mode) noexcept;
 
 // category, message; called for every error and, when debug logging is on, for the rest.
-using LogFunction = std::function<void(Status status, std::string_view category,
-                                       std::string_view message)>;
+using LogFunction =
+    std::function<void(Status status, std::string_view category, std::string_view message)>;
 
 // The categories of the model description.
 inline constexpr const char* kLogError = "logStatusError";
@@ -63,8 +56,8 @@ inline constexpr int64_t kMaxSamplesPerStep = 10'000'000;
 struct Snapshot {
   Mode mode = Mode::instantiated;
   double startTime = 0.0;
-  int64_t steps = 0;         // model steps done after step 0
-  bool started = false;      // step 0 done for the inputs as they stand
+  int64_t steps = 0;          // model steps done after step 0
+  bool started = false;       // step 0 done for the inputs as they stand
   std::vector<double> reals;  // inputs, parameter, then each block's inputs, outputs, RWork
   std::vector<int32_t> ints;  // each block's IWork
 };
@@ -74,8 +67,8 @@ class Instance {
   // Loads both modules from the resource folder. On failure logs why and
   // returns nullptr.
   static std::unique_ptr<Instance> create(std::string instanceName,
-                                          const std::filesystem::path& resources,
-                                          LogFunction log, bool debugLogging);
+                                          const std::filesystem::path& resources, LogFunction log,
+                                          bool debugLogging);
   ~Instance();
   Instance(const Instance&) = delete;
   Instance& operator=(const Instance&) = delete;
@@ -87,6 +80,9 @@ class Instance {
   // Logs message as an error of the calling function and returns Status::error.
   Status error(std::string_view function, std::string_view message) const;
   void debug(std::string_view function, std::string_view message) const;
+  // ok when kCallRules takes the call in the instance's mode, else an error
+  // saying where it is taken.
+  Status allow(Call call, std::string_view function) const;
 
   Status enterInitialization(std::string_view function, double startTime);
   Status exitInitialization(std::string_view function);
@@ -106,6 +102,12 @@ class Instance {
   Status checkSet(std::string_view function, uint32_t slot, double value) const;
   double read(uint32_t slot) noexcept;
   void write(uint32_t slot, double value) noexcept;
+  // The values of the slots, in order, once prepareGet allows it.
+  Status getValues(std::string_view function, std::span<const uint32_t> slots, double values[]);
+  // Every value checked first, then all written or, when any is refused,
+  // none: ok, warning (the worst of the checks) or error.
+  Status setValues(std::string_view function, std::span<const uint32_t> slots,
+                   const double values[]);
 
   double time() const noexcept;
   double sampleRate() const noexcept { return values_[kSampleRate]; }
