@@ -6,7 +6,9 @@
 #include "cli/scenario_input.h"
 #include "output/number_format.h"
 #include "sim/model.h"
+#include "sim/scenario_table.h"
 #include "sim/sim_error.h"
+#include "sweep/study.h"
 
 namespace swingref::cli {
 namespace {
@@ -42,7 +44,8 @@ CLI::App* addCheckCommand(CLI::App& app, CheckOptions& options) {
   swingref check examples/typical.toml
   swingref run --print-default | swingref check -
 
-Every key is described in docs/scenario.md. Warnings (signal points no step
+Every key is described in docs/scenario.md; a [sweep] table's entries are
+checked as `swingref sweep` checks them. Warnings (signal points no step
 reaches, a block rate that changes) go to standard error.
 
 Exit status: 0 the scenario can be run; 1 a module cannot be loaded or refuses
@@ -52,6 +55,12 @@ registration; 2 bad usage or a bad scenario.)");
 
 int runCheckCommand(const CheckOptions& options) {
   const sim::Scenario scenario = loadScenario(options.scenario);
+  const std::string name = scenarioName(options.scenario);
+  try {
+    sweep::checkSweepTable(sim::parseScenarioTable(scenario.text, name), scenario, name);
+  } catch (const sweep::GridError& error) {
+    throw UsageError(error.what());  // a [sweep] entry no study could run
+  }
   sim::ModelOptions modelOptions;
   modelOptions.modulePath = modulePathOf(options.modulePath);
   const std::unique_ptr<sim::Model> model = sim::Model::build(scenario, modelOptions);

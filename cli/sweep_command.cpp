@@ -19,6 +19,7 @@
 #include "sim/sim_error.h"
 #include "sweep/grid.h"
 #include "sweep/results_writers.h"
+#include "sweep/study.h"
 #include "sweep/sweep_runner.h"
 
 namespace swingref::cli {
@@ -36,55 +37,48 @@ executor.runCmd[1][0] is the step of runCmd's second [step, value] point,
 executor.runCmd[1][1] its value. The grid is every combination, the first
 --vary slowest; --zip pairs the lists instead. A [sweep] table in the base
 (vary = ["KEY=...", ...], zip = true) gives the same; --vary replaces its entry
-for the same key. At most 1000000 runs without --force.
+for the same key (one --vary per key). At most 1000000 runs without --force.
+Every key, value and module is checked before the first run: a key no
+scenario has, a module name, a value the base cannot take or a module that
+cannot be loaded stops the sweep at once, naming the --vary option or the
+[sweep] entry (FILE:LINE:COLUMN). The step of a signal's point is checked
+in each run, since whether the points stay in order depends on the others.
 
 One row per run: the varied values, the run summary of `swingref run
 --summary` (-1 for a step that never came), and the run's error, if it failed;
-a failed run does not stop the sweep. With limits, limitExceeded marks the
-runs that broke one. A CSV file is written row by row under a temporary name
+a failed run does not stop the sweep. A varied summary figure (steps) is not
+repeated. With limits, limitExceeded marks the runs that broke one; each run
+is judged by its own [limits] (a varied limits.OUTPUT too) under --limit.
+--traces DIR first removes the run-NNNNNN.csv files an earlier study left. A CSV file is written row by row under a temporary name
 and renamed when complete; Ctrl-C stops between runs and commits the rows
 done, ending in a line "# incomplete: N of M runs" (a MAT-file is then not
 written).
 
 Exit status: 0 done (failed runs are rows); 1 the results could not be
-written; 2 bad usage or a bad base scenario; 3 a run exceeded a limit.)";
+written, a module could not be loaded, or every run failed; 2 bad usage, a
+bad base scenario or a bad variation; 3 a run exceeded a limit.)";
 
-std::vector<std::string> variationsOf(const sim::Scenario& base,
-                                      const std::vector<std::string>& commandLine) {
-  std::vector<std::string> texts = base.sweep.vary;
-  for (const std::string& text : commandLine) {
-    const std::string key = text.substr(0, text.find('='));
-    std::erase_if(texts, [&](const std::string& t) { return t.substr(0, t.find('=')) == key; });
-    texts.push_back(text);
-  }
-  return texts;
-}
-
-sweep::Grid gridOf(const sim::Scenario& base, const SweepCommandOptions& options) {
-  std::vector<sweep::Variation> variations;
-  for (const std::string& text : variationsOf(base, options.vary))
-    variations.push_back(sweep::parseVariation(text));
-  return sweep::Grid(std::move(variations), options.zip || base.sweep.zip);
-}
-
-// Counts the runs that broke a limit, as they are written.
-class LimitCount final : public sweep::ResultsWriter {
+// Counts the runs that broke a limit, failed or warned, as they are written.
+class RowCount final : public sweep::ResultsWriter {
  public:
-  explicit LimitCount(sweep::ResultsWriter& out) : out_(out) {}
+  explicit RowCount(sweep::ResultsWriter& out) : out_(out) {}
   void begin(const sweep::Grid& grid) override { out_.begin(grid); }
   void row(std::span<const sweep::GridValue> values, const sweep::RunOutcome& outcome) override {
     if (outcome.error.empty() && outcome.figures.limitStep >= 0) ++broken_;
-    if (!outcome.error.empty()) ++failed_;
+    if (!outcome.error.empty() && failed_++ == 0) firstError_ = outcome.error;
+    if (!outcome.warning.empty() && warned_++ == 0) firstWarning_ = outcome.warning;
     out_.row(values, outcome);
   }
   void finish(int64_t done, int64_t planned) override { out_.finish(done, planned); }
-  int64_t broken() const noexcept { return broken_; }
-  int64_t failed() const noexcept { return failed_; }
+
+  int64_t broken_ = 0;
+  int64_t failed_ = 0;
+  int64_t warned_ = 0;
+  std::string firstError_;
+  std::string firstWarning_;
 
  private:
   sweep::ResultsWriter& out_;
-  int64_t broken_ = 0;
-  int64_t failed_ = 0;
 };
 
 struct SweepOutcome {
@@ -92,6 +86,9 @@ struct SweepOutcome {
   int64_t planned = 0;
   int64_t broken = 0;
   int64_t failed = 0;
+  int64_t warned = 0;
+  std::string firstError;
+  std::string firstWarning;
   bool wroteFile = false;
 };
 
@@ -123,15 +120,24 @@ void checkOutputs(const SweepCommandOptions& options, int64_t runs) {
     if (index && *index < runs)
       throw UsageError("--traces " + options.traces + ": the trace of run " +
                        std::to_string(*index) + " would replace " + what + ", " + path);
+    if (index)  // the traces an earlier study left there are removed
+      throw UsageError("--traces " + options.traces + ": " + what + ", " + path +
+                       ", has the name of an earlier study's trace, which the sweep removes");
   }
 }
 
 SweepOutcome sweepOnce(const SweepCommandOptions& options) {
-  const std::string text = sim::readScenarioFileText(options.base);
-  sweep::SweepBase base{sim::parseScenarioTable(text, options.base), options.base};
-  const sim::Scenario scenario = sim::readScenarioTable(base.table, base.source);
-  const sweep::Grid grid = gridOf(scenario, options);
-  sweep::checkRunCount(grid, options.force);
+  sweep::StudyRequest request;
+  request.baseText = sim::readScenarioFileText(options.base);
+  request.baseSource = options.base;
+  request.vary = options.vary;
+  request.zip = options.zip;
+  request.force = options.force;
+  request.modulePath = options.modulePath;
+  request.jobs = options.jobs;
+  const sweep::Study study = sweep::prepareStudy(request);
+  const sweep::Grid& grid = study.grid;
+  chooseLimits(study.scenario, options.summary.limits);  // a bad --limit before any run
   if (!options.traces.empty() && !std::filesystem::is_directory(options.traces))
     throw UsageError("--traces " + options.traces + ": not a directory");
   checkOutputs(options, grid.runs());
@@ -143,9 +149,12 @@ SweepOutcome sweepOnce(const SweepCommandOptions& options) {
   sweep::SweepOptions run;
   run.jobs = options.jobs;
   run.tracesDir = options.traces;
-  if (!options.modulePath.empty())
-    run.modulePath = sim::ModulePath(options.modulePath.begin(), options.modulePath.end());
-  run.limits = chooseLimits(scenario, options.summary.limits);
+  run.modulePath = study.modulePath;
+  run.loaded = study.modules;
+  // Each run's own [limits] (a varied one too) under the command line's.
+  run.limitsOf = [&](const sim::Scenario& scenario) {
+    return chooseLimits(scenario, options.summary.limits);
+  };
   std::optional<sim::ProgressMeter> progress;
   if (!options.quiet && isatty(STDERR_FILENO) == 1)
     progress.emplace(STDERR_FILENO, grid.runs(), sim::ProgressMeter::kRuns);
@@ -154,13 +163,17 @@ SweepOutcome sweepOnce(const SweepCommandOptions& options) {
   };
   const std::unique_ptr<sweep::ResultsWriter> writer =
       sweep::makeResultsWriter(options.output, format);
-  LimitCount counted(*writer);
+  if (!options.traces.empty()) sweep::clearTraces(options.traces);
+  RowCount counted(*writer);
   SweepOutcome outcome;
   outcome.planned = grid.runs();
-  outcome.done = sweep::runSweep(base, grid, run, counted);
+  outcome.done = sweep::runSweep(study.base, grid, run, counted);
   if (progress) progress->hide();
-  outcome.broken = counted.broken();
-  outcome.failed = counted.failed();
+  outcome.broken = counted.broken_;
+  outcome.failed = counted.failed_;
+  outcome.warned = counted.warned_;
+  outcome.firstError = counted.firstError_;
+  outcome.firstWarning = counted.firstWarning_;
   outcome.wroteFile = outcome.done == outcome.planned || format == sweep::ResultsFormat::csv;
   return outcome;
 }
@@ -183,9 +196,12 @@ CLI::App* addSweepCommand(CLI::App& app, SweepCommandOptions& options) {
       ->type_name("KEY=VALUES")
       ->allow_extra_args(false);
   sweep->add_flag("--zip", options.zip, "Pair the lists (all of one length) instead of the grid");
-  sweep->add_option("-j,--jobs", options.jobs, "Worker threads (default: one per core)")
+  sweep
+      ->add_option("-j,--jobs", options.jobs,
+                   "Worker threads, 1 to 1024 (default: one per CPU this process may use; never "
+                   "more than the CPUs or the runs)")
       ->type_name("N")
-      ->check(wholeNumberIn(1, std::numeric_limits<int>::max(), "worker threads"));
+      ->check(wholeNumberIn(1, sweep::kMaxJobs, "worker threads"));
   sweep
       ->add_option("-o,--output", options.output,
                    "Results file (default: standard output, CSV); a .mat name writes a MAT-file")
@@ -237,6 +253,13 @@ int runSweepCommand(const SweepCommandOptions& options) {
   if (!message.empty()) {
     reportError(message);
     return status;
+  }
+  if (outcome.warned > 0)
+    reportWarning(std::to_string(outcome.warned) + " of " + std::to_string(outcome.planned) +
+                  " runs: " + outcome.firstWarning + (outcome.warned > 1 ? " (the first)" : ""));
+  if (outcome.failed > 0 && outcome.failed == outcome.done) {
+    reportError("every run failed; the first: " + outcome.firstError);
+    return kExitFailed;
   }
   if (outcome.failed > 0)
     std::fprintf(stderr, "swingref: %lld of %lld runs failed; their rows give the error\n",

@@ -21,6 +21,8 @@
 #include "sim/scenario_table.h"
 #include "sim/sim_error.h"
 #include "sweep/grid.h"
+#include "sweep/results_writers.h"
+#include "sweep/study.h"
 #include "sweep/sweep_runner.h"
 
 namespace py = pybind11;
@@ -139,14 +141,16 @@ class ColumnCollector final : public sweep::ResultsWriter {
     values_.assign(grid.variations().size(), {});
     integerKey_.clear();
     for (const sweep::Variation& v : grid.variations()) integerKey_.push_back(v.integers());
+    fields_ = sweep::resultFields(grid);
     cells_.assign(sim::kSummaryFieldCount, {});
   }
   void row(std::span<const sweep::GridValue> values, const sweep::RunOutcome& outcome) override {
     for (size_t i = 0; i < values.size(); ++i) values_[i].push_back(values[i].number);
     std::array<sim::SummaryCell, sim::kSummaryFieldCount> cells;
     sim::summaryCells(outcome.figures, cells);
-    for (size_t i = 0; i < cells.size(); ++i) cells_[i].push_back(cells[i]);
+    for (size_t f : fields_) cells_[f].push_back(cells[f]);
     errors_.push_back(outcome.error);
+    if (!outcome.warning.empty() && warned_++ == 0) firstWarning_ = outcome.warning;
   }
   void finish(int64_t, int64_t) override {}
 
@@ -160,7 +164,7 @@ class ColumnCollector final : public sweep::ResultsWriter {
                                      : py::object(py::float_(v)));
       out[py::str(grid.variations()[i].key)] = column;
     }
-    for (size_t f = 0; f < cells_.size(); ++f) {
+    for (size_t f : fields_) {
       py::list column;
       for (size_t r = 0; r < cells_[f].size(); ++r) {
         const bool missing = !errors_[r].empty() || (cells_[f][r].kind == sim::FieldKind::text &&
@@ -175,35 +179,50 @@ class ColumnCollector final : public sweep::ResultsWriter {
     out["error"] = errors;
     return out;
   }
+  int64_t warned() const noexcept { return warned_; }
+  const std::string& firstWarning() const noexcept { return firstWarning_; }
 
  private:
   std::vector<std::vector<double>> values_;
   std::vector<bool> integerKey_;
+  std::vector<size_t> fields_;
   std::vector<std::vector<sim::SummaryCell>> cells_;
   std::vector<std::string> errors_;
+  int64_t warned_ = 0;
+  std::string firstWarning_;
 };
 
-sweep::Grid gridOf(const sim::Scenario& base, const std::vector<std::string>& vary, bool zip) {
-  std::vector<sweep::Variation> variations;
-  for (const std::string& text : vary.empty() ? base.sweep.vary : vary)
-    variations.push_back(sweep::parseVariation(text));
-  return sweep::Grid(std::move(variations), zip || base.sweep.zip);
+sweep::Study studyOf(const std::string& text, const std::string& source,
+                     const std::vector<std::string>& vary, bool zip, int jobs,
+                     const std::vector<std::string>& limits,
+                     const std::vector<std::string>& modulePath, bool force) {
+  sweep::StudyRequest request;
+  request.baseText = text;
+  request.baseSource = source;
+  request.vary = vary;
+  request.varyName = "vary";
+  request.zip = zip;
+  request.force = force;
+  request.modulePath = modulePath;
+  request.jobs = jobs;
+  sweep::Study study = sweep::prepareStudy(request);
+  limitsOf(study.scenario, limits);  // a bad limit before any run
+  return study;
 }
 
-// The runs first..first+count-1 of the grid (count -1: all), as columns.
-py::dict sweepRuns(const std::string& text, const std::string& source,
-                   const std::vector<std::string>& vary, bool zip, int jobs,
-                   const std::vector<std::string>& limits,
-                   const std::vector<std::string>& modulePath, int64_t first, int64_t count,
-                   bool force) {
-  sweep::SweepBase base{sim::parseScenarioTable(text, source), source};
-  const sim::Scenario scenario = sim::readScenarioTable(base.table, source);
-  const sweep::Grid grid = gridOf(scenario, vary, zip);
-  sweep::checkRunCount(grid, force);
+// The runs first..first+count-1 of the grid (count -1: all), as columns,
+// with the count of runs that warned and the first warning.
+py::tuple sweepRuns(const std::string& text, const std::string& source,
+                    const std::vector<std::string>& vary, bool zip, int jobs,
+                    const std::vector<std::string>& limits,
+                    const std::vector<std::string>& modulePath, int64_t first, int64_t count,
+                    bool force) {
+  const sweep::Study study = studyOf(text, source, vary, zip, jobs, limits, modulePath, force);
   sweep::SweepOptions options;
   options.jobs = jobs;
-  options.modulePath = sim::ModulePath(modulePath.begin(), modulePath.end());
-  options.limits = limitsOf(scenario, limits);
+  options.modulePath = study.modulePath;
+  options.loaded = study.modules;
+  options.limitsOf = [&](const sim::Scenario& scenario) { return limitsOf(scenario, limits); };
   options.firstRun = first;
   options.runCount = count;
   bool interrupted = false;
@@ -215,16 +234,18 @@ py::dict sweepRuns(const std::string& text, const std::string& source,
   ColumnCollector rows;
   {
     py::gil_scoped_release release;
-    sweep::runSweep(base, grid, options, rows);
+    sweep::runSweep(study.base, study.grid, options, rows);
   }
   if (interrupted) throw py::error_already_set();
-  return rows.take(grid);
+  return py::make_tuple(rows.take(study.grid), rows.warned(), rows.firstWarning());
 }
 
-int64_t sweepRunCount(const std::string& text, const std::string& source,
-                      const std::vector<std::string>& vary, bool zip) {
-  const sim::Scenario scenario = sim::parseScenario(text, source);
-  return gridOf(scenario, vary, zip).runs();
+// The study checked as a local sweep checks it; its number of runs.
+int64_t sweepCheck(const std::string& text, const std::string& source,
+                   const std::vector<std::string>& vary, bool zip, int jobs,
+                   const std::vector<std::string>& limits,
+                   const std::vector<std::string>& modulePath, bool force) {
+  return studyOf(text, source, vary, zip, jobs, limits, modulePath, force).grid.runs();
 }
 
 }  // namespace
@@ -241,8 +262,10 @@ void addSweepBindings(py::module_& m) {
   m.def("sweep_runs", &sweepRuns, py::arg("text"), py::arg("source"), py::arg("vary"),
         py::arg("zip"), py::arg("jobs"), py::arg("limits"), py::arg("module_path"),
         py::arg("first"), py::arg("count"), py::arg("force"));
-  m.def("sweep_run_count", &sweepRunCount, py::arg("text"), py::arg("source"), py::arg("vary"),
-        py::arg("zip"));
+  m.def("sweep_check", &sweepCheck, py::arg("text"), py::arg("source"), py::arg("vary"),
+        py::arg("zip"), py::arg("jobs"), py::arg("limits"), py::arg("module_path"),
+        py::arg("force"));
+  m.attr("SWEEP_MAX_JOBS") = sweep::kMaxJobs;
 }
 
 }  // namespace swingref::python

@@ -13,7 +13,7 @@ bool looksInteger(std::string_view text) {
   return !text.empty() && text.find_first_of(".eEnNiI") == std::string_view::npos;
 }
 
-GridValue parseValue(std::string_view text, std::string_view key) {
+GridValue parseValue(std::string_view text, const std::string& origin) {
   GridValue value;
   value.integer = looksInteger(text);
   const char* end = text.data() + text.size();
@@ -28,7 +28,8 @@ GridValue parseValue(std::string_view text, std::string_view key) {
     const auto [ptr, error] = std::from_chars(text.data(), end, value.number);
     if (error == std::errc() && ptr == end) return value;
   }
-  throw GridError("--vary " + std::string(key) + ": not a number: '" + std::string(text) + "'");
+  throw GridError(origin + ": not a number: '" + std::string(text.substr(0, 40)) +
+                  (text.size() > 40 ? "...'" : "'"));
 }
 
 // Digits after the decimal point, or -1 for text with an exponent (or none).
@@ -39,13 +40,13 @@ int decimalsOf(std::string_view text) {
 }
 
 ValueRange rangeOf(std::string_view start, std::string_view stop, std::string_view step,
-                   std::string_view key) {
-  const GridValue a = parseValue(start, key), b = parseValue(stop, key), s = parseValue(step, key);
-  const std::string name(key);
+                   const std::string& name) {
+  const GridValue a = parseValue(start, name), b = parseValue(stop, name),
+                  s = parseValue(step, name);
   if (!std::isfinite(a.number) || !std::isfinite(b.number) || !std::isfinite(s.number))
-    throw GridError("--vary " + name + ": a range needs finite numbers");
+    throw GridError(name + ": a range needs finite numbers");
   if (s.number == 0.0 || (b.number - a.number) / s.number < 0.0)
-    throw GridError("--vary " + name + ": STEP must be non-zero and go from START towards STOP");
+    throw GridError(name + ": STEP must be non-zero and go from START towards STOP");
   const int decimals = std::max({decimalsOf(start), decimalsOf(stop), decimalsOf(step)});
   // In whole units of the last decimal the range is exact integer arithmetic
   // while every unit count stays within 2^53, and each value is the double
@@ -68,7 +69,7 @@ ValueRange rangeOf(std::string_view start, std::string_view stop, std::string_vi
   // absorbs: a range of a trillion steps no longer gains values beyond STOP.
   const double count =
       std::floor(range.exact ? steps : steps + std::min(steps * 1e-12, 1e-6)) + 1.0;
-  if (!(count <= 9.0e15)) throw GridError("--vary " + name + ": the range has too many values");
+  if (!(count <= 9.0e15)) throw GridError(name + ": the range has too many values");
   range.count = static_cast<int64_t>(count);
   range.integer = a.integer && b.integer && s.integer;
   return range;
@@ -97,22 +98,23 @@ bool Variation::integers() const noexcept {
   return std::all_of(list.begin(), list.end(), [](const GridValue& v) { return v.integer; });
 }
 
-Variation parseVariation(std::string_view text) {
+Variation parseVariation(std::string_view text, const std::string& origin) {
   const size_t equals = text.find('=');
   if (equals == std::string_view::npos || equals == 0 || equals + 1 == text.size())
-    throw GridError("--vary " + std::string(text) +
+    throw GridError((origin.empty() ? "--vary " + std::string(text.substr(0, 80)) : origin) +
                     ": must be KEY=START:STOP:STEP or KEY=v1,v2,...");
   Variation variation;
   variation.key = std::string(text.substr(0, equals));
+  const std::string name = origin.empty() ? "--vary " + variation.key : origin;
   const std::string_view values = text.substr(equals + 1);
   const std::vector<std::string_view> range = split(values, ':');
   if (range.size() == 3) {
-    variation.range = rangeOf(range[0], range[1], range[2], variation.key);
+    variation.range = rangeOf(range[0], range[1], range[2], name);
   } else if (range.size() == 1) {
     for (std::string_view value : split(values, ','))
-      variation.list.push_back(parseValue(value, variation.key));
+      variation.list.push_back(parseValue(value, name));
   } else {
-    throw GridError("--vary " + variation.key + ": a range is START:STOP:STEP");
+    throw GridError(name + ": a range is START:STOP:STEP");
   }
   return variation;
 }

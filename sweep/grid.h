@@ -49,7 +49,9 @@ struct Variation {
 // "KEY=START:STOP:STEP" (STOP included when the steps reach it) or
 // "KEY=v1,v2,...". Ranges of whole numbers give integers; decimal ranges give
 // the double nearest each decimal value (0.1:0.3:0.1 gives 0.1, 0.2, 0.3).
-Variation parseVariation(std::string_view text);
+// GridError messages start with `origin` (where the text was given), or
+// "--vary KEY" when it is empty.
+Variation parseVariation(std::string_view text, const std::string& origin = {});
 
 // More runs than this are refused before any work unless forced: a million
 // runs of the typical scenario take about a core-hour.

@@ -35,9 +35,10 @@ std::string cellText(const sim::SummaryCell& cell) {
   return {};
 }
 
-// RFC 4180: a field with a comma, quote or line break is quoted, quotes doubled.
+// RFC 4180: a field with a comma, quote or line break is quoted, quotes doubled;
+// so is one with a #, which readers told that # starts a comment would cut.
 std::string csvField(const std::string& text) {
-  if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
+  if (text.find_first_of(",\"\r\n#") == std::string::npos) return text;
   std::string quoted = "\"";
   for (char c : text) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
   return quoted + '"';
@@ -48,6 +49,7 @@ class CsvResults final : public ResultsWriter {
   explicit CsvResults(const std::string& path) : out_(path) {}
 
   void begin(const Grid& grid) override {
+    fields_ = resultFields(grid);
     std::string header;
     for (const std::string& name : resultColumns(grid))
       header += (header.empty() ? "" : ",") + csvField(name);
@@ -59,8 +61,7 @@ class CsvResults final : public ResultsWriter {
     for (const GridValue& value : values) line += valueText(value) + ',';
     std::array<sim::SummaryCell, sim::kSummaryFieldCount> cells;
     sim::summaryCells(outcome.figures, cells);
-    for (const sim::SummaryCell& cell : cells)
-      line += (outcome.error.empty() ? cellText(cell) : std::string()) + ',';
+    for (size_t f : fields_) line += (outcome.error.empty() ? cellText(cells[f]) : "") + ',';
     line += csvField(outcome.error) + '\n';
     put(line);
   }
@@ -77,6 +78,7 @@ class CsvResults final : public ResultsWriter {
   }
 
   sim::OutputTarget out_;
+  std::vector<size_t> fields_;
 };
 
 // The MAT-file reuses the trace's sink: each result column a trace column
@@ -89,7 +91,9 @@ class MatResults final : public ResultsWriter {
 
   void begin(const Grid& grid) override {
     for (const Variation& v : grid.variations()) names_.push_back(matName(v.key));
-    for (const sim::SummaryField& field : sim::summaryFields()) {
+    fields_ = resultFields(grid);
+    for (size_t f : fields_) {
+      const sim::SummaryField& field = sim::summaryFields()[f];
       if (std::string_view(field.name) == "digest") {
         names_.push_back("digestHigh");
         names_.push_back("digestLow");
@@ -112,7 +116,7 @@ class MatResults final : public ResultsWriter {
     sim::summaryCells(outcome.figures, cells);
     const bool failed = !outcome.error.empty();
     const sim::RunFigures& f = outcome.figures;
-    for (size_t i = 0; i < cells.size(); ++i) {
+    for (size_t i : fields_) {
       const std::string_view name = sim::summaryFields()[i].name;
       if (name == "digest") {
         *out++ = failed ? kNaN : static_cast<double>(f.digest >> 32);
@@ -146,6 +150,7 @@ class MatResults final : public ResultsWriter {
   std::vector<sim::TraceColumn> columns_;
   std::optional<sim::MatTraceSink> sink_;
   int64_t rows_ = 0;
+  std::vector<size_t> fields_;
 };
 
 }  // namespace
@@ -159,10 +164,21 @@ std::unique_ptr<ResultsWriter> makeResultsWriter(const std::string& path, Result
   return std::make_unique<CsvResults>(path);
 }
 
+std::vector<size_t> resultFields(const Grid& grid) {
+  std::vector<size_t> fields;
+  for (size_t f = 0; f < sim::kSummaryFieldCount; ++f) {
+    const std::string_view name = sim::summaryFields()[f].name;
+    if (std::none_of(grid.variations().begin(), grid.variations().end(),
+                     [&](const Variation& v) { return v.key == name; }))
+      fields.push_back(f);
+  }
+  return fields;
+}
+
 std::vector<std::string> resultColumns(const Grid& grid) {
   std::vector<std::string> names;
   for (const Variation& v : grid.variations()) names.push_back(v.key);
-  for (const sim::SummaryField& field : sim::summaryFields()) names.push_back(field.name);
+  for (size_t f : resultFields(grid)) names.push_back(sim::summaryFields()[f].name);
   names.push_back("error");
   return names;
 }

@@ -22,6 +22,10 @@ ResultsFormat resultsFormatOf(const std::string& path);
 // SimError when the target cannot be opened (before any run).
 std::unique_ptr<ResultsWriter> makeResultsWriter(const std::string& path, ResultsFormat format);
 
+// The summary fields a row carries, as indices into summaryFields(): all
+// but those a variation already gives (a varied `steps` is the summary's).
+std::vector<size_t> resultFields(const Grid& grid);
+
 // The column names, in the order of a CSV row.
 std::vector<std::string> resultColumns(const Grid& grid);
 

@@ -1,10 +1,15 @@
 #include "sweep/scenario_edit.h"
 
+#include <algorithm>
 #include <charconv>
 #include <string_view>
 #include <vector>
 
+#include "output/number_format.h"
+#include "output/run_summary.h"
+#include "sim/scenario_table.h"
 #include "sim/scenario_text.h"
+#include "sim/sim_error.h"
 
 namespace swingref::sweep {
 namespace {
@@ -50,12 +55,120 @@ void store(Place&& place, const GridValue& value) {
     place(toml::value<double>(value.number));
 }
 
+// Edits between two names, for the "did you mean" of a misspelt key.
+size_t editDistance(std::string_view a, std::string_view b) {
+  std::vector<size_t> row(b.size() + 1);
+  for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  for (size_t i = 1; i <= a.size(); ++i) {
+    size_t diagonal = row[0];
+    row[0] = i;
+    for (size_t j = 1; j <= b.size(); ++j) {
+      const size_t above = row[j];
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] != b[j - 1] ? 1 : 0)});
+      diagonal = above;
+    }
+  }
+  return row[b.size()];
+}
+
+bool isTableKey(const std::vector<std::string>& keys, const std::string& key) {
+  return std::any_of(keys.begin(), keys.end(),
+                     [&](const std::string& k) { return k.starts_with(key + "."); });
+}
+
+std::string unknownKey(const std::vector<std::string>& keys, const std::string& key) {
+  std::string nearest;
+  size_t best = 4;  // more edits than this are another name, not a slip
+  for (const std::string& k : keys) {
+    if (isTableKey(keys, k) || k.starts_with("sweep")) continue;
+    const size_t d = editDistance(key, k);
+    if (d < best) best = d, nearest = k;
+  }
+  return key + ": unknown key" + (nearest.empty() ? "" : "; did you mean " + nearest + "?");
+}
+
+// The key's own problem, before any value is tried.
+std::string pathProblem(const std::vector<PathPart>& parts, const std::string& key) {
+  std::string named;
+  size_t indices = 0;
+  for (const PathPart& part : parts) {
+    if (part.name.empty()) {
+      ++indices;
+      continue;
+    }
+    if (indices > 0) return key + ": not a scenario key";
+    named += (named.empty() ? "" : ".") + part.name;
+  }
+  if (parts.front().name == "limits") {
+    if (parts.size() != 2 || indices > 0) return key + ": a limit is limits.OUTPUT";
+    const sim::ParsedLimit parsed = sim::parseLimit(parts[1].name + "=1");
+    return parsed.error.empty() ? std::string() : key + ": " + parsed.error;
+  }
+  const std::vector<std::string> keys = sim::scenarioKeys();
+  if (std::find(keys.begin(), keys.end(), named) == keys.end()) return unknownKey(keys, named);
+  if (named.starts_with("sweep")) return named + ": the study's own table is not a scenario input";
+  if (isTableKey(keys, named)) return named + ": a table; vary one of its keys";
+  if (named.ends_with(".sfunction"))
+    return named + ": names a module, and a sweep varies numbers only";
+  return {};
+}
+
+// A step: the run's length, or the first of a signal point's [step, value].
+bool isStepKey(const std::vector<PathPart>& parts) {
+  const size_t n = parts.size();
+  if (n == 1) return parts[0].name == "steps";
+  return n >= 3 && parts[n - 1].name.empty() && parts[n - 2].name.empty() &&
+         !parts[n - 3].name.empty() && parts[n - 1].index == 0;
+}
+
+std::string valueText(const GridValue& value) {
+  char text[sim::kNumberChars];
+  char* end = value.integer ? sim::formatInteger(text, static_cast<int64_t>(value.number))
+                            : sim::formatReal(text, value.number);
+  return {text, end};
+}
+
+constexpr const char* kNotAKey =
+    ": not a scenario key (e.g. planner.swingAngle, executor.runCmd[1][0])";
+
 }  // namespace
+
+std::string keyProblem(const std::string& key) {
+  std::vector<PathPart> parts;
+  if (!parsePath(key, parts)) return key + kNotAKey;
+  return pathProblem(parts, key);
+}
+
+std::string variationProblem(const toml::table& base, const Variation& variation,
+                             const std::string& source) {
+  std::vector<PathPart> parts;
+  if (!parsePath(variation.key, parts)) return variation.key + kNotAKey;
+  if (std::string problem = pathProblem(parts, variation.key); !problem.empty()) return problem;
+  if (isStepKey(parts) && !variation.integers())
+    return variation.key + ": a step is a whole number";
+  const bool pointStep = isStepKey(parts) && parts.size() > 1;
+  const int64_t count = variation.size();
+  for (int64_t i = 0; i < count; ++i) {
+    if (count > kValuesChecked && i == 1) i = count - 1;
+    const GridValue value = variation.at(i);
+    toml::table table = base;
+    if (std::string problem = setScenarioKey(table, variation.key, value); !problem.empty())
+      return variation.key + ": " + problem;
+    if (pointStep) return {};
+    try {
+      sim::readScenarioTable(table, source, sim::FaultPlace::keyOnly);
+    } catch (const sim::ScenarioError& error) {
+      std::string what = error.what();
+      if (what.starts_with(source + ": ")) what.erase(0, source.size() + 2);
+      return "value " + valueText(value) + ": " + what;
+    }
+  }
+  return {};
+}
 
 std::string setScenarioKey(toml::table& root, const std::string& key, const GridValue& value) {
   std::vector<PathPart> parts;
-  if (!parsePath(key, parts))
-    return "not a scenario key (e.g. planner.swingAngle, executor.runCmd[1][0])";
+  if (!parsePath(key, parts)) return std::string(kNotAKey + 2);
   toml::node* at = &root;
   for (size_t i = 0; i < parts.size(); ++i) {
     const PathPart& part = parts[i];

@@ -1,5 +1,7 @@
 #include "sweep/sweep_runner.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -197,12 +199,44 @@ class OrderedRuns {
   std::vector<std::jthread> workers_;  // last: joined before the rest goes
 };
 
+bool isTraceName(std::string_view name) {
+  if (!name.starts_with("run-") || !name.ends_with(".csv")) return false;
+  const std::string_view digits = name.substr(4, name.size() - 8);
+  return digits.size() >= 6 &&
+         std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 }  // namespace
 
 std::string tracePath(const std::string& dir, int64_t index) {
   char name[32];
   std::snprintf(name, sizeof name, "run-%06lld.csv", static_cast<long long>(index));
   return (std::filesystem::path(dir) / name).string();
+}
+
+void clearTraces(const std::string& dir) {
+  std::error_code error;
+  std::filesystem::directory_iterator entries(dir, error);
+  if (error) throw sim::SimError("cannot read " + dir + ": " + error.message());
+  for (const auto& entry : entries) {
+    std::error_code ignored;
+    if (!entry.is_regular_file(ignored) || !isTraceName(entry.path().filename().string())) continue;
+    std::filesystem::remove(entry.path(), error);
+    if (error)
+      throw sim::SimError("cannot remove the earlier trace " + entry.path().string() + ": " +
+                          error.message());
+  }
+}
+
+int workerCount(int requested, int64_t runs) {
+  int cpus = 0;
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0) cpus = CPU_COUNT(&set);
+  if (cpus <= 0) cpus = static_cast<int>(std::thread::hardware_concurrency());
+  cpus = std::max(cpus, 1);
+  const int64_t wanted = requested > 0 ? std::min(requested, cpus) : cpus;
+  return static_cast<int>(std::max<int64_t>(1, std::min(wanted, runs)));
 }
 
 RunOutcome runOne(const SweepBase& base, const std::vector<Variation>& variations,
@@ -214,8 +248,11 @@ RunOutcome runOne(const SweepBase& base, const std::vector<Variation>& variation
       const std::string problem = setScenarioKey(table, variations[i].key, values[i]);
       if (!problem.empty()) throw sim::ScenarioError(variations[i].key + ": " + problem);
     }
-    const sim::Scenario scenario = sim::readScenarioTable(table, base.source);
-    sim::RunSummary summary(options.limits);
+    // Placed by key: the lines of the base's text do not hold the values set here.
+    const sim::Scenario scenario =
+        sim::readScenarioTable(table, base.source, sim::FaultPlace::keyOnly);
+    if (!scenario.warnings.empty()) outcome.warning = scenario.warnings.front();
+    sim::RunSummary summary(options.limitsOf ? options.limitsOf(scenario) : options.limits);
     runModelOf(scenario, options, index, summary);
     outcome.figures = summary.figures();
     outcome.done = true;
@@ -232,12 +269,10 @@ int64_t runSweep(const SweepBase& base, const Grid& grid, const SweepOptions& op
                  ResultsWriter& out) {
   SweepOptions shared = options;
   if (shared.loaded.empty()) shared.loaded = loadModules(base, options);
-  const int jobs = options.jobs > 0
-                       ? options.jobs
-                       : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
   const int64_t from = std::clamp<int64_t>(options.firstRun, 0, grid.runs());
   const int64_t until =
       options.runCount < 0 ? grid.runs() : std::min(grid.runs(), from + options.runCount);
+  const int jobs = workerCount(options.jobs, until - from);
   out.begin(grid);
   int64_t done = 0;
   {

@@ -21,7 +21,8 @@ namespace swingref::sweep {
 struct RunOutcome {
   bool done = false;  // false: stopped by an interrupt before it ended
   sim::RunFigures figures;
-  std::string error;  // set when the run failed: its scenario or its model
+  std::string error;    // set when the run failed: its scenario or its model
+  std::string warning;  // the first of the run's scenario warnings, if any
 };
 
 // Where the rows go, in grid order.
@@ -44,6 +45,9 @@ struct SweepOptions {
   std::string tracesDir;  // a CSV trace per run, DIR/run-NNNNNN.csv; empty: none
   sim::ModulePath modulePath = sim::defaultModulePath();
   std::vector<sim::Limit> limits;
+  // When set, each run's limits from its own scenario (a varied [limits]
+  // entry included); otherwise `limits` for every run. Called on the workers.
+  std::function<std::vector<sim::Limit>(const sim::Scenario&)> limitsOf;
   // Asked on the calling thread while it waits for a row (every 0.1 s at
   // most); true stops the sweep after the runs under way.
   std::function<bool()> stopRequested;
@@ -58,6 +62,16 @@ struct SweepOptions {
 
 // Where the trace of run `index` goes: DIR/run-NNNNNN.csv.
 std::string tracePath(const std::string& dir, int64_t index);
+
+// The workers for `runs` runs: `requested` (0: any number), but never more
+// than the runs or the CPUs this process may use (its affinity, so taskset
+// and container limits are honoured): more threads than CPUs only share them.
+int workerCount(int requested, int64_t runs);
+
+// Removes the traces an earlier study left in `dir` (run-NNNNNN.csv, the
+// names this runner gives, and nothing else), so that a directory holds only
+// the traces of the study written into it. SimError when one cannot go.
+void clearTraces(const std::string& dir);
 
 // One run of the base with the variations' keys set to `values`; `index`
 // names its trace file. Never throws for a bad run: the outcome says why.

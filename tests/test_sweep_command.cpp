@@ -140,10 +140,10 @@ TEST(SweepCommand, RefusalsComeBeforeAnyWork) {
   } cases[] = {
       {"--vary planner.swingAngle=1:1000:1 --vary steps=1:1001:1", "without --force"},
       {"--vary planner.swingAngle=1:2", "START:STOP:STEP"},
-      {"--zip --vary steps=1,2 --vary planner.swingAngle=1", "--zip"},
+      {"--zip --vary steps=10,20 --vary planner.swingAngle=1", "--zip"},
       {"", "nothing to vary"},
-      {"--vary steps=1 --traces " + (dir / "none").string(), "not a directory"},
-      {"--vary steps=1 --limit x=1", "unknown output"},
+      {"--vary steps=10 --traces " + (dir / "none").string(), "not a directory"},
+      {"--vary steps=10 --limit x=1", "unknown output"},
   };
   for (const auto& c : cases) {
     const Result r = swingref("sweep " + example("typical.toml") + " " + c.args + out);
@@ -151,6 +151,100 @@ TEST(SweepCommand, RefusalsComeBeforeAnyWork) {
     EXPECT_TRUE(contains(r.err, c.message)) << c.args << ": " << r.err;
     EXPECT_EQ(testing::entries(dir.path()), 0u) << c.args;
   }
+}
+
+// A variation no run could use stops the study before its first run, naming
+// where it was given; a grid of a million runs is refused as fast as one.
+TEST(SweepCommand, EveryVariationIsCheckedBeforeAnyRun) {
+  TempDir dir;
+  fs::create_directory(dir / "empty");
+  const std::string base = example("typical.toml");
+  writeFile(dir / "table.toml",
+            slurp(base) + "\n[sweep]\nvary = [\"planner.swingAngle=10,20\",\n"
+                          "        \"planner.swingAngel=1:1000000:1\"]\n");
+  const std::string table = (dir / "table.toml").string();
+  const struct {
+    std::string args;
+    int status;
+    std::string message;
+  } cases[] = {
+      {base + " --vary planner.swingAngel=1:1000000:1", 2,
+       "--vary planner.swingAngel=1:1000000:1: planner.swingAngel: unknown key; did you mean "
+       "planner.swingAngle?"},
+      {table, 2,
+       table + ":18:9: sweep.vary[1] planner.swingAngel=1:1000000:1: planner.swingAngel: "
+               "unknown key"},
+      {base + " --vary planner.swingAngle=10,20 --vary planner.swingAngle=30", 2,
+       "--vary planner.swingAngle=30: planner.swingAngle is already varied by another --vary"},
+      {base + " --vary planner.sfunction=KELM,RUDA", 2,
+       "planner.sfunction: names a module, and a sweep varies numbers only"},
+      {base + " --vary sampleRate=100,0", 2,
+       "--vary sampleRate=100,0: value 0: sampleRate: must be a whole number"},
+      {base + " --vary executor.runCmd[1][0]=1.5", 2, "a step is a whole number"},
+      {base + " --vary executor.runCmd[5][0]=1", 2, "the scenario's array has no element [5]"},
+      {base + " --vary limits.speed=1", 2, "unknown output 'speed'"},
+      {base + " --vary planner=1", 2, "planner: a table; vary one of its keys"},
+      {base + " --vary steps=10 --module-path /nonexistent", 2,
+       "module path /nonexistent: not a directory"},
+      {base + " --vary steps=10 --module-path " + (dir / "empty").string(), 1,
+       "no module KELM.mexa64"},
+      {base + " --vary steps=10 -j 1025", 2, "--jobs"},
+  };
+  for (const auto& c : cases) {
+    const Result r = swingref("sweep -q " + c.args + " -o " + (dir / "r.csv").string());
+    EXPECT_EQ(r.status, c.status) << c.args << ": " << r.err;
+    EXPECT_TRUE(contains(r.err, c.message)) << c.args << ":\n" << r.err;
+    EXPECT_FALSE(fs::exists(dir / "r.csv")) << c.args;
+  }
+  // check reads the [sweep] table as the sweep would.
+  const Result checked = swingref("check " + table);
+  EXPECT_EQ(checked.status, 2) << checked.err;
+  EXPECT_TRUE(contains(checked.err, table + ":18:9: sweep.vary[1]")) << checked.err;
+}
+
+// Each run is judged by its own [limits] under --limit; a varied summary
+// figure is one column; a point no step reaches warns; a directory of traces
+// holds this study's alone; a study whose every run fails is no success.
+TEST(SweepCommand, RowsOfVariedLimitsStepsAndTraces) {
+  TempDir dir;
+  const std::string base = example("typical.toml");
+  const Result limits =
+      swingref("sweep -q " + base + " --vary limits.aPos=1,100 --vary limits.aVel=100");
+  EXPECT_EQ(limits.status, 3) << limits.err;
+  std::vector<std::string> lines = linesOf(limits.out);
+  ASSERT_EQ(lines.size(), 3u);
+  const std::vector<std::string> header = fieldsOf(lines[0]);
+  const size_t broken = std::find(header.begin(), header.end(), "limitExceeded") - header.begin();
+  EXPECT_EQ(fieldsOf(lines[1])[broken], "1") << lines[1];
+  EXPECT_EQ(fieldsOf(lines[2])[broken], "0") << lines[2];
+  writeFile(dir / "limited.toml", slurp(base) + "\n[limits]\naPos = 1\n");
+  const Result lifted =
+      swingref("sweep -q " + (dir / "limited.toml").string() + " --vary limits.aPos=100");
+  EXPECT_EQ(lifted.status, 0) << lifted.err;
+
+  fs::create_directory(dir / "traces");
+  writeFile(dir / "traces" / "run-000007.csv", "stale\n");
+  writeFile(dir / "traces" / "mine.csv", "kept\n");
+  const Result steps = swingref("sweep -q " + base + " --vary steps=100,200 --traces " +
+                                (dir / "traces").string());
+  EXPECT_EQ(steps.status, 0) << steps.err;
+  EXPECT_EQ(std::count(steps.out.begin(), steps.out.end(), '\n'), 3);
+  const std::vector<std::string> columns = fieldsOf(linesOf(steps.out)[0]);
+  EXPECT_EQ(std::count(columns.begin(), columns.end(), "steps"), 1);
+  EXPECT_TRUE(contains(steps.err, "warning: 2 of 2 runs: executor.runCmd[1]: step 3000 is never "
+                                  "reached"))
+      << steps.err;
+  EXPECT_FALSE(fs::exists(dir / "traces" / "run-000007.csv"));
+  EXPECT_TRUE(fs::exists(dir / "traces" / "run-000001.csv"));
+  EXPECT_TRUE(fs::exists(dir / "traces" / "mine.csv"));
+
+  const Result failed = swingref("sweep -q " + base + " --vary executor.runCmd[1][0]=0");
+  EXPECT_EQ(failed.status, 1);
+  EXPECT_TRUE(contains(failed.err, "every run failed; the first: " + base +
+                                       ": executor.runCmd[1]: steps must increase strictly"))
+      << failed.err;
+  // As many workers as runs, whatever was asked.
+  EXPECT_EQ(swingref("sweep -q " + base + " --vary steps=10 -j 1024").status, 0);
 }
 
 TEST(SweepCommand, AFailedRunIsARowAndLimitsMarkTheirRows) {

@@ -96,6 +96,32 @@ def test_refusals():
         swingref.sweep(TYPICAL)
     with pytest.raises(TypeError):
         swingref.sweep(TYPICAL, vary={"steps": ["x"]})
+    # Before any run, naming the variation, locally and before any task is sent.
+    with pytest.raises(swingref.SweepError, match=r"^vary planner\.swingAngel=10:20:1: "
+                       r"planner\.swingAngel: unknown key; did you mean planner\.swingAngle\?"):
+        swingref.sweep(TYPICAL, vary={"planner.swingAngel": "10:20:1"}, client=object())
+    with pytest.raises(swingref.SweepError, match="module path .*: not a directory"):
+        swingref.sweep(TYPICAL, vary={"steps": [10]}, module_path=["/nonexistent"])
+    with pytest.raises(swingref.SweepError, match="a sweep takes 1 to 1024 workers"):
+        swingref.sweep(TYPICAL, vary={"steps": [10]}, jobs=10**6)
+    with pytest.raises(swingref.SweepError, match="every run failed; the first: .*steps must "
+                       "increase strictly"):
+        swingref.sweep(TYPICAL, vary={"executor.runCmd[1][0]": [0]})
+
+
+@pytest.mark.filterwarnings("ignore:1 of 1 runs")  # steps=10 reaches no stop
+def test_rows_of_varied_limits_and_relative_module_paths(monkeypatch):
+    table = swingref.sweep(TYPICAL, vary={"limits.aPos": [1, 100]})
+    assert list(table["limitExceeded"]) == [1, 0]
+    assert list(table.columns).count("steps") == 1
+    with pytest.warns(UserWarning, match="2 of 2 runs: executor.runCmd.1.: step 3000 is never"):
+        steps = swingref.sweep(TYPICAL, vary={"steps": [100, 200]})
+    assert list(steps.columns).count("steps") == 1 and list(steps["steps"]) == [100, 200]
+    monkeypatch.chdir(swingref._swingref.module_directory().parent)
+    relative = [swingref._swingref.module_directory().name]
+    assert list(swingref.sweep(TYPICAL, vary={"steps": [10]}, module_path=relative,
+                               jobs=64)["digest"]) == list(swingref.sweep(
+                                   TYPICAL, vary={"steps": [10]})["digest"])
 
 
 @pytest.mark.filterwarnings("ignore::DeprecationWarning")  # tornado, inside distributed
@@ -103,8 +129,11 @@ def test_a_dask_cluster_of_two_worker_processes_gives_the_local_table(monkeypatc
     distributed = pytest.importorskip("distributed")
     monkeypatch.setattr(swingref._sweep, "RUNS_PER_TASK", 40)  # several tasks per worker
     example = SWEEP_EXAMPLES[0]
+    # Every server of the cluster on loopback, its dashboards too (Debian's
+    # distributed 2022.12 starts them on all interfaces even when given None).
     with distributed.LocalCluster(n_workers=2, threads_per_worker=1, processes=True,
-                                  dashboard_address=None) as cluster, \
+                                  host="127.0.0.1", dashboard_address="127.0.0.1:0",
+                                  worker_dashboard_address="127.0.0.1:0") as cluster, \
             distributed.Client(cluster) as client:
         table = swingref.sweep(example, client=client)
         workers = client.run(lambda: True)
