@@ -49,29 +49,17 @@ void printLine(const char* label, const std::string& value) {
   std::printf("%-14s%s\n", label, value.c_str());
 }
 
-// Why the planner gave the rest plan, in the order it meets the causes.
-std::string restReason(const std::array<double, 4>& in) {
-  const double rate = in[3];
-  if (!(std::fabs(rate) < 2147483648.0))
-    return "sampleRate " + sim::formatReal(rate) + " is not a 32-bit number of samples per second";
-  for (size_t i = 0; i < 3; ++i)
-    if (!std::isfinite(in[i])) return std::string(kInputNames[i]) + " is not finite";
-  if (in[0] == 0.0) return "swingAngle 0 leaves no arc to swing";
-  if (in[2] == 0.0) return "rampAccel 0 never reaches any speed";
-  if (in[1] == 0.0) return "speedLimit 0 allows no speed";
-  return "its sample counts do not fit in 32 bits";
-}
-
 // The period in seconds means something only at a rate of 1 sample/s or more.
 std::string periodText(const PlanFigures& f, double rate) {
   const std::string samples = sim::formatReal(f.periodSamples) + " samples";
-  if (f.rest || !(std::trunc(rate) >= 1.0)) return samples;
+  if (f.rest() || !(std::trunc(rate) >= 1.0)) return samples;
   return samples + ", " + sim::formatReal(f.periodSeconds) + " s";
 }
 
 // What a user should know of a plan that cannot move the axes.
 std::string planNote(const PlanFigures& f, const std::array<double, 4>& in) {
-  if (f.rest) return "rest plan: all sixteen values 0, since " + restReason(in);
+  if (f.rest())
+    return std::string("rest plan: all sixteen values 0, since ") + restCauseText(f.restCause);
   if (!(std::trunc(in[3]) >= 1.0))
     return "no motion: sampleRate " + sim::formatReal(in[3]) + " truncates to " +
            std::to_string(static_cast<long long>(std::trunc(in[3]))) +

@@ -91,7 +91,7 @@ void setPlanFigures(RunFigures& figures, std::span<const double, 16> plan,
   figures.accel = f.accel;
   figures.peakSpeed = f.peakSpeed;
   figures.clamped = f.clamped;
-  figures.restPlan = f.rest;
+  figures.restPlan = f.rest();
 }
 
 void RunSummary::begin(Model& model) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "common/numeric.h"
+#include "planner/plan_figures.h"
 
 namespace swingref {
 namespace {
@@ -18,12 +19,26 @@ bool planCount(double x, int64_t& count) noexcept {
 
 bool sumFitsInt32(int64_t x) noexcept { return x >= INT32_MIN && x <= INT32_MAX; }
 
+// The first reason, in the order the plan is formed, why a plan that failed
+// has no finite 32-bit counts: the rate, then each input's own quantity, then
+// what the clamp left, then the counts.
+RestCause restCauseOf(bool rateFits, double arcLength, double rampAccel, double t, double A,
+                      double h) noexcept {
+  if (!rateFits) return RestCause::rate;
+  if (!std::isfinite(arcLength)) return RestCause::angleNotFinite;
+  if (!std::isfinite(rampAccel)) return RestCause::accelNotFinite;
+  if (arcLength == 0.0) return RestCause::noArc;
+  if (rampAccel == 0.0) return RestCause::noAccel;
+  if (!std::isfinite(t) || !std::isfinite(A) || t == 0.0 || h == 0.0) return RestCause::noSpeed;
+  return RestCause::countRange;
+}
+
 // The plan, each quantity formed in the order written. figures, when given,
 // receives the intermediates; without it this is the planner's own
 // per-change path and writes nothing else.
 inline SwingPlan makePlan(double swingAngle, double speedLimit, double rampAccel, double sampleRate,
-                          SwingPlanFigures* figures) noexcept {
-  if (figures != nullptr) *figures = {0.0, 0.0, 0.0, 0.0, false, true};
+                          PlanFigures* figures) noexcept {
+  if (figures != nullptr) *figures = {};
   // R: the rate as a whole number of samples per second.
   const bool rateFits = fitsInt32(sampleRate);
   const int32_t wholeRate = toInt32(sampleRate);
@@ -51,7 +66,13 @@ inline SwingPlan makePlan(double swingAngle, double speedLimit, double rampAccel
   // h: the speed at the end of a ramp; rampDistance: the distance a ramp covers.
   const double h = A * t;
   const double rampDistance = t * h;
-  if (figures != nullptr) *figures = {arcLength, t, A, h, clamped, true};
+  if (figures != nullptr) {
+    figures->arcLength = arcLength;
+    figures->rampTime = t;
+    figures->accel = A;
+    figures->peakSpeed = h;
+    figures->clamped = clamped;
+  }
 
   // o, l, m: the samples of a ramp, of the swing's cruise between the turns
   // (twice the arc less a ramp distance, at h), and of the stroke's cruise.
@@ -66,18 +87,22 @@ inline SwingPlan makePlan(double swingAngle, double speedLimit, double rampAccel
   if (!rateFits || !std::isfinite(A) || !std::isfinite(t) || !std::isfinite(h) ||
       !std::isfinite(rampDistance) || !std::isfinite(swingCruise) || !std::isfinite(strokeCruise) ||
       !planCount(t * R, o) || !planCount(swingCruise, l) || !planCount(strokeCruise, m)) {
+    if (figures != nullptr)
+      figures->restCause = restCauseOf(rateFits, arcLength, std::fabs(rampAccel), t, A, h);
     return restPlan();
   }
 
   // The breaks: every one is a whole sum of counts; sums beyond 32 bits give the rest plan.
   const int64_t swingSums[6] = {0, o, o + l, 3 * o + l, 3 * o + 2 * l, 4 * o + 2 * l};
   const int64_t strokeSums[4] = {0, o, o + m, 2 * o + m};
-  for (int64_t x : swingSums)
-    if (!sumFitsInt32(x)) return restPlan();
-  for (int64_t x : strokeSums)
-    if (!sumFitsInt32(x)) return restPlan();
+  bool sumsFit = true;
+  for (int64_t x : swingSums) sumsFit = sumsFit && sumFitsInt32(x);
+  for (int64_t x : strokeSums) sumsFit = sumsFit && sumFitsInt32(x);
+  if (!sumsFit) {
+    if (figures != nullptr) figures->restCause = RestCause::breakRange;
+    return restPlan();
+  }
 
-  if (figures != nullptr) figures->rest = false;
   const double minusA = flipSign(A);
   auto d = [](int64_t x) { return static_cast<double>(x); };
   return {{d(swingSums[0]), d(swingSums[1]), d(swingSums[2]), d(swingSums[3]), d(swingSums[4]),
@@ -93,9 +118,9 @@ SWINGREF_FLOOR_CLONES SwingPlan computeSwingPlan(double swingAngle, double speed
   return makePlan(swingAngle, speedLimit, rampAccel, sampleRate, nullptr);
 }
 
-SwingPlanDerivation deriveSwingPlan(double swingAngle, double speedLimit, double rampAccel,
-                                    double sampleRate) noexcept {
-  SwingPlanDerivation d;
+PlannedSwing deriveSwingPlan(double swingAngle, double speedLimit, double rampAccel,
+                             double sampleRate) noexcept {
+  PlannedSwing d;
   d.plan = makePlan(swingAngle, speedLimit, rampAccel, sampleRate, &d.figures);
   return d;
 }

@@ -13,32 +13,17 @@ struct SwingPlan {
   std::array<double, 4> strokeBreaks{};  // 0, o, o+m, 2o+m: ramp end, cruise end, stroke length
 };
 
-// Pure and total. Inputs whose arithmetic leaves the finite or 32-bit range
-// (angle 0, acceleration 0, NaN or infinite values, |rate| >= 2^31, counts or
-// sums of counts beyond 32 bits) give the rest plan: all sixteen values +0.0.
-// The executor runs a rest plan as a stroke and a period of one sample each
-// with zero acceleration, so an axis driven by it stands still and stays
-// responsive to its commands at every sample.
+// Pure and total. Inputs with no finite 32-bit plan give the rest plan, all
+// sixteen values +0.0: a rate whose truncation toward zero has no 32-bit
+// value (2^31 or more, -2^31 - 1 or less, NaN), angle 0, acceleration 0, NaN
+// or infinite angles and accelerations, the speed limit 0 under the clamp,
+// and counts or sums of counts beyond 32 bits (deriveSwingPlan in
+// plan_figures.h says which). A rate of -2^31 itself truncates to a 32-bit
+// value and plans as any other. The executor runs a rest plan as a stroke and
+// a period of one sample each with zero acceleration, so an axis driven by it
+// stands still and stays responsive to its commands at every sample.
 SwingPlan computeSwingPlan(double swingAngle, double speedLimit, double rampAccel,
                            double sampleRate) noexcept;
-
-// The intermediate quantities of a plan, as computeSwingPlan forms them.
-struct SwingPlanFigures {
-  double arcLength;  // |swingAngle| degrees on radius 25: stroke length, half the excursion
-  double rampTime;   // seconds of one ramp, after the clamp
-  double rampAccel;  // A, after the clamp
-  double peakSpeed;  // speed at the end of a ramp
-  bool clamped;      // the speed limit shortened the ramps
-  bool rest;         // the inputs gave the rest plan
-};
-
-struct SwingPlanDerivation {
-  SwingPlan plan;
-  SwingPlanFigures figures;
-};
-
-SwingPlanDerivation deriveSwingPlan(double swingAngle, double speedLimit, double rampAccel,
-                                    double sampleRate) noexcept;
 
 // The rest plan described above.
 inline constexpr SwingPlan restPlan() noexcept { return SwingPlan{}; }

@@ -369,7 +369,8 @@ py::dict planOf(double swingAngle, double speedLimit, double rampAccel, double s
   d["cycleMid"] = f.cycleMid;
   d["bStartCount"] = f.bStartCount;
   d["clamped"] = f.clamped;
-  d["rest"] = f.rest;
+  d["rest"] = f.rest();
+  d["restCause"] = f.rest() ? py::object(py::str(restCauseText(f.restCause))) : py::none();
   return d;
 }
 

@@ -72,12 +72,17 @@ TEST(Cli, PlanTableShowsTheDerivedFigures) {
        {Case{"30 1 2 1e300",
              "period        0 samples\n"
              "cycleMid      0\nbStartCount   0\nclamped       yes\nnote          rest plan: all "
-             "sixteen values 0, since sampleRate 1e+300 is not a 32-bit number of samples per "
+             "sixteen values 0, since sampleRate truncates to no 32-bit number of samples per "
              "second\n"},
         Case{"30 1 2 0.5",
              "note          no motion: sampleRate 0.5 truncates to 0, below 1 sample per second, "
              "at which the executor does not step\n"},
         Case{"0 1 2 100",
+             "note          rest plan: all sixteen values 0, since swingAngle 0 "
+             "leaves no arc to swing\n"},
+        // The planner's own cause: an infinite speed limit never clamps, so
+        // it is not why this plan rests.
+        Case{"0 inf 2 100",
              "note          rest plan: all sixteen values 0, since swingAngle 0 "
              "leaves no arc to swing\n"}}) {
     const Result r = swingref(std::string("plan ") + c.args);

@@ -3,6 +3,7 @@
 #include <array>
 #include <limits>
 
+#include "planner/plan_figures.h"
 #include "planner/swing_plan.h"
 #include "tests/bits.h"
 
@@ -73,25 +74,30 @@ TEST(SwingPlan, ZeroAccelerationIsPublishedAsPositiveZero) {
 }
 
 // Inputs whose arithmetic has no finite or 32-bit result give the rest plan.
+// Each case fails for the cause it names: the planner reports the first it
+// meets, and the other inputs would plan (the rate cases swing 1e-18 degrees,
+// whose counts fit at any rate).
 TEST(SwingPlan, DegenerateInputsGiveTheRestPlan) {
   struct Case {
     const char* name;
     double angle, speed, accel, rate;
+    RestCause cause;
   } cases[] = {
-      {"angle 0 (0/0 in the cruise counts)", 0, 1, 2, 100},
-      {"angle -0", -0.0, 1, 2, 100},
-      {"acceleration 0 (infinite ramp time)", 30, 1, 0, 100},
-      {"speed 0 with the clamp (A = 0/0)", 30, 0, 2, 100},
-      {"NaN angle", kNaN, 1, 2, 100},
-      {"NaN acceleration", 30, 1, kNaN, 100},
-      {"NaN rate", 30, 1, 2, kNaN},
-      {"infinite angle", kInf, 1, 2, 100},
-      {"infinite acceleration", 30, 1, kInf, 100},
-      {"rate 2^31", 30, 1, 2, 2147483648.0},
-      {"rate -2^31", 30, 1, 2, -2147483648.0},
-      {"rate infinite", 30, 1, 2, -kInf},
-      {"cruise count beyond 32 bits", 30, 1e-9, 2, 100},
-      {"counts fit but the period sum does not", 30, 1.745e-6, 2, 100},
+      {"angle 0 (0/0 in the cruise counts)", 0, 1, 2, 100, RestCause::noArc},
+      {"angle -0", -0.0, 1, 2, 100, RestCause::noArc},
+      {"acceleration 0 (infinite ramp time)", 30, 1, 0, 100, RestCause::noAccel},
+      {"speed 0 with the clamp (A = 0/0)", 30, 0, 2, 100, RestCause::noSpeed},
+      {"NaN angle", kNaN, 1, 2, 100, RestCause::angleNotFinite},
+      {"angle whose arc overflows", 1e308, 1, 2, 100, RestCause::angleNotFinite},
+      {"NaN acceleration", 30, 1, kNaN, 100, RestCause::accelNotFinite},
+      {"NaN rate", 1e-18, 1, 1, kNaN, RestCause::rate},
+      {"infinite angle", kInf, 1, 2, 100, RestCause::angleNotFinite},
+      {"infinite acceleration", 30, 1, kInf, 100, RestCause::accelNotFinite},
+      {"rate 2^31", 1e-18, 1, 1, 2147483648.0, RestCause::rate},
+      {"rate -2^31 - 1", 1e-18, 1, 1, -2147483649.0, RestCause::rate},
+      {"rate infinite", 1e-18, 1, 1, -kInf, RestCause::rate},
+      {"cruise count beyond 32 bits", 30, 1e-9, 2, 100, RestCause::countRange},
+      {"counts fit but the period sum does not", 30, 1.745e-6, 2, 100, RestCause::breakRange},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -99,14 +105,25 @@ TEST(SwingPlan, DegenerateInputsGiveTheRestPlan) {
     for (double x : p.swingBreaks) EXPECT_BITS(x, 0.0);
     for (double x : p.swingAccels) EXPECT_BITS(x, 0.0);
     for (double x : p.strokeBreaks) EXPECT_BITS(x, 0.0);
+    const PlannedSwing d = deriveSwingPlan(c.angle, c.speed, c.accel, c.rate);
+    EXPECT_EQ(d.figures.restCause, c.cause) << restCauseText(d.figures.restCause);
+    EXPECT_EQ(d.plan.swingBreaks, p.swingBreaks);
   }
 }
 
+// Every rate that truncates to a 32-bit value plans: 2^31 - 1, and -2^31
+// with what lies above it down to -2^31 - 1 (exclusive), at the negative rate
+// the truncation gives.
 TEST(SwingPlan, LargestRatesStillPlanWhenTheCountsFit) {
-  // 2^31 - 1 is a valid rate; with a short swing every count still fits.
   const SwingPlan p = computeSwingPlan(0.001, 1e9, 1e12, 2147483647.0);
   EXPECT_GT(p.swingBreaks[5], 0.0);
   EXPECT_LE(p.swingBreaks[5], 2147483647.0);
+  for (double rate : {-2147483648.0, -2147483648.9}) {
+    SCOPED_TRACE(rate);
+    const PlannedSwing d = deriveSwingPlan(1e-18, 1, 1, rate);
+    EXPECT_EQ(d.figures.restCause, RestCause::none);
+    EXPECT_EQ(d.plan.swingBreaks, (std::array<double, 6>{0, -1, -2, -4, -5, -6}));
+  }
 }
 
 TEST(SwingPlan, InfiniteOrNaNSpeedLimitNeverClamps) {

@@ -65,6 +65,7 @@ class Plan:
     bStartCount: int  # axis A's count at which the executor starts axis B
     clamped: bool  # the speed limit shortened the ramps
     rest: bool  # the inputs have no finite plan: all sixteen values are 0
+    restCause: str | None  # why, as the planner says it; None for a plan
 
 
 def plan(angle, speed, accel, rate):

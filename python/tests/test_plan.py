@@ -53,6 +53,8 @@ def test_plan_is_the_cli_plan(inputs):
     assert (p.cycleMid, p.bStartCount) == (int(table["cycleMid"]), int(table["bStartCount"]))
     assert p.clamped == (table["clamped"] == "yes")
     assert p.rest == table.get("note", "").startswith("rest plan")
+    # The cause is the planner's, the same the CLI prints.
+    assert p.restCause == (table["note"].partition(", since ")[2] if p.rest else None)
 
 
 def test_the_typical_plan():
