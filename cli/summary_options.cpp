@@ -1,7 +1,5 @@
 #include "cli/summary_options.h"
 
-#include <algorithm>
-
 #include "cli/commands.h"
 #include "output/summary_fields.h"
 #include "sim/sim_error.h"
@@ -9,11 +7,13 @@
 namespace swingref::cli {
 
 void addLimitOption(CLI::App& command, SummaryOptions& options) {
+  const std::string example = std::string(sim::kOutputs[1].name) + "=1.2";
   command
       .add_option("--limit", options.limits,
-                  "A bound on |output|, e.g. --limit aVel=1.2 (outputs aAcc, aVel, aPos, bAcc, "
-                  "bVel, bPos); repeat it for more; replaces the scenario's [limits] entry for "
-                  "that output. A run that exceeds one exits with status 3")
+                  "A bound on |output|, e.g. --limit " + example + " (outputs " +
+                      sim::outputNameList("and") +
+                      "); repeat it for more; replaces the scenario's [limits] entry for "
+                      "that output. A run that exceeds one exits with status 3")
       ->type_name("OUTPUT=BOUND")
       ->allow_extra_args(false);
 }
@@ -38,19 +38,13 @@ std::vector<std::string> attachSummaryDefault(std::vector<std::string> args) {
 
 std::vector<sim::Limit> chooseLimits(const sim::Scenario& scenario,
                                      const std::vector<std::string>& commandLine) {
-  std::vector<sim::Limit> limits = sim::scenarioLimits(scenario.limits);
+  std::vector<sim::Limit> given;
   for (const std::string& text : commandLine) {
     const sim::ParsedLimit parsed = sim::parseLimit(text);
     if (!parsed.error.empty()) throw UsageError("--limit " + text + ": " + parsed.error);
-    const auto same = std::find_if(limits.begin(), limits.end(), [&](const sim::Limit& l) {
-      return l.output == parsed.limit.output;
-    });
-    if (same != limits.end())
-      *same = parsed.limit;
-    else
-      limits.push_back(parsed.limit);
+    given.push_back(parsed.limit);
   }
-  return limits;
+  return sim::limitsOnTop(scenario.limits, given);
 }
 
 SummaryOutput::SummaryOutput(const std::string& path) : path_(path), target_(path) {}

@@ -72,7 +72,7 @@ inline constexpr Version kFmi2{"vr",
                                "Real",
                                "FMUstate",
                                [](uint32_t vr) -> const Quantity* {
-                                 return vr >= kSwingAngle && vr < kSlotCount ? &quantityOf(vr)
+                                 return vr >= kFirstInput && vr < kSlotCount ? &quantityOf(vr)
                                                                              : nullptr;
                                },
                                true};

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <system_error>
 
+#include "sim/input_rules.h"
 #include "sim/sim_error.h"
 
 namespace swingref::fmu {
@@ -17,7 +18,7 @@ std::string number(double x) {
 }
 
 // The model of the FMU: the planner wired to the executor as in `swingref
-// run`, its signals left at 0 because the instance writes the block inputs
+// run`, its signals left at 0 because the instance sets the model's inputs
 // itself before every step.
 sim::Scenario fmuScenario() {
   sim::Scenario scenario;
@@ -153,16 +154,10 @@ Status Instance::enterInitialization(std::string_view function, double startTime
 }
 
 bool Instance::modelStep() noexcept {
-  sim::Block& planner = *model_->planner();
-  sim::Block& executor = model_->executor();
-  planner.input(0)[0] = values_[kSwingAngle];
-  planner.input(1)[0] = values_[kSpeedLimit];
-  planner.input(2)[0] = values_[kRampAccel];
-  planner.input(3)[0] = values_[kSampleRate];
-  executor.input(3)[0] = values_[kRunCmd];
-  executor.input(4)[0] = values_[kRepositionCmd];
-  executor.input(5)[0] = values_[kTargetAngle];
-  executor.input(6)[0] = values_[kSampleRate];
+  for (size_t i = 0; i < kFmuInputCount; ++i)
+    model_->setInput(kFmuInputs[i], values_[kFirstInput + i]);
+  for (const sim::ModelInput& input : sim::kInputs)
+    if (input.rule == sim::InputRule::blockRate) model_->setInput(input.id, values_[kSampleRate]);
   return model_->evaluate();
 }
 
@@ -256,13 +251,13 @@ Status Instance::checkSet(std::string_view function, uint32_t slot, double value
   const Quantity& q = quantityOf(slot);
   if (q.causality == Causality::input) {
     if (allowedIn(Call::setInput, mode_)) {
-      if (!std::isnan(value)) return Status::ok;
-      // The blocks take a NaN as a signal, as `swingref run` feeds one from a
-      // scenario; the importer is told.
+      const auto note = sim::inputValueNote(sim::kInputs[q.index], value, sampleRate());
+      if (!note) return Status::ok;
+      // The value is taken, as `swingref run` takes it from a scenario; the
+      // importer is told, as the command line warns.
       if (log_)
         log_(Status::warning, kLogWarning,
-             std::string(function) + ": input " + std::string(q.name) +
-                 " is NaN; the blocks take it as a signal");
+             std::string(function) + ": input " + std::string(q.name) + ": " + *note);
       return Status::warning;
     }
     return error(function, "input " + std::string(q.name) + " cannot be set in " + modeName(mode_));
@@ -272,9 +267,8 @@ Status Instance::checkSet(std::string_view function, uint32_t slot, double value
       return error(function, "the fixed parameter " + std::string(q.name) +
                                  " can be set only before the end of initialization, not in " +
                                  modeName(mode_));
-    if (!std::isfinite(value) || !(value > 0.0))
-      return error(function,
-                   std::string(q.name) + " must be a finite number > 0, not " + number(value));
+    if (const auto fault = sim::modelRateFault(value))
+      return error(function, std::string(q.name) + " " + *fault + ", not " + number(value));
     return Status::ok;
   }
   return error(function,
@@ -285,13 +279,13 @@ Status Instance::checkSet(std::string_view function, uint32_t slot, double value
 
 double Instance::read(uint32_t slot) noexcept {
   if (slot == kTime) return time();
-  if (slot < kAAcc) return values_[slot];
-  if (slot < kPlanFirst) return model_->outputs()[slot - kAAcc];
+  if (slot < kFirstOutput) return values_[slot];
+  if (slot < kPlanFirst) return model_->outputs()[slot - kFirstOutput];
   return model_->planInputs()[slot - kPlanFirst];
 }
 
 void Instance::write(uint32_t slot, double value) noexcept {
-  if (slot >= kSwingAngle && slot <= kSampleRate) {
+  if (slot >= kFirstInput && slot <= kSampleRate) {
     values_[slot] = value;
     if (mode_ == Mode::initialization) started_ = false;
   }
@@ -322,7 +316,7 @@ Snapshot Instance::snapshot() const {
   state.startTime = startTime_;
   state.steps = steps_;
   state.started = started_;
-  state.reals.assign(values_.begin() + kSwingAngle, values_.begin() + kSampleRate + 1);
+  state.reals.assign(values_.begin() + kFirstInput, values_.begin() + kSampleRate + 1);
   for (sim::Block* block : {model_->planner(), &model_->executor()}) {
     append(state.reals, block->inputValues());
     append(state.reals, block->outputValues());
@@ -343,7 +337,7 @@ Status Instance::restore(std::string_view function, const Snapshot& state) {
   steps_ = state.steps;
   started_ = state.started;
   const double* real = state.reals.data();
-  for (uint32_t slot = kSwingAngle; slot <= kSampleRate; ++slot) values_[slot] = *real++;
+  for (uint32_t slot = kFirstInput; slot <= kSampleRate; ++slot) values_[slot] = *real++;
   const int32_t* integer = state.ints.data();
   for (sim::Block* block : {model_->planner(), &model_->executor()}) {
     real = restoreInto(block->inputValues(), real);
@@ -390,9 +384,7 @@ bool Instance::deserialize(std::span<const uint8_t> in, Snapshot& state) const {
   for (double& x : read.reals) take(in, x);
   for (int32_t& x : read.ints) take(in, x);
   // The parameter is checked as a set would check it.
-  if (!std::isfinite(read.reals[kSampleRate - kSwingAngle]) ||
-      !(read.reals[kSampleRate - kSwingAngle] > 0.0))
-    return false;
+  if (sim::modelRateFault(read.reals[kSampleRate - kFirstInput])) return false;
   state = std::move(read);
   return true;
 }

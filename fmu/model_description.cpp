@@ -72,6 +72,52 @@ bool hasStart(const Quantity& q) {
   return q.causality == Causality::input || q.causality == Causality::parameter;
 }
 
+std::string capitalized(std::string_view text) {
+  std::string out(text);
+  if (!out.empty() && out[0] >= 'a' && out[0] <= 'z')
+    out[0] = static_cast<char>(out[0] - 'a' + 'A');
+  return out;
+}
+
+// "Planner input 0", "Executor output 3".
+std::string portName(sim::BlockRole block, const char* kind, int port) {
+  return capitalized(sim::blockName(block)) + " " + kind + " " + std::to_string(port);
+}
+
+std::string descriptionOf(const Quantity& q) {
+  const std::string rate(sim::kModelRate.name);
+  switch (q.origin) {
+    case Origin::time:
+      return "Simulation time: the start time plus the model steps done over " + rate;
+    case Origin::input: {
+      const sim::ModelInput& input = sim::kInputs[q.index];
+      return portName(input.block, "input", input.port) + ": " + std::string(input.description);
+    }
+    case Origin::modelRate: {
+      std::string fed;
+      for (const sim::ModelInput& input : sim::kInputs)
+        if (input.rule == sim::InputRule::blockRate)
+          fed += (fed.empty() ? "" : " and ") + std::string(sim::blockName(input.block)) +
+                 " input " + std::to_string(input.port);
+      return capitalized(sim::kModelRate.description) + ", fed to " + fed +
+             "; one model step is 1/" + rate + " seconds";
+    }
+    case Origin::output:
+      return portName(sim::BlockRole::executor, "output", static_cast<int>(q.index)) + ": " +
+             std::string(sim::kOutputs[q.index].description);
+    case Origin::plan:
+      return portName(sim::BlockRole::planner, "output", static_cast<int>(q.index)) +
+             " as the executor reads it: " + std::string(sim::kPlanOutputs[q.index].description);
+  }
+  return {};
+}
+
+// The parameter's bounds: the model's rate rule (sim/input_rules.h).
+std::string bounds(const Quantity& q) {
+  if (q.origin != Origin::modelRate) return {};
+  return attribute("min", real(sim::kModelRate.min)) + attribute("max", real(sim::kModelRate.max));
+}
+
 std::string header(const char* version, const char* tokenName, const char* naming,
                    const std::string& generationTool) {
   return std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<fmiModelDescription") +
@@ -80,12 +126,13 @@ std::string header(const char* version, const char* tokenName, const char* namin
          attribute("description",
                    "The swing motion reference model: the planner block KELM wired to the "
                    "executor block RUDA, one model step per sample") +
-         attribute("generationTool", generationTool) + attribute("variableNamingConvention", naming);
+         attribute("generationTool", generationTool) +
+         attribute("variableNamingConvention", naming);
 }
 
 std::string units(bool fmi3) {
   std::string out = "  <UnitDefinitions>\n";
-  for (const Unit& u : kUnits) {
+  for (const sim::Unit& u : sim::kUnitDefinitions) {
     out += "    <Unit" + attribute("name", u.name);
     if (!u.hasBase) {
       out += "/>\n";
@@ -134,10 +181,13 @@ std::string modelDescriptionFmi3(const std::string& generationTool) {
   out += "  <ModelVariables>\n";
   for (uint32_t vr = 0; vr < kQuantities.size(); ++vr) {
     const Quantity& q = kQuantities[vr];
-    out += "    <Float64" + attribute("name", q.name) + attribute("valueReference", std::to_string(vr)) +
-           attribute("description", q.description) + attribute("causality", causalityName(q.causality)) +
+    out += "    <Float64" + attribute("name", q.name) +
+           attribute("valueReference", std::to_string(vr)) +
+           attribute("description", descriptionOf(q)) +
+           attribute("causality", causalityName(q.causality)) +
            attribute("variability", variabilityName(q.variability));
     if (hasStart(q)) out += attribute("start", real(q.start));
+    out += bounds(q);
     if (!q.unit.empty()) out += attribute("unit", q.unit);
     if (q.length == 1) {
       out += "/>\n";
@@ -168,16 +218,18 @@ std::string modelDescriptionFmi2(const std::string& generationTool) {
   // its place in ModelVariables) is its slot and its value reference.
   out += "  <ModelVariables>\n";
   std::vector<uint32_t> outputs;
-  for (uint32_t slot = kSwingAngle; slot < kSlotCount; ++slot) {
+  for (uint32_t slot = kFirstInput; slot < kSlotCount; ++slot) {
     const Quantity& q = quantityOf(slot);
     std::string name(q.name);
     if (q.length > 1) name += "[" + std::to_string(slot - q.firstSlot) + "]";
     out += "    <!-- index " + std::to_string(slot) + " -->\n";
     out += "    <ScalarVariable" + attribute("name", name) +
-           attribute("valueReference", std::to_string(slot)) + attribute("description", q.description) +
+           attribute("valueReference", std::to_string(slot)) +
+           attribute("description", descriptionOf(q)) +
            attribute("causality", causalityName(q.causality)) +
            attribute("variability", variabilityName(q.variability)) + ">\n      <Real";
     if (hasStart(q)) out += attribute("start", real(q.start));
+    out += bounds(q);
     if (!q.unit.empty()) out += attribute("unit", q.unit);
     out += "/>\n    </ScalarVariable>\n";
     if (q.causality == Causality::output) outputs.push_back(slot);

@@ -43,7 +43,8 @@ std::vector<Limit> readLimits(FuzzedDataProvider& p) {
     const size_t equals = text.find('=');
     SWINGREF_FUZZ_CHECK(equals != std::string::npos && parsed.limit.output >= 0 &&
                         parsed.limit.output < 6);
-    SWINGREF_FUZZ_CHECK(text.substr(0, equals) == kOutputColumns[parsed.limit.output]);
+    SWINGREF_FUZZ_CHECK(text.substr(0, equals) ==
+                        kOutputs[static_cast<size_t>(parsed.limit.output)].name);
     SWINGREF_FUZZ_CHECK(parsed.limit.bound >= 0.0);
     limits.push_back(parsed.limit);
   }
@@ -53,8 +54,7 @@ std::vector<Limit> readLimits(FuzzedDataProvider& p) {
   try {
     SWINGREF_FUZZ_CHECK(scenarioLimits(table).size() == 1);
   } catch (const ScenarioError&) {
-    SWINGREF_FUZZ_CHECK(std::find(kOutputColumns.begin(), kOutputColumns.end(), table[0].output) ==
-                        kOutputColumns.end());
+    SWINGREF_FUZZ_CHECK(!outputNamed(table[0].output));
   }
   return limits;
 }

@@ -29,14 +29,14 @@ EndState endStateOf(const ExecutorState& st) noexcept {
 
 ParsedLimit parseLimit(std::string_view text) {
   const size_t equals = text.find('=');
-  if (equals == std::string_view::npos) return {{}, "must be OUTPUT=BOUND, e.g. aVel=1.2"};
+  if (equals == std::string_view::npos)
+    return {{}, "must be OUTPUT=BOUND, e.g. " + std::string(kOutputs[1].name) + "=1.2"};
   const std::string_view name = text.substr(0, equals);
   const std::string_view value = text.substr(equals + 1);
-  const auto column = std::find(kOutputColumns.begin(), kOutputColumns.end(), name);
-  if (column == kOutputColumns.end())
+  const auto output = outputNamed(name);
+  if (!output)
     return {{},
-            "unknown output '" + std::string(name) +
-                "': a limit is on aAcc, aVel, aPos, bAcc, bVel or bPos"};
+            "unknown output '" + std::string(name) + "': a limit is on " + outputNameList("or")};
   double bound = 0.0;
   const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), bound);
   const bool whole = end == value.data() + value.size();
@@ -52,19 +52,33 @@ ParsedLimit parseLimit(std::string_view text) {
     return {{},
             "the bound of " + std::string(name) + ", " + std::string(value) +
                 ", is not a number 0 or more (inf bounds nothing)"};
-  return {{static_cast<int>(column - kOutputColumns.begin()), bound}, {}};
+  return {{static_cast<int>(*output), bound}, {}};
 }
 
 std::vector<Limit> scenarioLimits(std::span<const ScenarioLimit> limits) {
   std::vector<Limit> out;
   for (const ScenarioLimit& limit : limits) {
-    const auto column = std::find(kOutputColumns.begin(), kOutputColumns.end(), limit.output);
-    if (column == kOutputColumns.end())
-      throw ScenarioError("limits." + limit.output +
-                          ": unknown output: a limit is on aAcc, aVel, aPos, bAcc, bVel or bPos");
-    out.push_back({static_cast<int>(column - kOutputColumns.begin()), limit.bound});
+    const auto output = outputNamed(limit.output);
+    if (!output)
+      throw ScenarioError("limits." + limit.output + ": unknown output: a limit is on " +
+                          outputNameList("or"));
+    out.push_back({static_cast<int>(*output), limit.bound});
   }
   return out;
+}
+
+std::vector<Limit> limitsOnTop(std::span<const ScenarioLimit> scenario,
+                               std::span<const Limit> given) {
+  std::vector<Limit> limits = scenarioLimits(scenario);
+  for (const Limit& limit : given) {
+    const auto same = std::find_if(limits.begin(), limits.end(),
+                                   [&](const Limit& l) { return l.output == limit.output; });
+    if (same != limits.end())
+      *same = limit;
+    else
+      limits.push_back(limit);
+  }
+  return limits;
 }
 
 void setPlanFigures(RunFigures& figures, std::span<const double, 16> plan,

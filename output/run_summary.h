@@ -20,13 +20,9 @@
 
 namespace swingref::sim {
 
-// The six executor outputs, in the order of the trace's columns.
-inline constexpr std::array<std::string_view, 6> kOutputColumns = {"aAcc", "aVel", "aPos",
-                                                                   "bAcc", "bVel", "bPos"};
-
 // |output| may not exceed bound.
 struct Limit {
-  int output;  // index into kOutputColumns
+  int output;  // index into kOutputs
   double bound;
 };
 
@@ -39,6 +35,12 @@ ParsedLimit parseLimit(std::string_view text);
 
 // The scenario's [limits] as limits; ScenarioError naming an unknown output.
 std::vector<Limit> scenarioLimits(std::span<const ScenarioLimit> limits);
+
+// The limits of a run: the scenario's [limits], each replaced in its place by
+// a limit given on top for the same output, then the given limits on other
+// outputs in their order. The command line and Python both choose so.
+std::vector<Limit> limitsOnTop(std::span<const ScenarioLimit> scenario,
+                               std::span<const Limit> given);
 
 enum class EndState : uint8_t { idle, running, holding, moving };
 inline constexpr std::array<const char*, 4> kEndStateNames = {"idle", "running", "holding",
@@ -67,9 +69,9 @@ struct RunFigures {
   double peakSpeed = 0.0;
   bool clamped = false;
   bool restPlan = false;
-  std::array<Peak, 6> peaks{};  // per output, kOutputColumns' order
-  int64_t firstSwing = -1;      // first step after which an axis swings
-  int64_t firstHold = -1;       // first step after which both axes stand on the circle
+  std::array<Peak, kOutputCount> peaks{};  // per output, kOutputs' order
+  int64_t firstSwing = -1;                 // first step after which an axis swings
+  int64_t firstHold = -1;                  // first step after which both axes stand on the circle
   int64_t lastIdle =
       -1;  // the step from which the block is idle to the end; -1: not idle, or no step
   // How the block stands after the last step; without any step, as it was

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
+#include <utility>
 
 #include "output/number_format.h"
 
@@ -13,51 +15,61 @@ namespace {
 
 using K = FieldKind;
 
-constexpr std::array<SummaryField, kSummaryFieldCount> kFields = {{
-    {"steps", K::integer},
-    {"periodSamples", K::real},
-    {"rampSamples", K::real},
-    {"strokeSamples", K::real},
-    {"cycleMid", K::integer},
-    {"bStartCount", K::integer},
-    {"arcLength", K::real},
-    {"accel", K::real},
-    {"peakSpeed", K::real},
-    {"clamped", K::flag},
-    {"restPlan", K::flag},
-    {"aAccPeak", K::real},
-    {"aAccPeakStep", K::integer},
-    {"aAccNonFiniteSteps", K::integer},
-    {"aVelPeak", K::real},
-    {"aVelPeakStep", K::integer},
-    {"aVelNonFiniteSteps", K::integer},
-    {"aPosPeak", K::real},
-    {"aPosPeakStep", K::integer},
-    {"aPosNonFiniteSteps", K::integer},
-    {"bAccPeak", K::real},
-    {"bAccPeakStep", K::integer},
-    {"bAccNonFiniteSteps", K::integer},
-    {"bVelPeak", K::real},
-    {"bVelPeakStep", K::integer},
-    {"bVelNonFiniteSteps", K::integer},
-    {"bPosPeak", K::real},
-    {"bPosPeakStep", K::integer},
-    {"bPosNonFiniteSteps", K::integer},
-    {"firstSwing", K::integer},
-    {"firstHold", K::integer},
-    {"lastIdle", K::integer},
-    {"aFinalPos", K::real},
-    {"bFinalPos", K::real},
-    {"endState", K::text},
-    {"longestStill", K::integer},
-    {"longestStillFrom", K::integer},
-    {"longestStillSeconds", K::real},
-    {"digest", K::text},
-    {"limitExceeded", K::flag},
-    {"limitOutput", K::text},
-    {"limitStep", K::integer},
-    {"limitValue", K::real},
-}};
+// The figures of each output, named after it: "aAccPeak" and so on.
+struct OutputFigure {
+  std::string_view suffix;
+  FieldKind kind;
+};
+constexpr OutputFigure kOutputFigures[] = {
+    {"Peak", K::real}, {"PeakStep", K::integer}, {"NonFiniteSteps", K::integer}};
+constexpr size_t kOutputFigureCount = std::size(kOutputFigures);
+
+struct OutputFieldName {
+  std::array<char, 32> text{};
+  constexpr OutputFieldName(std::string_view output, std::string_view suffix) {
+    size_t n = 0;
+    for (char c : output) text[n++] = c;
+    for (char c : suffix) text[n++] = c;
+  }
+};
+
+template <size_t... I>
+constexpr std::array<OutputFieldName, sizeof...(I)> outputFieldNames(std::index_sequence<I...>) {
+  return {OutputFieldName(kOutputs[I / kOutputFigureCount].name,
+                          kOutputFigures[I % kOutputFigureCount].suffix)...};
+}
+constexpr auto kOutputFieldNames =
+    outputFieldNames(std::make_index_sequence<kOutputCount * kOutputFigureCount>());
+
+constexpr SummaryField kPlanFields[] = {
+    {"steps", K::integer},      {"periodSamples", K::real}, {"rampSamples", K::real},
+    {"strokeSamples", K::real}, {"cycleMid", K::integer},   {"bStartCount", K::integer},
+    {"arcLength", K::real},     {"accel", K::real},         {"peakSpeed", K::real},
+    {"clamped", K::flag},       {"restPlan", K::flag},
+};
+
+constexpr SummaryField kRunFields[] = {
+    {"firstSwing", K::integer},       {"firstHold", K::integer},
+    {"lastIdle", K::integer},         {"aFinalPos", K::real},
+    {"bFinalPos", K::real},           {"endState", K::text},
+    {"longestStill", K::integer},     {"longestStillFrom", K::integer},
+    {"longestStillSeconds", K::real}, {"digest", K::text},
+    {"limitExceeded", K::flag},       {"limitOutput", K::text},
+    {"limitStep", K::integer},        {"limitValue", K::real},
+};
+
+// The plan's figures, each output's, then the run's.
+constexpr std::array<SummaryField, kSummaryFieldCount> kFields = [] {
+  static_assert(std::size(kPlanFields) + kOutputFieldNames.size() + std::size(kRunFields) ==
+                kSummaryFieldCount);
+  std::array<SummaryField, kSummaryFieldCount> fields{};
+  size_t n = 0;
+  for (const SummaryField& field : kPlanFields) fields[n++] = field;
+  for (size_t i = 0; i < kOutputFieldNames.size(); ++i)
+    fields[n++] = {kOutputFieldNames[i].text.data(), kOutputFigures[i % kOutputFigureCount].kind};
+  for (const SummaryField& field : kRunFields) fields[n++] = field;
+  return fields;
+}();
 
 SummaryCell integerCell(int64_t v) noexcept { return {K::integer, v}; }
 SummaryCell flagCell(bool v) noexcept { return {K::flag, v ? 1 : 0}; }
@@ -130,7 +142,7 @@ void summaryCells(const RunFigures& f,
   *c++ = textCell(digest);
   const bool broken = f.limitStep >= 0;
   *c++ = flagCell(broken);
-  *c++ = textCell(broken ? kOutputColumns[static_cast<size_t>(f.limitOutput)].data() : "");
+  *c++ = textCell(broken ? kOutputs[static_cast<size_t>(f.limitOutput)].name.data() : "");
   *c++ = integerCell(f.limitStep);
   *c++ = realCell(broken ? f.limitValue : 0.0);
 }
@@ -174,7 +186,7 @@ std::string formatSummary(const RunFigures& figures, SummaryFormat format) {
 }
 
 std::string describeLimitBreak(const RunFigures& f, double sampleRate) {
-  return std::string(kOutputColumns[static_cast<size_t>(f.limitOutput)]) + " " +
+  return std::string(kOutputs[static_cast<size_t>(f.limitOutput)].name) + " " +
          formatReal(f.limitValue) + " exceeds its limit " + formatReal(f.limitBound) + " at step " +
          std::to_string(f.limitStep) + " (t " +
          formatReal(static_cast<double>(f.limitStep) / sampleRate) + " s)";

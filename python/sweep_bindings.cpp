@@ -40,16 +40,11 @@ std::vector<sim::Limit> limitsOf(const std::vector<std::string>& texts) {
   return limits;
 }
 
-// The scenario's [limits], each replaced by a given limit on the same output,
-// as the command line chooses them.
+// The scenario's [limits] with the given ones on top, as the command line
+// chooses them.
 std::vector<sim::Limit> limitsOf(const sim::Scenario& scenario,
                                  const std::vector<std::string>& texts) {
-  std::vector<sim::Limit> limits = sim::scenarioLimits(scenario.limits);
-  for (const sim::Limit& given : limitsOf(texts)) {
-    std::erase_if(limits, [&](const sim::Limit& l) { return l.output == given.output; });
-    limits.push_back(given);
-  }
-  return limits;
+  return sim::limitsOnTop(scenario.limits, limitsOf(texts));
 }
 
 py::object cellObject(const sim::SummaryCell& cell) {

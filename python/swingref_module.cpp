@@ -31,7 +31,9 @@
 #include "planner/plan_figures.h"
 #include "planner/swing_plan.h"
 #include "python/sweep_bindings.h"
+#include "sim/input_rules.h"
 #include "sim/model.h"
+#include "sim/model_interface.h"
 #include "sim/scenario.h"
 #include "sim/sim_error.h"
 
@@ -164,24 +166,12 @@ py::dict simulate(const std::optional<std::string>& file, const std::optional<st
   return store.take();
 }
 
-// The block inputs a Python caller may set at a step, in addition to or in
-// place of the scenario's signals.
-struct InputSlot {
-  const char* name;
-  bool planner;
-  int port;
-};
-
-constexpr std::array<InputSlot, 8> kInputSlots = {{
-    {"swingAngle", true, 0},
-    {"speedLimit", true, 1},
-    {"rampAccel", true, 2},
-    {"plannerSampleRate", true, 3},
-    {"runCmd", false, 3},
-    {"repositionCmd", false, 4},
-    {"targetAngle", false, 5},
-    {"executorSampleRate", false, 6},
-}};
+// What the rules say of a value a caller gives an input comes as UserWarning.
+void warnOfValue(const sim::ModelInput& input, double value, double modelRate) {
+  if (const auto note = sim::inputValueNote(input, value, modelRate))
+    if (PyErr_WarnEx(PyExc_UserWarning, (std::string(input.name) + ": " + *note).c_str(), 2) != 0)
+      throw py::error_already_set();
+}
 
 // A model stepped from Python: step n feeds the scenario's signals at n, then
 // the values the caller gives, then evaluates the blocks. Without values from
@@ -196,11 +186,6 @@ class SteppedModel {
     options.modulePath = modulePathOf(modulePath);
     model_ = sim::Model::build(scenario, options);
     columns_ = sim::traceColumns(*model_, {plan, state});
-    for (const InputSlot& slot : kInputSlots) {
-      sim::Block* block = slot.planner ? model_->planner() : &model_->executor();
-      targets_[static_cast<size_t>(&slot - kInputSlots.data())] =
-          block != nullptr ? block->input(slot.port).data() : nullptr;
-    }
     reset();
   }
 
@@ -229,38 +214,51 @@ class SteppedModel {
     model_->terminate();
   }
 
-  py::tuple step(const std::array<std::optional<double>, kInputSlots.size()>& values) {
+  // Keyword arguments name inputs; None leaves the scenario's value.
+  py::tuple step(const py::kwargs& given) {
     checkRunning();
-    for (size_t i = 0; i < values.size(); ++i)
-      if (values[i]) requireTarget(i);
+    std::vector<std::pair<sim::InputId, double>> values;
+    for (const auto& [key, value] : given) {
+      const sim::InputId input = inputOf(py::cast<std::string>(key));
+      if (value.is_none()) continue;
+      values.emplace_back(input, py::cast<double>(value));
+      warnOfValue(sim::inputOf(input), values.back().second, model_->sampleRate());
+    }
     model_->feedInputs(next_);
-    for (size_t i = 0; i < values.size(); ++i)
-      if (values[i]) *targets_[i] = *values[i];
+    for (const auto& [input, value] : values) model_->setInput(input, value);
     if (!model_->evaluate()) fail();
     ++next_;
     const std::span<const double> y = model_->outputs();
-    return py::make_tuple(y[0], y[1], y[2], y[3], y[4], y[5]);
+    py::tuple outputs(y.size());
+    for (size_t i = 0; i < y.size(); ++i) outputs[i] = y[i];
+    return outputs;
   }
 
-  // count steps; inputs are (slot, array of at least count values) pairs.
+  // count steps; inputs are (input index, array of at least count values) pairs.
   py::dict run(const std::vector<std::pair<
                    size_t, py::array_t<double, py::array::c_style | py::array::forcecast>>>& inputs,
                int64_t count) {
     checkRunning();
     if (count < 0) throw py::value_error("the number of steps must be >= 0");
-    std::vector<std::pair<double*, const double*>> feeds;
-    for (const auto& [slot, values] : inputs) {
-      if (slot >= kInputSlots.size()) throw py::value_error("no such input slot");
-      requireTarget(slot);
+    std::vector<std::pair<sim::InputId, const double*>> feeds;
+    for (const auto& [index, values] : inputs) {
+      if (index >= sim::kInputCount) throw py::value_error("no such input");
+      const sim::ModelInput& input = sim::kInputs[index];
+      requireInput(input.id);
       if (values.ndim() != 1 || values.shape(0) < count)
-        throw py::value_error(std::string(kInputSlots[slot].name) + ": needs " +
-                              std::to_string(count) + " values in one dimension");
-      feeds.emplace_back(targets_[slot], values.data());
+        throw py::value_error(std::string(input.name) + ": needs " + std::to_string(count) +
+                              " values in one dimension");
+      const double* first = values.data();
+      const double* noted = std::find_if(first, first + count, [&](double v) {
+        return sim::inputValueNote(input, v, model_->sampleRate()).has_value();
+      });
+      if (noted != first + count) warnOfValue(input, *noted, model_->sampleRate());
+      feeds.emplace_back(input.id, first);
     }
     ColumnStore store(columns_, count);
     for (int64_t i = 0; i < count; ++i) {
       model_->feedInputs(next_);
-      for (const auto& [target, values] : feeds) *target = values[i];
+      for (const auto& [input, values] : feeds) model_->setInput(input, values[i]);
       if (!model_->evaluate()) fail();
       store.write(i, next_, model_->timeOf(next_));
       ++next_;
@@ -287,8 +285,8 @@ class SteppedModel {
 
   py::dict inputs() const {
     py::dict values;
-    for (size_t i = 0; i < kInputSlots.size(); ++i)
-      if (targets_[i] != nullptr) values[py::str(kInputSlots[i].name)] = *targets_[i];
+    for (const sim::ModelInput& input : sim::kInputs)
+      if (model_->hasInput(input.id)) values[py::str(input.name)] = model_->input(input.id);
     return values;
   }
 
@@ -322,9 +320,19 @@ class SteppedModel {
     if (ended_) throw sim::SimError("the run has been terminated; reset() starts a new one");
   }
 
-  void requireTarget(size_t slot) const {
-    if (targets_[slot] == nullptr)
-      throw py::value_error(std::string(kInputSlots[slot].name) +
+  // The input of that name, which the model must have.
+  sim::InputId inputOf(const std::string& name) const {
+    const auto input = sim::inputNamed(name);
+    if (!input)
+      throw py::key_error("'" + name + "' is not an input; the inputs are " +
+                          sim::inputNameList("and"));
+    requireInput(*input);
+    return *input;
+  }
+
+  void requireInput(sim::InputId input) const {
+    if (!model_->hasInput(input))
+      throw py::value_error(std::string(sim::inputOf(input).name) +
                             ": the model has no planner block (its plan is [executor.plan])");
   }
 
@@ -343,7 +351,6 @@ class SteppedModel {
 
   std::unique_ptr<sim::Model> model_;
   std::vector<sim::TraceColumn> columns_;
-  std::array<double*, kInputSlots.size()> targets_{};
   int64_t next_ = 0;
   bool ended_ = true;
   std::string failure_;
@@ -353,13 +360,18 @@ py::dict planOf(double swingAngle, double speedLimit, double rampAccel, double s
   const SwingPlan plan = computeSwingPlan(swingAngle, speedLimit, rampAccel, sampleRate);
   const PlanFigures f = planFigures(plan, swingAngle, speedLimit, rampAccel, sampleRate);
   py::dict d;
-  d["swingAngle"] = swingAngle;
-  d["speedLimit"] = speedLimit;
-  d["rampAccel"] = rampAccel;
-  d["sampleRate"] = sampleRate;
-  d["swingBreaks"] = py::tuple(py::cast(plan.swingBreaks));
-  d["swingAccels"] = py::tuple(py::cast(plan.swingAccels));
-  d["strokeBreaks"] = py::tuple(py::cast(plan.strokeBreaks));
+  const double inputs[] = {swingAngle, speedLimit, rampAccel, sampleRate};
+  for (const sim::ModelInput& input : sim::kInputs)
+    if (input.block == sim::BlockRole::planner)
+      d[py::str(std::string(input.key))] = inputs[input.port];
+  const std::array<const double*, 3> vectors = {plan.swingBreaks.data(), plan.swingAccels.data(),
+                                                plan.strokeBreaks.data()};
+  for (size_t i = 0; i < sim::kPlanOutputs.size(); ++i) {
+    const sim::PlanOutput& output = sim::kPlanOutputs[i];
+    py::tuple values(static_cast<size_t>(output.width));
+    for (int k = 0; k < output.width; ++k) values[static_cast<size_t>(k)] = vectors[i][k];
+    d[py::str(std::string(output.name))] = values;
+  }
   d["arcLength"] = f.arcLength;
   d["rampTime"] = f.rampTime;
   d["A"] = f.accel;
@@ -403,6 +415,39 @@ py::tuple axisPhases(const py::array_t<int32_t, py::array::c_style | py::array::
   return py::make_tuple(a, b);
 }
 
+// The names of the model's interface, for the package to spell nothing itself.
+void addInterfaceNames(py::module_& m) {
+  auto tuple = [](const std::vector<std::string>& names) {
+    py::tuple t(names.size());
+    for (size_t i = 0; i < names.size(); ++i) t[i] = names[i];
+    return t;
+  };
+  std::vector<std::string> inputs, outputs, plan, iwork, rwork;
+  for (const sim::ModelInput& input : sim::kInputs) inputs.emplace_back(input.name);
+  for (const sim::ModelOutput& output : sim::kOutputs) outputs.emplace_back(output.name);
+  for (size_t i = 0; i < sim::kPlanLength; ++i) plan.push_back(sim::planColumnName(i));
+  for (int i = 0; i < kExecutorIWorkLength; ++i)
+    iwork.push_back(sim::workColumnName(sim::kIWorkColumnPrefix, static_cast<size_t>(i)));
+  for (int i = 0; i < kExecutorRWorkLength; ++i)
+    rwork.push_back(sim::workColumnName(sim::kRWorkColumnPrefix, static_cast<size_t>(i)));
+  m.attr("INPUT_NAMES") = tuple(inputs);
+  m.attr("OUTPUTS") = tuple(outputs);
+  m.attr("PLAN_COLUMNS") = tuple(plan);
+  m.attr("IWORK_COLUMNS") = tuple(iwork);
+  m.attr("RWORK_COLUMNS") = tuple(rwork);
+  m.attr("STEP_COLUMN") = std::string(sim::kStepColumn);
+  m.attr("TIME_COLUMN") = std::string(sim::kTimeColumn);
+  // Each axis's outputs: (acceleration, velocity, position).
+  py::dict axes;
+  for (const sim::Axis axis : {sim::Axis::a, sim::Axis::b}) {
+    py::tuple names(3);
+    for (const sim::ModelOutput& output : sim::kOutputs)
+      if (output.axis == axis) names[static_cast<size_t>(output.quantity)] = output.name;
+    axes[axis == sim::Axis::a ? "A" : "B"] = names;
+  }
+  m.attr("AXIS_OUTPUTS") = axes;
+}
+
 }  // namespace
 }  // namespace swingref::python
 
@@ -434,31 +479,16 @@ PYBIND11_MODULE(_swingref, m) {
   m.attr("PHASES") = phaseNames;
   m.attr("IWORK_LENGTH") = swingref::kExecutorIWorkLength;
   m.attr("RWORK_LENGTH") = swingref::kExecutorRWorkLength;
-  py::list inputNames;
-  for (const p::InputSlot& slot : p::kInputSlots) inputNames.append(slot.name);
-  m.attr("INPUT_NAMES") = py::tuple(inputNames);
+  p::addInterfaceNames(m);
 
   py::class_<p::SteppedModel>(m, "Model")
       .def(py::init<const std::optional<std::string>&, const std::optional<std::string>&,
                     const std::string&, bool, bool, const Path&>(),
            py::arg("file"), py::arg("text"), py::arg("source"), py::arg("plan"), py::arg("state"),
            py::arg("module_path"))
-      .def(
-          "step",
-          [](p::SteppedModel& self, std::optional<double> swingAngle,
-             std::optional<double> speedLimit, std::optional<double> rampAccel,
-             std::optional<double> plannerSampleRate, std::optional<double> runCmd,
-             std::optional<double> repositionCmd, std::optional<double> targetAngle,
-             std::optional<double> executorSampleRate) {
-            return self.step({swingAngle, speedLimit, rampAccel, plannerSampleRate, runCmd,
-                              repositionCmd, targetAngle, executorSampleRate});
-          },
-          py::kw_only(), py::arg("swingAngle") = py::none(), py::arg("speedLimit") = py::none(),
-          py::arg("rampAccel") = py::none(), py::arg("plannerSampleRate") = py::none(),
-          py::arg("runCmd") = py::none(), py::arg("repositionCmd") = py::none(),
-          py::arg("targetAngle") = py::none(), py::arg("executorSampleRate") = py::none(),
-          "One step with the given inputs in place of the scenario's; returns the six outputs "
-          "(aAcc, aVel, aPos, bAcc, bVel, bPos).")
+      .def("step", &p::SteppedModel::step,
+           "One step with the given inputs (INPUT_NAMES as keywords) in place of the scenario's; "
+           "returns the outputs, OUTPUTS' order.")
       .def("_run", &p::SteppedModel::run, py::arg("inputs"), py::arg("count"))
       .def("reset", &p::SteppedModel::reset, "Starts a new run from step 0.")
       .def("close", &p::SteppedModel::close, "Ends the run (mdlTerminate of each block).")

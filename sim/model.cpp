@@ -7,10 +7,31 @@
 namespace swingref::sim {
 namespace {
 
-const std::vector<int> kPlannerInputs = {1, 1, 1, 1};
-const std::vector<int> kPlanWidths = {6, 6, 4};
-const std::vector<int> kExecutorInputs = {6, 6, 4, 1, 1, 1, 1};
-const std::vector<int> kExecutorOutputs = {1, 1, 1, 1, 1, 1};
+// The port widths of each block, as the model's interface has them: the
+// plan between the blocks, then each block's scalar inputs in port order.
+struct Shape {
+  std::vector<int> inputs;
+  std::vector<int> outputs;
+};
+
+Shape shapeOf(BlockRole block) {
+  Shape shape;
+  std::vector<int> plan;
+  for (const PlanOutput& p : kPlanOutputs) plan.push_back(p.width);
+  if (block == BlockRole::executor) {
+    shape.inputs = plan;
+    shape.outputs.assign(kOutputCount, 1);
+  } else {
+    shape.outputs = plan;
+  }
+  for (const ModelInput& input : kInputs)
+    if (input.block == block) {
+      if (shape.inputs.size() <= static_cast<size_t>(input.port))
+        shape.inputs.resize(static_cast<size_t>(input.port) + 1, 0);
+      shape.inputs[static_cast<size_t>(input.port)] = 1;
+    }
+  return shape;
+}
 
 std::string widthList(const std::vector<int>& widths) {
   std::string text;
@@ -26,8 +47,10 @@ std::vector<int> inputWidths(const Block& block) {
 
 // The model's wiring and trace assume these shapes; a module registering
 // others (one loaded in the wrong role, say) cannot be run.
-void requireShape(const Block& block, const std::vector<int>& inputs,
-                  const std::vector<int>& outputs) {
+void requireShape(const Block& block, BlockRole role) {
+  const Shape shape = shapeOf(role);
+  const std::vector<int>& inputs = shape.inputs;
+  const std::vector<int>& outputs = shape.outputs;
   const std::vector<int> gotInputs = inputWidths(block);
   const std::vector<int>& gotOutputs = block.registration().outputWidths;
   if (gotInputs == inputs && gotOutputs == outputs) return;
@@ -55,33 +78,28 @@ void Model::loadBlocks(const ModelOptions& options, std::span<const LoadedModule
   };
   if (scenario_.planner) {
     const std::string& name = scenario_.planner->sfunction;
-    planner_ =
-        Block::load({name, "planner", options.modulePath, options.plannerLimits}, loaded(name));
-    requireShape(*planner_, kPlannerInputs, kPlanWidths);
+    planner_ = Block::load({name, std::string(blockName(BlockRole::planner)), options.modulePath,
+                            options.plannerLimits},
+                           loaded(name));
+    requireShape(*planner_, BlockRole::planner);
   }
   const std::string& name = scenario_.executor.sfunction;
-  executor_ =
-      Block::load({name, "executor", options.modulePath, options.executorLimits}, loaded(name));
-  requireShape(*executor_, kExecutorInputs, kExecutorOutputs);
+  executor_ = Block::load({name, std::string(blockName(BlockRole::executor)), options.modulePath,
+                           options.executorLimits},
+                          loaded(name));
+  requireShape(*executor_, BlockRole::executor);
 }
 
 void Model::connectSignals() {
-  auto feed = [this](const Signal& signal, Block& block, int port) {
-    cursors_.emplace_back(signal);
-    feeds_.push_back({block.input(port).data(), 0.0});
-  };
-  if (planner_) {
-    const PlannerScenario& p = *scenario_.planner;
-    feed(p.swingAngle, *planner_, 0);
-    feed(p.speedLimit, *planner_, 1);
-    feed(p.rampAccel, *planner_, 2);
-    feed(p.sampleRate, *planner_, 3);
+  for (const ModelInput& input : kInputs) {
+    Block* block = input.block == BlockRole::planner ? planner_.get() : executor_.get();
+    const Signal* signal = inputSignal(scenario_, input.id);
+    if (block == nullptr || signal == nullptr) continue;
+    double* port = block->input(input.port).data();
+    inputs_[static_cast<size_t>(input.id)] = port;
+    cursors_.emplace_back(*signal);
+    feeds_.push_back({port, 0.0});
   }
-  const ExecutorScenario& e = scenario_.executor;
-  feed(e.runCmd, *executor_, 3);
-  feed(e.repositionCmd, *executor_, 4);
-  feed(e.targetAngle, *executor_, 5);
-  feed(e.sampleRate, *executor_, 6);
 }
 
 void Model::start() {

@@ -2,6 +2,7 @@
 // executor block, stepped one sample at a time.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "sim/block.h"
+#include "sim/model_interface.h"
 #include "sim/scenario.h"
 #include "sim/signal.h"
 
@@ -52,6 +54,21 @@ class Model {
 
   // Writes every scenario signal's value at the given step into the block inputs.
   void feedInputs(int64_t step) noexcept;
+  // Whether the model has the input's block (a model with a constant plan
+  // has no planner).
+  bool hasInput(InputId input) const noexcept {
+    return inputs_[static_cast<size_t>(input)] != nullptr;
+  }
+  // Sets the input's block port until the next feedInputs; nothing without
+  // its block. The value is taken as it is (sim/input_rules.h says what a
+  // caller should be told of it).
+  void setInput(InputId input, double value) noexcept {
+    if (double* target = inputs_[static_cast<size_t>(input)]) *target = value;
+  }
+  double input(InputId input) const noexcept {
+    const double* target = inputs_[static_cast<size_t>(input)];
+    return target != nullptr ? *target : 0.0;
+  }
   // Planner mdlOutputs, its plan copied to the executor's plan inputs,
   // executor mdlOutputs, with the block inputs as they stand.
   bool evaluate() noexcept;
@@ -65,14 +82,12 @@ class Model {
 
   Block* planner() noexcept { return planner_.get(); }
   Block& executor() noexcept { return *executor_; }
-  // Executor outputs 0..5: A accel, vel, pos; B accel, vel, pos.
+  // The executor's outputs, kOutputs' order.
   std::span<double> outputs() noexcept { return executor_->outputValues(); }
-  // The 16 values on the executor's plan inputs 0..2.
+  // The plan's values on the executor's plan inputs, kPlanOutputs' order.
   std::span<double> planInputs() noexcept { return executor_->inputValues().first(kPlanLength); }
 
   std::string errorMessage() const;
-
-  static constexpr size_t kPlanLength = 16;
 
  private:
   // A scenario signal's block input and its value over the steps
@@ -92,6 +107,7 @@ class Model {
   std::unique_ptr<Block> executor_;
   std::vector<SignalCursor> cursors_;  // one per feed
   std::vector<Feed> feeds_;
+  std::array<double*, kInputCount> inputs_{};  // each input's port; nullptr without its block
   int64_t feedsFrom_ = 0;
   int64_t feedsUntil_ = 0;
   const Block* failed_ = nullptr;

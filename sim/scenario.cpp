@@ -3,7 +3,6 @@
 #include <toml++/toml.h>
 
 #include <algorithm>
-#include <bit>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -12,6 +11,7 @@
 #include <span>
 #include <sstream>
 
+#include "sim/input_rules.h"
 #include "sim/scenario_table.h"
 #include "sim/scenario_text.h"
 #include "sim/sim_error.h"
@@ -19,14 +19,24 @@
 namespace swingref::sim {
 namespace {
 
-// The keys of each table: what the reader takes, and all it takes.
-constexpr std::string_view kTopKeys[] = {"sampleRate", "steps",  "planner",
-                                          "executor",   "limits", "sweep"};
-constexpr std::string_view kPlannerKeys[] = {"sfunction", "swingAngle", "speedLimit", "rampAccel",
-                                             "sampleRate"};
-constexpr std::string_view kExecutorKeys[] = {"sfunction",   "runCmd",     "repositionCmd",
-                                              "targetAngle", "sampleRate", "plan"};
-constexpr std::string_view kPlanKeys[] = {"swingBreaks", "swingAccels", "strokeBreaks"};
+// The keys of each table: what the reader takes, and all it takes. The
+// blocks' tables hold their inputs, by the model's interface.
+std::vector<std::string_view> topKeys() {
+  return {kModelRate.name, "steps", blockName(BlockRole::planner), blockName(BlockRole::executor),
+          "limits",        "sweep"};
+}
+std::vector<std::string_view> blockKeys(BlockRole block) {
+  std::vector<std::string_view> keys = {"sfunction"};
+  for (const ModelInput& input : kInputs)
+    if (input.block == block) keys.push_back(input.key);
+  if (block == BlockRole::executor) keys.push_back("plan");
+  return keys;
+}
+std::vector<std::string_view> planKeys() {
+  std::vector<std::string_view> keys;
+  for (const PlanOutput& plan : kPlanOutputs) keys.push_back(plan.name);
+  return keys;
+}
 constexpr std::string_view kSweepKeys[] = {"vary", "zip"};
 
 class ScenarioReader {
@@ -47,13 +57,12 @@ class ScenarioReader {
   const toml::node& required(const toml::table& table, std::string_view name,
                              std::string_view key) const;
   double number(const toml::node& node, const std::string& key) const;
-  void checkRate(double rate, const toml::node& node, const std::string& key) const;
   Signal signal(const toml::node& node, const std::string& key);
   SignalPoint signalPoint(const toml::node& node, const std::string& key) const;
   void notePointsBeyondSteps(const Signal& signal, const std::string& key);
-  Signal optionalSignal(const toml::table& table, std::string_view prefix, std::string_view name,
-                        double fallback);
-  Signal rateSignal(const toml::table& table, std::string_view prefix, double fallback);
+  void noteValues(const Signal& signal, const std::string& key, const ModelInput& input,
+                  double modelRate);
+  void inputs(const toml::table& table, BlockRole block, Scenario& scenario);
   std::string sfunction(const toml::table& table, std::string_view prefix,
                         std::string_view fallback) const;
   const toml::table* subtable(const toml::table& table, std::string_view prefix,
@@ -61,8 +70,8 @@ class ScenarioReader {
   template <size_t N>
   std::array<double, N> vector(const toml::table& table, std::string_view prefix,
                                std::string_view name) const;
-  PlannerScenario planner(const toml::table* table, double sampleRate);
-  ExecutorScenario executor(const toml::table* table, double sampleRate);
+  void planner(const toml::table* table, Scenario& scenario);
+  void executor(const toml::table* table, Scenario& scenario);
   void limits(const toml::table* table, Scenario& scenario) const;
   void sweep(const toml::table* table, Scenario& scenario) const;
 
@@ -126,14 +135,6 @@ SignalPoint ScenarioReader::signalPoint(const toml::node& node, const std::strin
   return {step->get(), number((*pair)[1], key + "[1]")};
 }
 
-// The blocks take the rate as a 32-bit integer, truncated; the model's step
-// is 1 / rate. Any other rate would make the trace's times disagree with the
-// samples the blocks count.
-void ScenarioReader::checkRate(double rate, const toml::node& node, const std::string& key) const {
-  if (!(rate >= 1.0 && rate <= kMaxSampleRate && std::floor(rate) == rate))
-    fail(node, key, "must be a whole number of samples per second from 1 to 2147483647");
-}
-
 Signal ScenarioReader::signal(const toml::node& node, const std::string& key) {
   if (!node.is_array()) {
     if (!node.is_number()) fail(node, key, "must be a number or an array of [step, value] pairs");
@@ -176,37 +177,30 @@ void ScenarioReader::notePointsBeyondSteps(const Signal& signal, const std::stri
   }
 }
 
-// A constant rate is checked as the model's; a rate that changes during the
-// run is the user's experiment, run as given with one warning, since the
-// model's step stays 1 / sampleRate while the block counts samples at the
-// rate it is fed.
-Signal ScenarioReader::rateSignal(const toml::table& table, std::string_view prefix,
-                                  double fallback) {
-  const toml::node* node = table.get("sampleRate");
-  if (node == nullptr) return Signal(fallback);
-  const std::string key = joinKey(prefix, "sampleRate");
-  Signal rate = signal(*node, key);
-  const auto points = rate.points();
-  if (points.size() == 1) {
-    checkRate(points[0].value, *node, key);
-    return rate;
+// A value the block will not read as meant (sim/input_rules.h) is run as
+// given; the user hears of the first point that has one.
+void ScenarioReader::noteValues(const Signal& signal, const std::string& key,
+                                const ModelInput& input, double modelRate) {
+  const auto points = signal.points();
+  for (size_t i = 0; i < points.size() && points[i].step < steps_; ++i) {
+    const auto note = inputValueNote(input, points[i].value, modelRate);
+    if (!note) continue;
+    warnings_.push_back(key + (points.size() > 1 ? "[" + std::to_string(i) + "]" : "") + ": " +
+                        *note);
+    return;
   }
-  for (size_t i = 1; i < points.size() && points[i].step < steps_; ++i) {
-    if (std::bit_cast<uint64_t>(points[i].value) == std::bit_cast<uint64_t>(points[0].value))
-      continue;
-    warnings_.push_back(key + ": changes during the run (first at step " +
-                        std::to_string(points[i].step) + "), while the model's step stays 1/" +
-                        std::to_string(static_cast<int64_t>(fallback)) +
-                        " s; the block counts samples at the rate it is given");
-    break;
-  }
-  return rate;
 }
 
-Signal ScenarioReader::optionalSignal(const toml::table& table, std::string_view prefix,
-                                      std::string_view name, double fallback) {
-  const toml::node* node = table.get(name);
-  return node != nullptr ? signal(*node, joinKey(prefix, name)) : Signal(fallback);
+// The block's inputs the table gives; the others keep their defaults.
+void ScenarioReader::inputs(const toml::table& table, BlockRole block, Scenario& scenario) {
+  for (const ModelInput& input : kInputs) {
+    const toml::node* node = input.block == block ? table.get(input.key) : nullptr;
+    if (node == nullptr) continue;
+    const std::string key = scenarioKeyOf(input);
+    Signal& target = *inputSignal(scenario, input.id);
+    target = signal(*node, key);
+    noteValues(target, key, input, scenario.sampleRate);
+  }
 }
 
 std::string ScenarioReader::sfunction(const toml::table& table, std::string_view prefix,
@@ -244,36 +238,28 @@ std::array<double, N> ScenarioReader::vector(const toml::table& table, std::stri
   return values;
 }
 
-PlannerScenario ScenarioReader::planner(const toml::table* table, double sampleRate) {
-  PlannerScenario planner;
-  planner.sampleRate = Signal(sampleRate);
-  if (table == nullptr) return planner;
-  rejectUnknown(*table, "planner", kPlannerKeys);
-  planner.sfunction = sfunction(*table, "planner", "KELM");
-  planner.swingAngle = optionalSignal(*table, "planner", "swingAngle", 0.0);
-  planner.speedLimit = optionalSignal(*table, "planner", "speedLimit", 0.0);
-  planner.rampAccel = optionalSignal(*table, "planner", "rampAccel", 0.0);
-  planner.sampleRate = rateSignal(*table, "planner", sampleRate);
-  return planner;
+void ScenarioReader::planner(const toml::table* table, Scenario& scenario) {
+  if (table == nullptr) return;
+  const std::string_view name = blockName(BlockRole::planner);
+  rejectUnknown(*table, name, blockKeys(BlockRole::planner));
+  scenario.planner->sfunction = sfunction(*table, name, "KELM");
+  inputs(*table, BlockRole::planner, scenario);
 }
 
-ExecutorScenario ScenarioReader::executor(const toml::table* table, double sampleRate) {
-  ExecutorScenario executor;
-  executor.sampleRate = Signal(sampleRate);
-  if (table == nullptr) return executor;
-  rejectUnknown(*table, "executor", kExecutorKeys);
-  executor.sfunction = sfunction(*table, "executor", "RUDA");
-  executor.runCmd = optionalSignal(*table, "executor", "runCmd", 0.0);
-  executor.repositionCmd = optionalSignal(*table, "executor", "repositionCmd", 0.0);
-  executor.targetAngle = optionalSignal(*table, "executor", "targetAngle", 0.0);
-  executor.sampleRate = rateSignal(*table, "executor", sampleRate);
-  if (const toml::table* plan = subtable(*table, "executor", "plan")) {
-    rejectUnknown(*plan, "executor.plan", kPlanKeys);
-    executor.plan = ConstantPlan{vector<6>(*plan, "executor.plan", "swingBreaks"),
-                                 vector<6>(*plan, "executor.plan", "swingAccels"),
-                                 vector<4>(*plan, "executor.plan", "strokeBreaks")};
+void ScenarioReader::executor(const toml::table* table, Scenario& scenario) {
+  if (table == nullptr) return;
+  const std::string name(blockName(BlockRole::executor));
+  rejectUnknown(*table, name, blockKeys(BlockRole::executor));
+  scenario.executor.sfunction = sfunction(*table, name, "RUDA");
+  inputs(*table, BlockRole::executor, scenario);
+  if (const toml::table* plan = subtable(*table, name, "plan")) {
+    const std::string prefix = name + ".plan";
+    rejectUnknown(*plan, prefix, planKeys());
+    const auto [swingBreaks, swingAccels, strokeBreaks] = kPlanOutputs;
+    scenario.executor.plan = ConstantPlan{vector<6>(*plan, prefix, swingBreaks.name),
+                                          vector<6>(*plan, prefix, swingAccels.name),
+                                          vector<4>(*plan, prefix, strokeBreaks.name)};
   }
-  return executor;
 }
 
 // Bounds on |output|, checked by the summary; the names are checked where the
@@ -310,23 +296,30 @@ void ScenarioReader::sweep(const toml::table* table, Scenario& scenario) const {
 }
 
 Scenario ScenarioReader::read(const toml::table& root) {
-  rejectUnknown(root, "", kTopKeys);
+  rejectUnknown(root, "", topKeys());
   Scenario scenario;
-  const toml::node& rate = required(root, "sampleRate", "sampleRate");
-  scenario.sampleRate = number(rate, "sampleRate");
-  checkRate(scenario.sampleRate, rate, "sampleRate");
+  const std::string rateKey(kModelRate.name);
+  const toml::node& rate = required(root, rateKey, rateKey);
+  scenario.sampleRate = number(rate, rateKey);
+  if (const auto fault = modelRateFault(scenario.sampleRate)) fail(rate, rateKey, *fault);
   const toml::node& steps = required(root, "steps", "steps");
   const auto* count = steps.as_integer();
   if (count == nullptr || count->get() < 0 || count->get() > kMaxSteps)
     fail(steps, "steps", "must be an integer from 0 to 2^53 (9007199254740992)");
   scenario.steps = steps_ = count->get();
 
-  const toml::table* plannerTable = subtable(root, "", "planner");
-  scenario.executor = executor(subtable(root, "", "executor"), scenario.sampleRate);
-  if (scenario.executor.plan && plannerTable != nullptr) {
-    fail(*plannerTable, "planner", "a model with [executor.plan] has no planner block");
+  const std::string_view plannerName = blockName(BlockRole::planner);
+  const toml::table* plannerTable = subtable(root, "", plannerName);
+  scenario.planner = PlannerScenario{};
+  for (const ModelInput& input : kInputs)
+    *inputSignal(scenario, input.id) = Signal(inputDefault(input, scenario.sampleRate));
+  executor(subtable(root, "", blockName(BlockRole::executor)), scenario);
+  if (scenario.executor.plan) {
+    if (plannerTable != nullptr)
+      fail(*plannerTable, plannerName, "a model with [executor.plan] has no planner block");
+    scenario.planner.reset();
   }
-  if (!scenario.executor.plan) scenario.planner = planner(plannerTable, scenario.sampleRate);
+  if (scenario.planner) planner(plannerTable, scenario);
   limits(subtable(root, "", "limits"), scenario);
   sweep(subtable(root, "", "sweep"), scenario);
   scenario.warnings = std::move(warnings_);
@@ -357,23 +350,25 @@ toml::table parseScenarioTable(std::string_view toml, std::string_view sourceNam
   }
 }
 
-Scenario readScenarioTable(const toml::table& root, std::string_view sourceName,
-                           FaultPlace place) {
+Scenario readScenarioTable(const toml::table& root, std::string_view sourceName, FaultPlace place) {
   return ScenarioReader(sourceName, place).read(root);
 }
 
 Scenario parseScenario(std::string_view toml, std::string_view sourceName, FaultPlace place) {
-  Scenario scenario = readScenarioTable(parseScenarioTable(toml, sourceName, place), sourceName, place);
+  Scenario scenario =
+      readScenarioTable(parseScenarioTable(toml, sourceName, place), sourceName, place);
   scenario.text = toml;
   return scenario;
 }
 
 std::vector<std::string> scenarioKeys() {
   std::vector<std::string> keys;
-  for (std::string_view key : kTopKeys) keys.emplace_back(key);
-  for (std::string_view key : kPlannerKeys) keys.push_back("planner." + std::string(key));
-  for (std::string_view key : kExecutorKeys) keys.push_back("executor." + std::string(key));
-  for (std::string_view key : kPlanKeys) keys.push_back("executor.plan." + std::string(key));
+  for (std::string_view key : topKeys()) keys.emplace_back(key);
+  for (const BlockRole block : {BlockRole::planner, BlockRole::executor})
+    for (std::string_view key : blockKeys(block))
+      keys.push_back(std::string(blockName(block)) + "." + std::string(key));
+  for (std::string_view key : planKeys())
+    keys.push_back(std::string(blockName(BlockRole::executor)) + ".plan." + std::string(key));
   for (std::string_view key : kSweepKeys) keys.push_back("sweep." + std::string(key));
   return keys;
 }

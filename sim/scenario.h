@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "sim/model_interface.h"
 #include "sim/signal.h"
 
 namespace swingref::sim {
@@ -43,8 +44,6 @@ struct ExecutorScenario {
 // double exactly, as the trace's step column and the time t = step / rate need.
 inline constexpr int64_t kMaxSteps = int64_t{1} << 53;
 
-// The most samples per second: the blocks take the rate as a 32-bit integer.
-inline constexpr double kMaxSampleRate = 2147483647.0;
 // A bound on |output| for the run summary: `[limits]`, e.g. aVel = 1.2.
 struct ScenarioLimit {
   std::string output;
@@ -59,17 +58,47 @@ struct SweepTable {
 };
 
 struct Scenario {
-  double sampleRate = 0.0;  // a whole number from 1 to kMaxSampleRate; the step is 1 / sampleRate s
+  double sampleRate = 0.0;  // as sim/input_rules.h takes it; the step is 1 / sampleRate s
   int64_t steps = 0;
   std::optional<PlannerScenario> planner;  // absent exactly when executor.plan is given
   ExecutorScenario executor;
   // What the reader accepted but a user would want to know ("KEY: what"),
   // one line each: signal points no step reaches, a block rate that changes.
   std::vector<std::string> warnings;
-  std::string text;  // the TOML it was read from, for the outputs' provenance
+  std::string text;                   // the TOML it was read from, for the outputs' provenance
   std::vector<ScenarioLimit> limits;  // in key order
   SweepTable sweep;
 };
+
+// The scenario's signal of a model input; nullptr for a planner input of a
+// model without a planner block.
+inline Signal* inputSignal(Scenario& scenario, InputId input) noexcept {
+  PlannerScenario* planner = scenario.planner ? &*scenario.planner : nullptr;
+  ExecutorScenario& executor = scenario.executor;
+  switch (input) {
+    case InputId::swingAngle:
+      return planner != nullptr ? &planner->swingAngle : nullptr;
+    case InputId::speedLimit:
+      return planner != nullptr ? &planner->speedLimit : nullptr;
+    case InputId::rampAccel:
+      return planner != nullptr ? &planner->rampAccel : nullptr;
+    case InputId::plannerRate:
+      return planner != nullptr ? &planner->sampleRate : nullptr;
+    case InputId::runCmd:
+      return &executor.runCmd;
+    case InputId::repositionCmd:
+      return &executor.repositionCmd;
+    case InputId::targetAngle:
+      return &executor.targetAngle;
+    case InputId::executorRate:
+      return &executor.sampleRate;
+  }
+  return nullptr;
+}
+
+inline const Signal* inputSignal(const Scenario& scenario, InputId input) noexcept {
+  return inputSignal(const_cast<Scenario&>(scenario), input);
+}
 
 // How messages place a fault: at the text's line and column, or by key alone
 // for text the user never saw (written from a Python dict).

@@ -5,6 +5,8 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "sim/scenario.h"
 #include "sim/scenario_text.h"
@@ -101,12 +103,6 @@ INSTANTIATE_TEST_SUITE_P(
         BadScenario{"sampleRate = 2147483648\nsteps = 1\n",
                     "run.toml:1:14: sampleRate: must be a whole number of samples per second from "
                     "1 to 2147483647"},
-        BadScenario{"sampleRate = 100\nsteps = 1\n[planner]\nsampleRate = 99.9\n",
-                    "run.toml:4:14: planner.sampleRate: must be a whole number of samples per "
-                    "second from 1 to 2147483647"},
-        BadScenario{"sampleRate = 100\nsteps = 1\n[executor]\nsampleRate = [[0, -100]]\n",
-                    "run.toml:4:14: executor.sampleRate: must be a whole number of samples per "
-                    "second from 1 to 2147483647"},
         BadScenario{"sampleRate = 100\nsteps = 9007199254740993\n",
                     "run.toml:2:9: steps: must be an integer from 0 to 2^53 (9007199254740992)"},
         BadScenario{"sampleRate = 100\nsteps = 2\n[executor]\nrunCmd = [[0, 1], [1, 0], [5, 1]]\n",
@@ -185,20 +181,43 @@ TEST(Scenario, OversizedTextIsRefusedUnread) {
   }
 }
 
-TEST(Scenario, WarnsOfPointsNoStepReachesAndOfChangingRates) {
+// A block's rate is a signal like any other: it reaches the block as given,
+// and the user hears of the first value that the block, truncating it, does
+// not count at the model's rate, constant or not.
+TEST(Scenario, WarnsOfPointsNoStepReachesAndOfRatesTheBlocksCountOtherwise) {
   const Scenario s = parseScenario(
-      "sampleRate = 100\nsteps = 10\n[planner]\nswingAngle = [[0, 30], [9, 40]]\n"
+      "sampleRate = 100\nsteps = 10\n[planner]\nswingAngle = [[0, 30], [9, nan]]\n"
       "sampleRate = [[0, 100], [20, 50]]\n[executor]\nrunCmd = [[0, 1], [500, 0], [600, 1]]\n"
-      "sampleRate = [[0, 100], [4, 100], [5, 100.5]]\n");
+      "sampleRate = [[0, 100], [4, 100], [5, 100.5]]\ntargetAngle = [[0, 0], [3, 99.9]]\n");
   ASSERT_EQ(s.warnings.size(), 3u);
   EXPECT_EQ(s.warnings[0],
             "executor.runCmd[1]: step 500 is never reached: the run has 10 steps, 0 to 9; nor are "
             "the points after it");
-  EXPECT_EQ(s.warnings[1],
-            "executor.sampleRate: changes during the run (first at step 5), while the model's "
-            "step stays 1/100 s; the block counts samples at the rate it is given");
+  EXPECT_EQ(s.warnings[1], "planner.swingAngle[1]: NaN, which the block takes as it is");
   EXPECT_EQ(s.warnings[2],
             "planner.sampleRate[1]: step 20 is never reached: the run has 10 steps, 0 to 9");
+
+  for (const auto& [toml, warning] : std::vector<std::pair<std::string, std::string>>{
+           {"[planner]\nsampleRate = 99.9\n",
+            "planner.sampleRate: 99.9 samples per second, which the block truncates to 99, while "
+            "the model's step stays 1/100 s"},
+           {"[executor]\nsampleRate = [[0, -100]]\n",
+            "executor.sampleRate: -100 samples per second, which the block truncates to -100, "
+            "while the model's step stays 1/100 s"},
+           {"[executor]\nsampleRate = [[0, 100], [5, 50], [7, 0.5]]\n",
+            "executor.sampleRate[1]: 50 samples per second, which the block truncates to 50, while "
+            "the model's step stays 1/100 s"},
+           {"[planner]\nsampleRate = nan\n",
+            "planner.sampleRate: nan samples per second, which the block truncates to "
+            "-2147483648, while the model's step stays 1/100 s"},
+       }) {
+    const Scenario odd = parseScenario("sampleRate = 100\nsteps = 10\n" + toml);
+    ASSERT_EQ(odd.warnings.size(), 1u) << toml;
+    EXPECT_EQ(odd.warnings[0], warning);
+    const sim::Signal* rate = sim::inputSignal(
+        odd, toml.find("[planner]") == 0 ? sim::InputId::plannerRate : sim::InputId::executorRate);
+    EXPECT_EQ(rate->points().size(), toml.find("[[0, 100]") == std::string::npos ? 1u : 3u);
+  }
 }
 
 TEST(Scenario, TextFromADictIsPlacedByKeyAlone) {
