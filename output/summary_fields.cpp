@@ -109,6 +109,10 @@ std::string cellText(const SummaryCell& cell, SummaryFormat format) {
 
 const std::array<SummaryField, kSummaryFieldCount>& summaryFields() noexcept { return kFields; }
 
+const SummaryField& peakField(size_t output) noexcept {
+  return kFields[std::size(kPlanFields) + output * kOutputFigureCount];
+}
+
 void summaryCells(const RunFigures& f,
                   std::array<SummaryCell, kSummaryFieldCount>& cells) noexcept {
   SummaryCell* c = cells.data();

@@ -27,6 +27,8 @@ struct SummaryCell {
 
 inline constexpr size_t kSummaryFieldCount = 43;
 const std::array<SummaryField, kSummaryFieldCount>& summaryFields() noexcept;
+// The field of an output's peak ("aVelPeak"), by its index into kOutputs.
+const SummaryField& peakField(size_t output) noexcept;
 
 // The figures as cells, in summaryFields()' order. Allocates nothing.
 void summaryCells(const RunFigures& figures,

@@ -250,6 +250,9 @@ void addSweepBindings(py::module_& m) {
   py::list fields;
   for (const sim::SummaryField& field : sim::summaryFields()) fields.append(py::str(field.name));
   m.attr("SUMMARY_FIELDS") = py::tuple(fields);
+  py::list peaks;
+  for (size_t i = 0; i < sim::kOutputCount; ++i) peaks.append(py::str(sim::peakField(i).name));
+  m.attr("PEAK_FIELDS") = py::tuple(peaks);  // OUTPUT_NAMES' order
   m.def("summarize_trace", &summarizeTrace, py::arg("outputs"), py::arg("iwork"), py::arg("rwork"),
         py::arg("steps"), py::arg("plan"), py::arg("sample_rate"), py::arg("limits"));
   m.def("summarize_scenario", &summarizeScenario, py::arg("text"), py::arg("source"),

@@ -431,8 +431,17 @@ void addInterfaceNames(py::module_& m) {
   for (int i = 0; i < kExecutorRWorkLength; ++i)
     rwork.push_back(sim::workColumnName(sim::kRWorkColumnPrefix, static_cast<size_t>(i)));
   m.attr("INPUT_NAMES") = tuple(inputs);
-  m.attr("OUTPUTS") = tuple(outputs);
+  m.attr("OUTPUT_NAMES") = tuple(outputs);
   m.attr("PLAN_COLUMNS") = tuple(plan);
+  // The plan's columns by vector, kPlanOutputs' order.
+  py::tuple vectors(sim::kPlanOutputs.size());
+  for (size_t i = 0, element = 0; i < sim::kPlanOutputs.size(); ++i) {
+    std::vector<std::string> names;
+    for (int k = 0; k < sim::kPlanOutputs[i].width; ++k)
+      names.push_back(sim::planColumnName(element++));
+    vectors[i] = tuple(names);
+  }
+  m.attr("PLAN_VECTORS") = vectors;
   m.attr("IWORK_COLUMNS") = tuple(iwork);
   m.attr("RWORK_COLUMNS") = tuple(rwork);
   m.attr("STEP_COLUMN") = std::string(sim::kStepColumn);
@@ -488,7 +497,7 @@ PYBIND11_MODULE(_swingref, m) {
            py::arg("module_path"))
       .def("step", &p::SteppedModel::step,
            "One step with the given inputs (INPUT_NAMES as keywords) in place of the scenario's; "
-           "returns the outputs, OUTPUTS' order.")
+           "returns the outputs, OUTPUT_NAMES' order.")
       .def("_run", &p::SteppedModel::run, py::arg("inputs"), py::arg("count"))
       .def("reset", &p::SteppedModel::reset, "Starts a new run from step 0.")
       .def("close", &p::SteppedModel::close, "Ends the run (mdlTerminate of each block).")

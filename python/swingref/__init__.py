@@ -28,8 +28,8 @@ import numpy as np
 from . import _swingref
 from ._phases import PHASES, phases
 from ._scenario import scenario_source, scenario_toml
-from ._swingref import (INPUT_NAMES, IWORK_SLOTS, RWORK_SLOTS, SUMMARY_FIELDS, ScenarioError,
-                        SimulationError, SweepError)
+from ._swingref import (INPUT_NAMES, IWORK_SLOTS, OUTPUT_NAMES, PLAN_COLUMNS, RWORK_SLOTS,
+                        SUMMARY_FIELDS, ScenarioError, SimulationError, SweepError)
 from ._summary import is_trace as _is_trace
 from ._summary import limit_texts as _limit_texts
 from ._summary import scenario_text as _scenario_text
@@ -38,9 +38,10 @@ from . import _sweep
 from ._trace import TraceError, read_trace
 
 __all__ = [
-    "INPUT_NAMES", "IWORK_SLOTS", "Model", "PHASES", "Plan", "RWORK_SLOTS", "ScenarioError",
-    "SUMMARY_FIELDS", "SimulationError", "SweepError", "TraceError", "default_scenario", "phases",
-    "plan", "read_trace", "scenario_toml", "simulate", "summary", "sweep",
+    "INPUT_NAMES", "IWORK_SLOTS", "Model", "OUTPUT_NAMES", "PHASES", "PLAN_COLUMNS", "Plan",
+    "RWORK_SLOTS", "ScenarioError", "SUMMARY_FIELDS", "SimulationError", "SweepError",
+    "TraceError", "default_scenario", "phases", "plan", "read_trace", "scenario_toml", "simulate",
+    "summary", "sweep",
 ]
 
 

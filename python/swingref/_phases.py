@@ -2,14 +2,14 @@
 
 import numpy as np
 
-from ._swingref import IWORK_LENGTH, PHASES, axis_phases
+from ._swingref import IWORK_COLUMNS, PHASES, axis_phases
 
 # Phase codes are indices into PHASES.
 IDLE, LEAD_IN, SWING, LEAD_OUT, MOVE, HOLD, RETURN = range(len(PHASES))
 
 
 def has_state(trace):
-    return all(f"iw{i}" in trace for i in range(IWORK_LENGTH))
+    return all(name in trace for name in IWORK_COLUMNS)
 
 
 def phases(trace):
@@ -25,7 +25,7 @@ def phases(trace):
     """
     if not has_state(trace):
         return None
-    iwork = np.column_stack([np.asarray(trace[f"iw{i}"]) for i in range(IWORK_LENGTH)])
+    iwork = np.column_stack([np.asarray(trace[name]) for name in IWORK_COLUMNS])
     a, b = axis_phases(iwork.astype(np.int32))
     return {"A": a, "B": b}
 

@@ -5,6 +5,8 @@ import os
 
 import numpy as np
 
+from ._swingref import STEP_COLUMN
+
 
 class TraceError(ValueError):
     """A trace file that cannot be read as a trace."""
@@ -127,7 +129,7 @@ def _read_mat(path):
 
 def _column(name, values, path):
     column = np.asarray(values, dtype=np.float64)
-    if name != "step":
+    if name != STEP_COLUMN:
         return column
     steps = column.astype(np.int64)
     if not np.array_equal(steps, column):

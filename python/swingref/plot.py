@@ -34,6 +34,8 @@ from . import IWORK_SLOTS, RWORK_SLOTS, PHASES, ScenarioError, SimulationError, 
 from . import phases as phases_of
 from . import read_trace, simulate
 from ._phases import IDLE, spans
+from ._swingref import (AXIS_OUTPUTS, IWORK_COLUMNS, OUTPUT_NAMES, PEAK_FIELDS, PLAN_COLUMNS,
+                        PLAN_VECTORS, RWORK_COLUMNS, STEP_COLUMN, TIME_COLUMN)
 
 CIRCLE_RADIUS = 7.4
 FORMATS = ("png", "svg", "pdf")
@@ -49,7 +51,9 @@ PHASE_COLOURS = {
     "hold": "#bdbdbd",
     "return": "#80cdc1",
 }
-OUTPUTS = ("aAcc", "aVel", "aPos", "bAcc", "bVel", "bPos")
+# Each axis's outputs are (acceleration, velocity, position).
+ACCELERATION, VELOCITY, POSITION = range(3)
+DEFAULT_METRIC = PEAK_FIELDS[OUTPUT_NAMES.index(AXIS_OUTPUTS["A"][VELOCITY])]
 # More points than this per line are thinned: about two per pixel column.
 DRAWN_POINTS = 4000
 PATH_POINTS = 20000
@@ -62,10 +66,10 @@ class PlotError(Exception):
 def _needed(name):
     """The columns a picture reads: steps, times, outputs, plan inputs, the
     executor's IWork (for the phases) and the RWork slots of the latched plan."""
-    if name in ("step", "t") + OUTPUTS or name.startswith(("swing", "stroke", "iw")):
+    if name in (STEP_COLUMN, TIME_COLUMN) + OUTPUT_NAMES + PLAN_COLUMNS + IWORK_COLUMNS:
         return True
     first = [RWORK_SLOTS["planAccels"][0], RWORK_SLOTS["planBreaks"][0] + 5]
-    return name in {f"rw{i}" for i in first}
+    return name in {RWORK_COLUMNS[i] for i in first}
 
 
 def load(source):
@@ -81,9 +85,9 @@ def load(source):
 
 def window(trace, start=None, end=None):
     """The rows whose time t lies in [start, end] seconds (None: unbounded)."""
-    if "t" not in trace or (start is None and end is None):
+    if TIME_COLUMN not in trace or (start is None and end is None):
         return trace
-    t = np.asarray(trace["t"])
+    t = np.asarray(trace[TIME_COLUMN])
     keep = np.ones(len(t), dtype=bool)
     if start is not None:
         keep &= t >= start
@@ -114,7 +118,7 @@ def thinned(t, y, points=DRAWN_POINTS):
 
 
 def sample_rate(trace):
-    step, t = trace["step"], trace["t"]
+    step, t = trace[STEP_COLUMN], trace[TIME_COLUMN]
     positive = np.flatnonzero(t > 0)
     return float(step[positive[-1]] / t[positive[-1]]) if len(positive) else math.nan
 
@@ -124,10 +128,10 @@ def latched_plans(trace):
     from the state columns; None without them. Each is a dict of A, o (ramp
     samples), s2, s3 (stroke counts) and period (samples)."""
     def rw(name, i=0):
-        return trace.get(f"rw{RWORK_SLOTS[name][0] + i}")
+        return trace.get(RWORK_COLUMNS[RWORK_SLOTS[name][0] + i])
 
     def iw(name, i=0):
-        return trace.get(f"iw{IWORK_SLOTS[name][0] + i}")
+        return trace.get(IWORK_COLUMNS[IWORK_SLOTS[name][0] + i])
 
     return _distinct([rw("planAccels"), iw("strokeCounts", 1), iw("strokeCounts", 2),
                       iw("strokeCounts", 3), rw("planBreaks", 5)])
@@ -136,8 +140,8 @@ def latched_plans(trace):
 def input_plans(trace):
     """The distinct plans on the executor's plan inputs, from the plan columns;
     None without them."""
-    columns = [trace.get(n) for n in
-               ("swingAccels0", "strokeBreaks1", "strokeBreaks2", "strokeBreaks3", "swingBreaks5")]
+    breaks, accels, stroke = PLAN_VECTORS
+    columns = [trace.get(n) for n in (accels[0], stroke[1], stroke[2], stroke[3], breaks[5])]
     if any(c is None for c in columns):
         return None
     columns[1:4] = [np.trunc(c) for c in columns[1:4]]  # as the executor latches them
@@ -191,13 +195,14 @@ def _plan_text(plan, rate):
 
 def _steps(trace):
     """How many steps the rows span: a trace of every N-th step has fewer rows."""
-    step = np.asarray(trace["step"])
+    step = np.asarray(trace[STEP_COLUMN])
     return int(step[-1] - step[0]) + 1 if len(step) else 0
 
 
 def _title(trace, name, found, rate):
     n = _steps(trace)
-    start = float(trace["t"][0]) if len(trace["t"]) else 0.0
+    t = trace[TIME_COLUMN]
+    start = float(t[0]) if len(t) else 0.0
     span = f"{n / rate:g} s" if start == 0 else f"{n / rate:g} s from {start:g} s"
     head = f"swingref: {name}, {n} steps at {rate:g} samples/s ({span})"
     if found is None:
@@ -217,7 +222,7 @@ def _title(trace, name, found, rate):
 
 
 def _require(trace):
-    missing = [c for c in ("step", "t") + OUTPUTS if c not in trace]
+    missing = [c for c in (STEP_COLUMN, TIME_COLUMN) + OUTPUT_NAMES if c not in trace]
     if missing:
         raise PlotError("the trace lacks the columns " + ", ".join(missing))
 
@@ -229,7 +234,7 @@ def figure(trace, name="trace", compare=None, compare_name="other"):
     _require(trace)
     if compare is not None:
         _require(compare)
-    t = np.asarray(trace["t"])
+    t = np.asarray(trace[TIME_COLUMN])
     rate = sample_rate(trace)
     found = plans(trace) if math.isfinite(rate) and rate > 0 else None
     phase = phases_of(trace)
@@ -248,14 +253,14 @@ def figure(trace, name="trace", compare=None, compare_name="other"):
     path = fig.add_subplot(grid[:, 1])
 
     _draw_phases(strip, t, phase)
-    for ax, quantity, unit in ((pos, "Pos", "position\n(length units)"),
-                               (vel, "Vel", "velocity\n(length units/s)"),
-                               (acc, "Acc", "acceleration\n(length units/s\u00b2)")):
-        for axis in ("A", "B"):
-            ax.plot(*thinned(t, trace[axis.lower() + quantity]), color=AXIS_COLOURS[axis],
+    for ax, quantity, unit in ((pos, POSITION, "position\n(length units)"),
+                               (vel, VELOCITY, "velocity\n(length units/s)"),
+                               (acc, ACCELERATION, "acceleration\n(length units/s\u00b2)")):
+        for axis, outputs in AXIS_OUTPUTS.items():
+            ax.plot(*thinned(t, trace[outputs[quantity]]), color=AXIS_COLOURS[axis],
                     lw=1.1, label=f"axis {axis}")
             if compare is not None:
-                ax.plot(*thinned(np.asarray(compare["t"]), compare[axis.lower() + quantity]),
+                ax.plot(*thinned(np.asarray(compare[TIME_COLUMN]), compare[outputs[quantity]]),
                         color=AXIS_COLOURS[axis], lw=1.0, ls="--", alpha=0.7,
                         label=f"axis {axis}, {compare_name}")
         ax.set_ylabel(unit)
@@ -312,7 +317,7 @@ def _draw_phases(ax, t, phase):
 
 
 def _draw_path(fig, ax, trace, t, found, rate, phase, compare=None, compare_name="other"):
-    a, b = np.asarray(trace["aPos"]), np.asarray(trace["bPos"])
+    a, b = (np.asarray(trace[AXIS_OUTPUTS[axis][POSITION]]) for axis in ("A", "B"))
     ax.add_patch(Circle((0, 0), CIRCLE_RADIUS, fill=False, ls="--", lw=1.0, color="#404040",
                         label=f"circle, radius {CIRCLE_RADIUS:g}"))
     label = _amplitude_label(found, rate)
@@ -344,7 +349,7 @@ def _draw_path(fig, ax, trace, t, found, rate, phase, compare=None, compare_name
     ax.plot([0], [0], "+", color="black", ms=10, label="rest position (0, 0)")
     extent = [CIRCLE_RADIUS] + [amplitude(p, rate) for p in _drawn(found, rate)]
     if compare is not None:
-        ca, cb = np.asarray(compare["aPos"]), np.asarray(compare["bPos"])
+        ca, cb = (np.asarray(compare[AXIS_OUTPUTS[axis][POSITION]]) for axis in ("A", "B"))
         every = max(1, math.ceil(len(ca) / PATH_POINTS))
         ax.plot(ca[::every], cb[::every], ls="--", lw=1.0, color="#555555",
                 label=f"path, {compare_name}")
@@ -441,8 +446,8 @@ def main(argv=None):
     parser.add_argument("--x", metavar="KEY", help="with --sweep: the varied key across")
     parser.add_argument("--y", metavar="KEY",
                         help="with --sweep: the varied key up (a heat map); without it a line")
-    parser.add_argument("--metric", metavar="NAME", default="aVelPeak",
-                        help="with --sweep: the summary figure drawn (default aVelPeak)")
+    parser.add_argument("--metric", metavar="NAME", default=DEFAULT_METRIC,
+                        help=f"with --sweep: the summary figure drawn (default {DEFAULT_METRIC})")
     parser.add_argument("--limit", metavar="VALUE", type=float,
                         help="with --sweep: also draw where the figure equals VALUE")
     args = parser.parse_args(argv)
@@ -462,7 +467,7 @@ def main(argv=None):
     try:
         trace, name = load(args.input)
         trace = window(trace, args.start, args.end)
-        if len(trace.get("t", [0])) == 0:
+        if len(trace.get(TIME_COLUMN, [0])) == 0:
             raise PlotError("no rows between --from and --to")
         other, other_name = (None, None)
         if args.compare is not None:

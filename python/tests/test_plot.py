@@ -201,7 +201,7 @@ def test_the_path_legend_sits_above_the_panel_clear_of_the_swing_square():
 def synthetic(rows):
     t = np.arange(rows) / 100.0
     trace = {"step": np.arange(rows, dtype=np.int64), "t": t}
-    for name in swingref.plot.OUTPUTS:
+    for name in swingref.OUTPUT_NAMES:
         trace[name] = np.sin(t)
     trace["aPos"][rows // 3] = 50.0  # a one-sample spike must survive the thinning
     return trace
