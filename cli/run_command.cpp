@@ -43,7 +43,8 @@ killed run leaves the file it would replace as it was, and nothing else (Ctrl-C
 ends the run by its signal). Through a symbolic link, the file it names is
 written, made in that file's directory. No output may be the scenario's file
 or another output's. A run whose trace cannot fit the free space of its
-file system is refused (--force runs it). A MAT-file is always version 5,
+file system is refused (--force runs it), and so is an output file this
+user could not write, as the shell's > refuses it (--force replaces it). A MAT-file is always version 5,
 uncompressed, which MATLAB and Octave load: each column a double column vector
 under its CSV name, 8 bytes a value, written as the run goes (the file's whole
 size is reserved before the first step; at most 268,435,424 rows).
@@ -58,7 +59,8 @@ output exceeded a limit (the trace and summary are complete).)";
 
 // Opened before the run, so that a bad path fails before any step.
 struct EventOutput {
-  explicit EventOutput(const std::string& path) : target(path), log(target) {}
+  EventOutput(const std::string& path, sim::ReplacementFile::ReadOnly readOnly)
+      : target(path, readOnly), log(target) {}
   sim::OutputTarget target;
   sim::EventLog log;
 };
@@ -94,9 +96,10 @@ int run(const RunOptions& options) {
   TraceOutput trace(options, sim::keptRows(model->steps(), options.every),
                     provenanceOf(scenario, scenarioName(options.scenario)));
   std::optional<EventOutput> events;
-  if (!options.events.empty()) events.emplace(options.events);
+  if (!options.events.empty()) events.emplace(options.events, readOnlyOf(options));
   std::optional<SummaryOutput> summaryOutput;
-  if (!options.summary.path.empty()) summaryOutput.emplace(options.summary.path);
+  if (!options.summary.path.empty())
+    summaryOutput.emplace(options.summary.path, readOnlyOf(options));
   std::optional<sim::ProgressMeter> progress;
   if (showsProgress(options)) progress.emplace(STDERR_FILENO, model->steps());
   sim::RunControls controls;
@@ -163,7 +166,8 @@ CLI::App* addRunCommand(CLI::App& app, RunOptions& options) {
       ->type_name("[=FILE]");
   run->add_flag("-q,--quiet", options.quiet, "No progress line on the terminal");
   run->add_flag("--force", options.force,
-                "Run even when the trace cannot fit the free space of its file system");
+                "Run even when the trace cannot fit the free space of its file system, and "
+                "replace output files this user could not write (read-only ones)");
   run->add_option("--module-path", options.modulePath,
                   "Directory searched for NAME.mexa64 modules; repeat it for more, searched in "
                   "order (default: the directory of this program)")

@@ -16,6 +16,11 @@
 #include "sim/sim_error.h"
 
 namespace swingref::cli {
+sim::ReplacementFile::ReadOnly readOnlyOf(const RunOptions& options) {
+  return options.force ? sim::ReplacementFile::ReadOnly::replace
+                       : sim::ReplacementFile::ReadOnly::refuse;
+}
+
 TraceFormat traceFormat(const RunOptions& options) {
   if (options.format == "mat") return TraceFormat::mat;
   if (options.format == "csv") return TraceFormat::csv;
@@ -84,12 +89,12 @@ void checkRoom(const RunOptions& options, const std::vector<sim::TraceColumn>& c
 TraceOutput::TraceOutput(const RunOptions& options, int64_t rows,
                          const sim::Provenance& provenance) {
   if (traceFormat(options) == TraceFormat::mat) {
-    auto mat = std::make_unique<sim::MatTraceSink>(options.output, rows);
+    auto mat = std::make_unique<sim::MatTraceSink>(options.output, rows, readOnlyOf(options));
     mat->setExtras(sim::matProvenance(provenance));
     sink_ = std::move(mat);
     return;
   }
-  target_.emplace(options.output);
+  target_.emplace(options.output, readOnlyOf(options));
   sink_ = std::make_unique<sim::CsvTraceSink>(
       *target_, options.provenance ? sim::csvProvenanceBlock(provenance) : std::string());
 }

@@ -19,6 +19,9 @@ enum class TraceFormat { csv, mat };
 // --format, or else the output's extension: .mat (in any case) is MAT, anything else CSV.
 TraceFormat traceFormat(const RunOptions& options);
 
+// With --force a file this user could not write is replaced all the same.
+sim::ReplacementFile::ReadOnly readOnlyOf(const RunOptions& options);
+
 // UsageError when the outputs cannot be written as asked: any of them (the
 // trace, the timeline, the summary) onto the scenario's file or onto another's
 // file, the trace onto the stream of another, or a MAT-file onto a terminal.

@@ -47,7 +47,8 @@ std::vector<sim::Limit> chooseLimits(const sim::Scenario& scenario,
   return sim::limitsOnTop(scenario.limits, given);
 }
 
-SummaryOutput::SummaryOutput(const std::string& path) : path_(path), target_(path) {}
+SummaryOutput::SummaryOutput(const std::string& path, sim::ReplacementFile::ReadOnly readOnly)
+    : path_(path), target_(path, readOnly) {}
 
 void SummaryOutput::write(const sim::RunFigures& figures) {
   if (!target_.write(sim::formatSummary(figures, sim::summaryFormatOf(path_))))

@@ -35,7 +35,7 @@ std::vector<sim::Limit> chooseLimits(const sim::Scenario& scenario,
 // fails first; writes the summary in the format of its extension.
 class SummaryOutput {
  public:
-  explicit SummaryOutput(const std::string& path);
+  SummaryOutput(const std::string& path, sim::ReplacementFile::ReadOnly readOnly);
   void write(const sim::RunFigures& figures);
 
  private:

@@ -21,15 +21,18 @@ std::string scratchBeside() {
 
 }  // namespace
 
-MatTraceSink::MatTraceSink(const std::string& path, int64_t rows)
+MatTraceSink::MatTraceSink(const std::string& path, int64_t rows,
+                           ReplacementFile::ReadOnly readOnly)
     : rows_(static_cast<size_t>(rows < 0 ? 0 : rows)) {
   const OutputPlace place = locateOutput(path);
   name_ = place.name;
   if (place.kind == OutputPlace::Kind::file) {
-    file_.emplace(place.path);
+    file_.emplace(place.path, ReplacementFile::Naming::unnamedWherePossible, readOnly);
   } else {
     through_.emplace(place);
-    file_.emplace(scratchBeside());
+    // Never committed: whatever has the scratch file's name stays as it is.
+    file_.emplace(scratchBeside(), ReplacementFile::Naming::unnamedWherePossible,
+                  ReplacementFile::ReadOnly::replace);
   }
 }
 

@@ -27,8 +27,9 @@ class MatTraceSink final : public TraceSink {
   static constexpr size_t kBlockValues = size_t{1} << 21;
 
   // Opens the target now (so a bad path fails before the run); `rows` is how
-  // many rows the run will give.
-  MatTraceSink(const std::string& path, int64_t rows);
+  // many rows the run will give. readOnly as for ReplacementFile.
+  MatTraceSink(const std::string& path, int64_t rows,
+               ReplacementFile::ReadOnly readOnly = ReplacementFile::ReadOnly::refuse);
   bool begin(const std::vector<TraceColumn>& columns) override;
   bool row(int64_t step, double time) noexcept override;
   void finish() override;

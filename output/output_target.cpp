@@ -15,7 +15,8 @@ constexpr size_t kBufferSize = 1 << 16;
 
 }  // namespace
 
-OutputTarget::OutputTarget(const OutputPlace& place) : name_(place.name), buffer_(kBufferSize) {
+OutputTarget::OutputTarget(const OutputPlace& place, ReadOnly readOnly)
+    : name_(place.name), buffer_(kBufferSize) {
   switch (place.kind) {
     case OutputPlace::Kind::stream:
       fd_ = place.fd;
@@ -26,7 +27,7 @@ OutputTarget::OutputTarget(const OutputPlace& place) : name_(place.name), buffer
       ownsFd_ = true;
       break;
     case OutputPlace::Kind::file:
-      replacement_.emplace(place.path);
+      replacement_.emplace(place.path, ReplacementFile::Naming::unnamedWherePossible, readOnly);
       fd_ = replacement_->fd();
       break;
   }

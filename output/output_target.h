@@ -16,10 +16,14 @@ namespace swingref::sim {
 
 class OutputTarget {
  public:
+  using ReadOnly = ReplacementFile::ReadOnly;
+
   // "" or "-": standard output (see locateOutput). Throws SimError when the
-  // target cannot be opened.
-  explicit OutputTarget(const std::string& path) : OutputTarget(locateOutput(path)) {}
-  explicit OutputTarget(const OutputPlace& place);
+  // target cannot be opened, or is a file this process could not write and
+  // readOnly is `refuse`.
+  explicit OutputTarget(const std::string& path, ReadOnly readOnly = ReadOnly::refuse)
+      : OutputTarget(locateOutput(path), readOnly) {}
+  explicit OutputTarget(const OutputPlace& place, ReadOnly readOnly = ReadOnly::refuse);
   ~OutputTarget();  // without commit(): the temporary is removed
   OutputTarget(const OutputTarget&) = delete;
   OutputTarget& operator=(const OutputTarget&) = delete;

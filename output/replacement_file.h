@@ -8,6 +8,15 @@
 // committed. Committing forces the content to the disk before the file gets
 // its name and the directory after, so that after a crash the name holds
 // either the old content or the whole new one.
+//
+// A hidden name (the named temporary, or the second name an unnamed file
+// has for a moment while it replaces a file) says which process made it:
+// .LEAF.swingref-BOOT-NAMESPACE-PID-START-RANDOM. A run killed while one
+// exists leaves it; the next replacement in that directory removes every
+// such file of this user whose process is gone, and nothing else.
+//
+// A file that this process could not write (a trace its owner made
+// read-only) is not replaced unless asked, as the shell's > and cp refuse it.
 #pragma once
 
 #include <string>
@@ -17,11 +26,14 @@ namespace swingref::sim {
 class ReplacementFile {
  public:
   enum class Naming { unnamedWherePossible, named };
+  enum class ReadOnly { refuse, replace };
 
   // An empty file in target's directory, with the mode target has (or a new
   // file would get); `named` forces the named temporary that file systems
-  // without unnamed files get. Throws SimError when it cannot be made.
-  explicit ReplacementFile(std::string target, Naming naming = Naming::unnamedWherePossible);
+  // without unnamed files get. Throws SimError when it cannot be made, or
+  // when target is there and not writable and readOnly is `refuse`.
+  explicit ReplacementFile(std::string target, Naming naming = Naming::unnamedWherePossible,
+                           ReadOnly readOnly = ReadOnly::refuse);
   ~ReplacementFile();
   ReplacementFile(const ReplacementFile&) = delete;
   ReplacementFile& operator=(const ReplacementFile&) = delete;

@@ -1,6 +1,8 @@
 // Number text and output targets: what every trace and plan printout relies on.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <bit>
@@ -13,6 +15,7 @@
 #include <fstream>
 #include <limits>
 #include <random>
+#include <set>
 #include <sstream>
 #include <vector>
 
@@ -198,6 +201,69 @@ TEST(ReplacementFile, FailedCommitSaysWhyAndLeavesNoSecondName) {
     }
     EXPECT_EQ(entries(dir.path()), 1u);
   }
+}
+
+// A run killed while its hidden temporary exists leaves it (a named
+// temporary where the file system refuses unnamed ones, or the second name of
+// an unnamed file while it replaces the old one). The next replacement in that
+// directory removes it once its process is gone, and never anything else.
+TEST(ReplacementFile, StaleTemporariesOfGoneProcessesAreRemovedAndNothingElse) {
+  using Naming = sim::ReplacementFile::Naming;
+  TempDir dir;
+  const std::string file = (dir / "trace.csv").string();
+  auto names = [&] {
+    std::set<std::string> found;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+      found.insert(entry.path().filename().string());
+    return found;
+  };
+  // A run still going: its temporary stays whatever the others do.
+  int toLive[2], fromLive[2];
+  ASSERT_EQ(pipe(toLive), 0);
+  ASSERT_EQ(pipe(fromLive), 0);
+  const pid_t live = fork();
+  if (live == 0) {
+    sim::ReplacementFile next(file, Naming::named);
+    char c = 'x';
+    if (write(fromLive[1], &c, 1) != 1 || read(toLive[0], &c, 1) != 1) _exit(1);
+    _exit(0);
+  }
+  char c = 0;
+  ASSERT_EQ(read(fromLive[0], &c, 1), 1);
+  const std::set<std::string> liveOnly = names();
+  ASSERT_EQ(liveOnly.size(), 1u);
+  // A run killed with its temporary in place: it ends without removing it.
+  const pid_t killed = fork();
+  if (killed == 0) {
+    sim::ReplacementFile next(file, Naming::named);
+    kill(getpid(), SIGKILL);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(killed, &status, 0), killed);
+  std::set<std::string> left = names();
+  ASSERT_EQ(left.size(), 2u);
+  for (const std::string& name : left)
+    EXPECT_TRUE(name.starts_with(".trace.csv.swingref-")) << name;
+  // Another boot's temporary is stale whatever its pid; names of other
+  // shapes, other kinds of file and visible names are not this program's.
+  const std::string otherBoot = ".old.swingref-1-1-1-1-abcdef";
+  const std::string keep[] = {".trace.csv.Ab12Cd", "trace.csv.swingref-1-1-1-1-abcdef",
+                              ".x.swingref-1-1-1-1-abc", ".y.swingref-nothex-1-1-1-abcdef"};
+  { std::ofstream(dir / otherBoot) << "x"; }
+  for (const std::string& name : keep) std::ofstream(dir / name) << "x";
+  std::filesystem::create_directory(dir / ".d.swingref-1-1-1-1-abcdef");
+  {
+    sim::ReplacementFile next(file);
+    ASSERT_EQ(write(next.fd(), "new\n", 4), 4);
+    next.commit("trace.csv");
+  }
+  std::set<std::string> expected(std::begin(keep), std::end(keep));
+  expected.insert(liveOnly.begin(), liveOnly.end());
+  expected.insert({"trace.csv", ".d.swingref-1-1-1-1-abcdef"});
+  EXPECT_EQ(names(), expected);
+  ASSERT_EQ(write(toLive[1], &c, 1), 1);
+  ASSERT_EQ(waitpid(live, &status, 0), live);
+  for (int fd : {toLive[0], toLive[1], fromLive[0], fromLive[1]}) close(fd);
 }
 
 TEST(OutputTarget, DevicesAreWrittenStraightThrough) {

@@ -347,6 +347,58 @@ TEST(RunCommand, OutputsThatWouldReplaceTheScenarioOrEachOtherAreRefused) {
   }
 }
 
+// A file its owner made read-only is not replaced, as the shell's > refuses
+// it, unless --force says so. Root may write any file, so as root the runs
+// are made as an unprivileged user, the owner of the directory and its files.
+TEST(RunCommand, ReadOnlyOutputsAreReplacedOnlyWithForce) {
+  std::string asOwner;
+  constexpr uid_t kOwner = 65534;
+  if (geteuid() == 0) {
+    if (testing::shell("command -v setpriv").status != 0) GTEST_SKIP() << "no setpriv(1)";
+    asOwner = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+  }
+  const struct {
+    std::string args;
+    const char* file;
+    bool forced;  // --force replaces it
+  } cases[] = {
+      {"run " + example("typical.toml").string() + " -q -o ref.csv", "ref.csv", true},
+      {"run " + example("typical.toml").string() + " -q -o ref.mat", "ref.mat", true},
+      {"run " + example("typical.toml").string() + " -q -o /dev/null --events=ev.txt", "ev.txt",
+       true},
+      {"run " + example("typical.toml").string() + " -q -o /dev/null --summary=s.json", "s.json",
+       true},
+      {"sweep " + example("typical.toml").string() + " -q --vary steps=10 -o rows.csv", "rows.csv",
+       false},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    writeFile(dir / c.file, "old\n");
+    ASSERT_EQ(chmod((dir / c.file).c_str(), 0444), 0);
+    if (geteuid() == 0) {
+      ASSERT_EQ(chown(dir.path().c_str(), kOwner, kOwner), 0);
+      ASSERT_EQ(chown((dir / c.file).c_str(), kOwner, kOwner), 0);
+    }
+    const std::string command =
+        "cd " + dir.path().string() + " && " + asOwner + testing::swingrefProgram() + " " + c.args;
+    const Result refused = testing::shell(command);
+    EXPECT_EQ(refused.status, 1) << c.args << ": " << refused.err;
+    EXPECT_TRUE(contains(
+        refused.err, "cannot write " + dir.path().string() + "/" + c.file + ": Permission denied"))
+        << c.args << ": " << refused.err;
+    EXPECT_EQ(slurp(dir / c.file), "old\n") << c.args;
+    EXPECT_EQ(entries(dir.path()), 1u) << c.args;
+    if (!c.forced) continue;
+    const Result forced = testing::shell(command + " --force");
+    EXPECT_EQ(forced.status, 0) << c.args << ": " << forced.err;
+    EXPECT_NE(slurp(dir / c.file), "old\n") << c.args;
+    struct stat info {};
+    ASSERT_EQ(stat((dir / c.file).c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0444u) << c.args;  // the mode it had
+    EXPECT_EQ(entries(dir.path()), 1u) << c.args;
+  }
+}
+
 // Writing through a symbolic link writes the file it names, as the shell's
 // redirection does, whether that file is there yet or not: the link stays,
 // and the file is replaced in its own directory.
