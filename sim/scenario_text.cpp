@@ -1,19 +1,62 @@
 #include "sim/scenario_text.h"
 
+#include <algorithm>
+
 namespace swingref::sim {
 namespace {
 
+// Columns count code points, as the parser's do; a byte that starts no
+// code point counts as one.
 TextPosition positionOf(std::string_view text, size_t offset) {
   TextPosition at;
   for (size_t i = 0; i < offset; ++i) {
-    if (text[i] == '\n') {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte == '\n') {
       ++at.line;
       at.column = 1;
-    } else {
+    } else if ((byte & 0xC0) != 0x80) {
       ++at.column;
     }
   }
   return at;
+}
+
+// The length of the UTF-8 sequence at i (1 for ASCII), or 0 when it is not
+// one: a stray or missing continuation byte, an overlong form, a surrogate,
+// a code point beyond U+10FFFF.
+size_t utf8Length(std::string_view text, size_t i) {
+  const auto byte = [&](size_t k) {
+    return k < text.size() ? static_cast<unsigned char>(text[k]) : 0u;
+  };
+  const unsigned lead = byte(i);
+  if (lead < 0x80) return 1;
+  size_t length = 0;
+  unsigned low = 0x80, high = 0xBF;  // the bounds of the second byte
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return 0;
+  }
+  if (byte(i + 1) < low || byte(i + 1) > high) return 0;
+  for (size_t k = 2; k < length; ++k)
+    if (byte(i + k) < 0x80 || byte(i + k) > 0xBF) return 0;
+  return length;
+}
+
+bool isAscii(char c) { return static_cast<unsigned char>(c) < 0x80; }
+
+// Where the parser's scan of a bare value stops.
+bool isValueTerminator(char c) {
+  return c == ' ' || c == '\t' || (c >= '\n' && c <= '\r') || c == ']' || c == '}' || c == ',' ||
+         c == '#';
 }
 
 bool isBareKeyChar(char c) {
@@ -72,6 +115,182 @@ class KeyPartCounter {
   bool afterDot_ = false;
 };
 
+// The parser as packaged decides whether a code point is whitespace with a
+// lookup whose default branch is unreachable: undefined behaviour for most
+// non-ASCII code points (U+00A1 to U+0499 among them, so the degree sign and
+// the superscript two). It asks that of each code point it scans as a bare
+// value (a number, a date) up to a terminator, of the one after a backslash
+// in a multi-line string and of the first one a line-ending backslash does
+// not skip, and, scanning ahead for a date with a space instead of a 'T'
+// ("1979-05-27 0"), of those past the terminator that follows. Anywhere else
+// in a comment or a string a code point is only copied. Non-ASCII text is
+// therefore taken in comments and strings, except where the parser would
+// classify it, and refused with its place there and outside them (where
+// TOML has no use for it).
+class EncodingCheck {
+ public:
+  explicit EncodingCheck(std::string_view text) : text_(text) {}
+
+  std::optional<TextFault> run() {
+    for (size_t i = 0; i < text_.size() && !fault_;) i = normal(i);
+    return fault_;
+  }
+
+ private:
+  // Past the code point at i; a fault when it is not UTF-8, or non-ASCII
+  // where the parser would classify it (`scanned`).
+  size_t codePoint(size_t i, bool scanned, const char* where) {
+    const size_t length = utf8Length(text_, i);
+    if (length == 0) {
+      fail(i, "not UTF-8 text (byte 0x" + hex(text_[i]) + "): a scenario is UTF-8");
+    } else if (length > 1 && scanned) {
+      fail(i, std::string("a non-ASCII character ") + where);
+    }
+    return i + std::max<size_t>(length, 1);
+  }
+
+  void fail(size_t i, std::string what) {
+    if (!fault_) fault_ = TextFault{positionOf(text_, i), std::move(what)};
+  }
+
+  static std::string hex(char c) {
+    constexpr char kDigits[] = "0123456789ABCDEF";
+    const auto byte = static_cast<unsigned char>(c);
+    return {kDigits[byte >> 4], kDigits[byte & 15]};
+  }
+
+  // The bare text since the last terminator. The parser's scan of a value
+  // starts at a digit or a sign somewhere in it and reads on through
+  // anything but a terminator ('=', '[' and quotes included).
+  std::string_view bareRun(size_t end) const { return text_.substr(runBegin_, end - runBegin_); }
+
+  // A value starts at the run's start or right after '=', '[' or '{'; the
+  // parser scans it when it starts with a digit or a sign.
+  static bool mayHoldAValue(std::string_view run) {
+    const auto scanned = [](char c) { return (c >= '0' && c <= '9') || c == '+' || c == '-'; };
+    for (size_t k = 0; k < run.size(); ++k)
+      if ((k == 0 || run[k - 1] == '=' || run[k - 1] == '[' || run[k - 1] == '{') &&
+          scanned(run[k]))
+        return true;
+    return false;
+  }
+
+  // Whether the parser may have scanned a date that goes on after a space:
+  // the ten characters before it (underscores skipped) a digit first and
+  // dashes fifth and eighth; what else they are makes no difference to it.
+  static bool mayEndADate(std::string_view run) {
+    char kept[10];
+    size_t n = 0;
+    for (size_t k = run.size(); k-- > 0 && n < 10;)
+      if (run[k] != '_') kept[9 - n++] = run[k];
+    return n == 10 && kept[0] >= '0' && kept[0] <= '9' && kept[4] == '-' && kept[7] == '-';
+  }
+
+  size_t normal(size_t i) {
+    const char c = text_[i];
+    if (c == '#') return comment(i);
+    if (c == '"' || c == '\'') return string(i, mayHoldAValue(bareRun(i)));
+    if (c == ' ' && i + 1 < text_.size() && text_[i + 1] >= '0' && text_[i + 1] <= '9' &&
+        mayEndADate(bareRun(i)))
+      lookAheadPastADate(i + 2);
+    if (isValueTerminator(c)) runBegin_ = i + 1;
+    return codePoint(i, true, "outside a comment or a string, where TOML has none");
+  }
+
+  // After "1979-05-27 0" the parser reads one more code point, then
+  // classifies each until a terminator, whatever they are part of.
+  void lookAheadPastADate(size_t i) {
+    if (i >= text_.size()) return;
+    for (i = codePoint(i, false, ""); i < text_.size() && !fault_;) {
+      const bool stop = isValueTerminator(text_[i]);
+      i = codePoint(i, true,
+                    "where the TOML reader reads ahead for a date and time, "
+                    "which it would misread");
+      if (stop) return;
+    }
+  }
+
+  size_t comment(size_t i) {
+    for (++i; i < text_.size() && text_[i] != '\n' && !fault_;) i = codePoint(i, false, "");
+    return i;
+  }
+
+  // A string the parser would scan into as part of a bare value ("1'x'")
+  // classifies its code points.
+  size_t string(size_t i, bool scannedAsValue) {
+    const char quote = text_[i];
+    const bool multiLine = text_.substr(i, 3) == std::string(3, quote);
+    const bool escapes = quote == '"';
+    const char* where =
+        "in a string that follows a value with no blank between, "
+        "which the TOML reader would misread";
+    i += multiLine ? 3 : 1;
+    while (i < text_.size() && !fault_) {
+      if (!multiLine && text_[i] == quote) return i + 1;
+      if (multiLine && text_.substr(i, 3) == std::string(3, quote)) {
+        // Up to two more quotes belong to the string.
+        size_t end = i + 3;
+        while (end < text_.size() && end < i + 5 && text_[end] == quote) ++end;
+        return end;
+      }
+      if (!multiLine && text_[i] == '\n') return i;  // the parser reports it
+      if (escapes && text_[i] == '\\') {
+        // An escape's character is skipped (\" closes nothing); after a
+        // line-ending backslash the string goes on where skipping stops.
+        if (!multiLine || !endsALine(i + 1)) {
+          i = i + 1 < text_.size() ? codePoint(i + 1, scannedAsValue || multiLine,
+                                               escapeWhere(multiLine, scannedAsValue))
+                                   : i + 1;
+        } else {
+          i = afterLineEndingBackslash(i + 1);
+        }
+        continue;
+      }
+      i = codePoint(i, scannedAsValue, where);
+    }
+    return i;
+  }
+
+  static const char* escapeWhere(bool multiLine, bool scannedAsValue) {
+    return multiLine && !scannedAsValue
+               ? "right after a backslash in a multi-line string, which the "
+                 "TOML reader would misread (write it as \\uXXXX)"
+               : "in a string that follows a value with no blank between, "
+                 "which the TOML reader would misread";
+  }
+
+  bool blank(size_t k) const { return k < text_.size() && (text_[k] == ' ' || text_[k] == '\t'); }
+  bool lineBreak(size_t k) const {
+    return k < text_.size() && (text_[k] == '\n' || text_[k] == '\r');
+  }
+
+  // Whether the backslash before i ends its line: only blanks follow it.
+  bool endsALine(size_t i) const {
+    while (blank(i)) ++i;
+    return i >= text_.size() || lineBreak(i) || !isAscii(text_[i]);
+  }
+
+  // Past what a line-ending backslash skips: blanks, then (if a line break
+  // follows) every blank and line break. The parser classifies the first
+  // code point it does not skip.
+  size_t afterLineEndingBackslash(size_t i) {
+    while (blank(i)) ++i;
+    if (lineBreak(i))
+      while (blank(i) || lineBreak(i)) ++i;
+    if (i < text_.size() && !isAscii(text_[i]))
+      codePoint(i, true,
+                "where a backslash in a multi-line string stops skipping "
+                "blanks, which the TOML reader would misread (write it as \\uXXXX)");
+    return i;
+  }
+
+  std::string_view text_;
+  size_t runBegin_ = 0;
+  std::optional<TextFault> fault_;
+};
+
+std::optional<TextFault> encodingFault(std::string_view text) { return EncodingCheck(text).run(); }
+
 }  // namespace
 
 std::optional<TextFault> scenarioTextFault(std::string_view text) {
@@ -80,16 +299,7 @@ std::optional<TextFault> scenarioTextFault(std::string_view text) {
                                        " bytes; at most " + std::to_string(kMaxScenarioBytes) +
                                        ")"};
   if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);  // a byte-order mark
-  // The parser as packaged classifies a non-ASCII code point met where
-  // whitespace may stand with a lookup whose default branch is unreachable,
-  // undefined behaviour for most code points; and it looks for whitespace in
-  // more places than a reader of the grammar would guess (behind a
-  // line-ending backslash, past a '#' while scanning ahead for a date-time),
-  // so no context, a string's or a comment's included, is safe. A scenario
-  // needs none.
-  for (size_t i = 0; i < text.size(); ++i)
-    if (static_cast<unsigned char>(text[i]) >= 0x80)
-      return TextFault{positionOf(text, i), "non-ASCII character: a scenario is ASCII text"};
+  if (const auto fault = encodingFault(text)) return fault;
   KeyPartCounter key;
   for (size_t i = 0; i < text.size();) {
     const char c = text[i];

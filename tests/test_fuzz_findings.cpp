@@ -17,8 +17,10 @@ namespace {
 
 // --- Scenario text -----------------------------------------------------------
 // The packaged TOML parser has undefined behaviour when it classifies most
-// non-ASCII code points as whitespace or not, and it does so in places that
-// include comments; the reader refuses any non-ASCII text first.
+// non-ASCII code points as whitespace or not. It does so outside comments and
+// strings, and inside them only where it scans on from a value or past a
+// backslash; UTF-8 text is taken everywhere else, and refused with its place
+// there.
 
 std::string scenarioError(const std::string& text) {
   try {
@@ -29,30 +31,56 @@ std::string scenarioError(const std::string& text) {
   return "(parsed)";
 }
 
-TEST(ScenarioText, NonAsciiTextIsRefusedWithItsPlace) {
+TEST(ScenarioText, UnicodeIsTakenInCommentsAndStringsWhereTheParserCannotMisreadIt) {
+  const std::string run = "sampleRate = 100 # samples/s, \xc2\xb0 and s\xc2\xb2\nsteps = 3\n";
+  EXPECT_EQ(sim::parseScenario("# swing 30\xc2\xb0, 2 lu/s\xc2\xb2\n" + run, "s.toml").steps, 3);
+  // A string reaches the reader as written, and is judged there.
+  EXPECT_EQ(scenarioError(run + "[executor]\nsfunction = \"RUD\xc3\x84\"\n"),
+            "s.toml:4:13: executor.sfunction: must be a letter followed by letters, digits or "
+            "underscores");
+  EXPECT_EQ(scenarioError(run + "[planner]\n\"\xc3\xa9\" = 1\n"),
+            "s.toml:4:1: planner.\xc3\xa9: unknown key");
+  EXPECT_EQ(scenarioError(run + "s = \"\"\"a\xc2\xb0\\\n  b\"\"\" # \xc2\xb0\n"),
+            "s.toml:3:1: s: unknown key");
+}
+
+TEST(ScenarioText, NonAsciiTextIsRefusedWhereTheParserWouldMisreadIt) {
   const struct {
     const char* text;
-    const char* place;
+    const char* fault;
   } cases[] = {
       // The fuzzer's first input: a code point where a key may begin.
-      {"  \xd2\x8e", "s.toml:1:3: "},
-      {"\xcc\xaa", "s.toml:1:1: "},
-      {"sampleRate = 100 \xc2\xa7\n", "s.toml:1:18: "},
-      {"k\xc3\xa9 = 1\n", "s.toml:1:2: "},
-      // Behind a line-ending backslash of a multi-line string.
-      {"s = \"\"\"\\\n\xc2\xa7\"\"\"\n", "s.toml:2:1: "},
+      {"  \xd2\x8e", "1:3: a non-ASCII character outside a comment or a string"},
+      {"\xcc\xaa", "1:1: a non-ASCII character outside a comment or a string"},
+      {"sampleRate = 100 \xc2\xa7\n", "1:18: a non-ASCII character outside"},
+      {"k\xc3\xa9 = 1\n", "1:2: a non-ASCII character outside"},
+      {"x = 1\xc2\xb0\n", "1:6: a non-ASCII character outside"},
+      // Past a backslash in a multi-line string, and where a line-ending one
+      // stops skipping.
+      {"s = \"\"\"\\\xc2\xa7\"\"\"\n", "1:9: a non-ASCII character where a backslash"},
+      {"s = \"\"\"\\\n\xc2\xa7\"\"\"\n", "2:1: a non-ASCII character where a backslash"},
+      {"s = \"\"\"a\\ \n  \xc2\xa7\"\"\"\n", "2:3: a non-ASCII character where a backslash"},
+      // A string the parser scans on into from a value.
+      {"x = 1'\xc2\xb0'\n", "1:7: a non-ASCII character in a string that follows a value"},
+      {"x = [1\"\xc2\xb0\"]\n", "1:8: a non-ASCII character in a string that follows"},
       // The fuzzer's second input: scanning ahead for a date-time with a space
       // instead of a T, the parser reads on past the '#' into the comment.
-      {"\nsampRrr50zcr.suou=0000-12-1[ 0#\xef\xba\xbft\x08", "s.toml:2:32: "},
-      {"x = 1979-05-27 0#t\xc3\xa9\n", "s.toml:1:19: "},
-      // So comments and strings are no exception.
-      {"# caf\xc3\xa9\nsampleRate = 100\n", "s.toml:1:6: "},
-      {"sampleRate = 100\nsteps = 1\n[executor]\nsfunction = \"A\xc3\xa9\"\n", "s.toml:4:15: "},
+      {"\nsampRrr50zcr.suou=0000-12-1[ 0#\xef\xba\xbft\x08",
+       "2:32: a non-ASCII character where the TOML reader reads ahead for a date"},
+      {"x = 1979-05-27 0#t\xc3\xa9\n", "1:19: a non-ASCII character where the TOML reader"},
+      {"x = 1979-05-27 0 \"\xc3\xa9\"\n", "1:19: a non-ASCII character where the TOML reader"},
+      // Not UTF-8: a stray continuation byte, an overlong form, a surrogate,
+      // a code point past U+10FFFF, a sequence cut short.
+      {"# \x80\n", "1:3: not UTF-8 text (byte 0x80): a scenario is UTF-8"},
+      {"# \xc0\xaf\n", "1:3: not UTF-8 text (byte 0xC0)"},
+      {"# \xed\xa0\x80\n", "1:3: not UTF-8 text (byte 0xED)"},
+      {"# \xf4\x90\x80\x80\n", "1:3: not UTF-8 text (byte 0xF4)"},
+      {"x = 'ab\xe2\x82'\n", "1:8: not UTF-8 text (byte 0xE2)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
-    EXPECT_EQ(scenarioError(c.text),
-              std::string(c.place) + "non-ASCII character: a scenario is ASCII text");
+    EXPECT_TRUE(scenarioError(c.text).starts_with(std::string("s.toml:") + c.fault))
+        << scenarioError(c.text);
   }
 }
 
@@ -60,8 +88,8 @@ TEST(ScenarioText, AByteOrderMarkAtTheStartIsRead) {
   const sim::Scenario s =
       sim::parseScenario("\xEF\xBB\xBF# a scenario\nsampleRate = 100\nsteps = 5\n", "s.toml");
   EXPECT_EQ(s.steps, 5);
-  EXPECT_EQ(scenarioError("sampleRate = 100\n\xEF\xBB\xBF"),
-            "s.toml:2:1: non-ASCII character: a scenario is ASCII text");
+  EXPECT_TRUE(scenarioError("sampleRate = 100\n\xEF\xBB\xBF")
+                  .starts_with("s.toml:2:1: a non-ASCII character outside a comment or a string"));
 }
 
 // --- Plans -------------------------------------------------------------------

@@ -25,7 +25,7 @@ def scenario_text(scenario):
     """(TOML text, source name) of a scenario as simulate() takes it."""
     file, text, source = scenario_source(scenario)
     if file is not None:
-        with open(file, encoding="ascii", errors="surrogateescape") as f:
+        with open(file, "rb") as f:  # judged as UTF-8 by the scenario reader, as a file is
             return f.read(), file
     return text, source
 

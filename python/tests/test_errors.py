@@ -138,3 +138,15 @@ def test_step_names_an_unknown_input_as_run_does():
         assert str(from_step.value) == str(from_run.value)
         assert "the inputs are swingAngle" in str(from_step.value)
         assert m.steps_done == 0
+
+
+def test_utf8_comments_are_read_from_files_text_and_summaries(tmp_path):
+    text = "# swing 30\u00b0, ramps in lu/s\u00b2\nsampleRate = 100\nsteps = 5\n"
+    file = tmp_path / "utf8.toml"
+    file.write_text(text, encoding="utf-8")
+    assert len(swingref.simulate(str(file))["t"]) == 5
+    assert len(swingref.simulate(text)["t"]) == 5
+    assert swingref.summary(str(file))["lastIdle"] == 0
+    file.write_bytes(b"sampleRate = 100 # \xff\nsteps = 5\n")
+    with pytest.raises(swingref.ScenarioError, match=r"utf8.toml:1:20: not UTF-8 text"):
+        swingref.simulate(str(file))
