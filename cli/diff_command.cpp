@@ -1,12 +1,16 @@
+#include <algorithm>
 #include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "cli/commands.h"
 #include "cli/option_checks.h"
 #include "output/number_format.h"
 #include "output/trace_file.h"
+#include "sim/model_interface.h"
 
 namespace swingref::cli {
 namespace {
@@ -33,11 +37,9 @@ int columnOf(const sim::TraceTable& table, const std::string& name) {
   return -1;
 }
 
-// How messages name row r: by its step when the trace has one.
-std::string rowName(const sim::TraceTable& table, size_t row) {
-  const int step = columnOf(table, "step");
-  if (step < 0) return "row " + std::to_string(row + 1);
-  return "step " + sim::formatReal(table.columns[static_cast<size_t>(step)][row]);
+// "1 common step", "2 common steps".
+std::string counted(size_t n, const std::string& noun) {
+  return std::to_string(n) + " " + noun + (n == 1 ? "" : "s");
 }
 
 std::string joined(const std::vector<std::string>& names) {
@@ -46,55 +48,130 @@ std::string joined(const std::vector<std::string>& names) {
   return text;
 }
 
-// Prints what differs; true when nothing does.
+// The rows of A and B compared with each other: those of the same step when
+// both traces have a step column (the reader has them whole and rising), else
+// those of the same position.
+class Pairing {
+ public:
+  Pairing(const sim::TraceTable& a, const sim::TraceTable& b)
+      : a_(a), stepA_(columnOf(a, std::string(sim::kStepColumn))), stepB_(columnOf(b, std::string(sim::kStepColumn))) {
+    byStep_ = stepA_ >= 0 && stepB_ >= 0;
+    if (!byStep_) {
+      common_ = std::min(a.rows(), b.rows());
+      return;
+    }
+    const std::vector<double>& x = a.columns[static_cast<size_t>(stepA_)];
+    const std::vector<double>& y = b.columns[static_cast<size_t>(stepB_)];
+    for (size_t i = 0, j = 0; i < x.size() && j < y.size();) {
+      if (x[i] == y[j]) {
+        rowsA_.push_back(i++);
+        rowsB_.push_back(j++);
+      } else {
+        x[i] < y[j] ? ++i : ++j;
+      }
+    }
+    common_ = rowsA_.size();
+  }
+
+  bool byStep() const noexcept { return byStep_; }
+  size_t common() const noexcept { return common_; }
+  size_t rowA(size_t pair) const noexcept { return byStep_ ? rowsA_[pair] : pair; }
+  size_t rowB(size_t pair) const noexcept { return byStep_ ? rowsB_[pair] : pair; }
+  const char* unit() const noexcept { return byStep_ ? "step" : "row"; }
+
+  // How messages name pair p: by its step when A has one.
+  std::string name(size_t pair) const {
+    if (stepA_ < 0) return "row " + std::to_string(pair + 1);
+    return "step " + sim::formatReal(a_.columns[static_cast<size_t>(stepA_)][rowA(pair)]);
+  }
+
+ private:
+  const sim::TraceTable& a_;
+  int stepA_, stepB_;
+  bool byStep_ = false;
+  size_t common_ = 0;
+  std::vector<size_t> rowsA_, rowsB_;
+};
+
+// What differs among the common columns over the paired rows: the earliest
+// difference (within its row, the leftmost column of A) and a count per column.
+struct Differences {
+  size_t columns = 0;  // the common columns
+  std::string first;
+  std::string counts;
+};
+
+Differences commonDifferences(const DiffOptions& options, const sim::TraceTable& a,
+                              const sim::TraceTable& b, const Pairing& pairs) {
+  const Tolerance tolerance{options.rtol, options.atol};
+  Differences out;
+  size_t firstPair = pairs.common();
+  for (size_t ca = 0; ca < a.names.size(); ++ca) {
+    const int cb = columnOf(b, a.names[ca]);
+    if (cb < 0) continue;
+    ++out.columns;
+    const std::vector<double>& x = a.columns[ca];
+    const std::vector<double>& y = b.columns[static_cast<size_t>(cb)];
+    size_t differing = 0;
+    for (size_t p = 0; p < pairs.common(); ++p) {
+      const double u = x[pairs.rowA(p)], v = y[pairs.rowB(p)];
+      if (same(u, v, tolerance)) continue;
+      if (p < firstPair) {
+        firstPair = p;
+        out.first = "first difference: " + pairs.name(p) + ", column " + a.names[ca] + ": " +
+                    sim::formatReal(u) + " in " + options.a + ", " + sim::formatReal(v) + " in " +
+                    options.b + "\n";
+      }
+      ++differing;
+    }
+    if (differing > 0)
+      out.counts += "  " + a.names[ca] + ": " + std::to_string(differing) + " rows\n";
+  }
+  return out;
+}
+
+// Prints whether the common columns agree over the common steps, then what
+// differs; true when nothing does.
 bool compare(const DiffOptions& options, const sim::TraceTable& a, const sim::TraceTable& b) {
   const Tolerance tolerance{options.rtol, options.atol};
-  bool same_ = true;
+  const Pairing pairs(a, b);
+  const Differences differences = commonDifferences(options, a, b, pairs);
   std::vector<std::string> onlyA, onlyB;
   for (const std::string& name : a.names)
     if (columnOf(b, name) < 0) onlyA.push_back(name);
   for (const std::string& name : b.names)
     if (columnOf(a, name) < 0) onlyB.push_back(name);
+  const bool agree = differences.counts.empty();
+  const bool sameShape =
+      onlyA.empty() && onlyB.empty() && pairs.common() == a.rows() && pairs.common() == b.rows();
+  const char* how = tolerance.exact() ? ", bit for bit" : " within the tolerance";
+  if (agree && sameShape) {
+    std::printf("same: %zu rows, %zu columns%s\n", pairs.common(), a.names.size(), how);
+    return true;
+  }
+  if (differences.columns == 0) {
+    std::printf("no common columns\n");
+  } else if (pairs.common() == 0) {
+    std::printf("no common %ss\n", pairs.unit());
+  } else {
+    std::printf("%s over %s: %s\n", counted(differences.columns, "common column").c_str(),
+                counted(pairs.common(), std::string("common ") + pairs.unit()).c_str(),
+                agree ? (std::string("the same") + how).c_str() : "different");
+    if (!agree)
+      std::printf("%sdiffering rows per column:\n%s", differences.first.c_str(),
+                  differences.counts.c_str());
+  }
   if (!onlyA.empty())
     std::printf("columns only in %s: %s\n", options.a.c_str(), joined(onlyA).c_str());
   if (!onlyB.empty())
     std::printf("columns only in %s: %s\n", options.b.c_str(), joined(onlyB).c_str());
-  same_ = onlyA.empty() && onlyB.empty();
-  if (a.rows() != b.rows()) {
-    std::printf("rows: %zu in %s, %zu in %s\n", a.rows(), options.a.c_str(), b.rows(),
+  if (pairs.common() != a.rows() || pairs.common() != b.rows()) {
+    std::printf("%ss: %zu in %s, %zu in %s", pairs.unit(), a.rows(), options.a.c_str(), b.rows(),
                 options.b.c_str());
-    same_ = false;
+    if (pairs.byStep()) std::printf(", %zu in both", pairs.common());
+    std::printf("\n");
   }
-  const size_t rows = std::min(a.rows(), b.rows());
-  // The first difference is the earliest row's, and within it the leftmost column's.
-  size_t firstRow = rows;
-  std::string firstText, counts;
-  for (size_t ca = 0; ca < a.names.size(); ++ca) {
-    const int cb = columnOf(b, a.names[ca]);
-    if (cb < 0) continue;
-    const std::vector<double>& x = a.columns[ca];
-    const std::vector<double>& y = b.columns[static_cast<size_t>(cb)];
-    size_t differing = 0;
-    for (size_t r = 0; r < rows; ++r) {
-      if (same(x[r], y[r], tolerance)) continue;
-      if (r < firstRow) {
-        firstRow = r;
-        firstText = "first difference: " + rowName(a, r) + ", column " + a.names[ca] + ": " +
-                    sim::formatReal(x[r]) + " in " + options.a + ", " + sim::formatReal(y[r]) +
-                    " in " + options.b + "\n";
-      }
-      ++differing;
-    }
-    if (differing > 0) counts += "  " + a.names[ca] + ": " + std::to_string(differing) + " rows\n";
-  }
-  if (!counts.empty()) {
-    std::printf("%sdiffering rows per column:\n%s", firstText.c_str(), counts.c_str());
-    same_ = false;
-  }
-  if (same_)
-    std::printf("same: %zu rows, %zu columns%s\n", rows, a.names.size(),
-                tolerance.exact() ? ", bit for bit" : " within the tolerance");
-  return same_;
+  return false;
 }
 
 }  // namespace
@@ -110,17 +187,31 @@ CLI::App* addDiffCommand(CLI::App& app, DiffOptions& options) {
   diff->add_option("--atol", options.atol, "Absolute tolerance (default 0: bit for bit)")
       ->type_name("X")
       ->check(finiteNonNegative());
-  diff->footer(R"(Columns are matched by name. Without a tolerance values must be the same
-bit for bit (-0 differs from 0; any NaN equals any NaN); with --rtol or --atol,
-|a - b| <= atol + rtol |b|. A `#` comment block at the top of a CSV file and
-the provenance variables of a MAT-file are not compared.
+  diff->footer(R"(Columns are matched by name, rows by their step when both traces have a
+step column (so a trace written with --every compares with the full one over
+the steps they share), else by position. diff first says whether the common
+columns agree over the common steps, then what differs: the earliest
+difference (step and column) and the differing rows of each column, the
+columns and the number of steps only one trace has. Without a tolerance
+values must be the same bit for bit (-0 differs from 0; any NaN equals any
+NaN); with --rtol or --atol (finite, 0 or more), |a - b| <= atol + rtol |b|.
+
+Both files are read as swingref.read_trace reads them: CSV with LF or CRLF
+line ends and blanks around fields, a `#` comment block above the header (the
+provenance) skipped; MAT-files of real numeric vectors of any class, the
+provenance variables skipped. Refused as no trace: an empty file, a line
+longer than any trace row can be, a column name given twice, a field that is
+no number, a step column that is not whole numbers each above the last, a
+MAT-file that can be read only in part.
 
 Examples:
   swingref diff old.csv new.csv
   swingref diff run.csv run.mat --rtol 1e-12
+  swingref diff full.csv every10.csv
 
-Exit status: 0 the same; 1 different; 2 bad usage, a file that is not a trace, or
-standard output that cannot be written (status 1 is kept for "different").)");
+Exit status: 0 the same (every column, every step); 1 different; 2 bad usage,
+a file that is not a trace, or a standard output that cannot be written (status
+1 is kept for "different").)");
   return diff;
 }
 

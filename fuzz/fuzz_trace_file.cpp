@@ -1,11 +1,14 @@
-// The trace reader of `swingref diff` on arbitrary files: the first byte picks
-// how the file is named (.csv or .mat), the rest is its content. The reader
-// either throws TraceFileError or gives a table of named columns of one length.
+// The trace reader of `swingref diff` and swingref.read_trace on arbitrary
+// files: the first byte picks how the file is named (.csv or .mat), the rest
+// is its content. The reader either throws TraceFileError or gives a table of
+// named columns of one length, and a choice of columns gives those of the
+// whole table.
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "fuzz/fuzz_common.h"
@@ -46,6 +49,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     SWINGREF_FUZZ_CHECK(table.names.size() == table.columns.size());
     for (const auto& column : table.columns) SWINGREF_FUZZ_CHECK(column.size() == table.rows());
     if (mat) SWINGREF_FUZZ_CHECK(!table.names.empty());
+    size_t asked = 0;
+    const TraceTable chosen =
+        readTraceFile(path, [&asked](const std::string&) { return asked++ % 2 == 1; });
+    SWINGREF_FUZZ_CHECK(asked == table.names.size());
+    SWINGREF_FUZZ_CHECK(chosen.names.size() == table.names.size() / 2);
+    for (size_t c = 0; c < chosen.names.size(); ++c) {
+      SWINGREF_FUZZ_CHECK(chosen.names[c] == table.names[2 * c + 1]);
+      SWINGREF_FUZZ_CHECK(table.rows() == 0 ||
+                          std::memcmp(chosen.columns[c].data(), table.columns[2 * c + 1].data(),
+                                      table.rows() * sizeof(double)) == 0);
+    }
   } catch (const TraceFileError&) {
   }
   std::remove(path.c_str());

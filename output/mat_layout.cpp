@@ -139,7 +139,7 @@ std::string compressedFault(std::istream& in, uint64_t offset, uint64_t bytes, b
                      content, swap);
 }
 
-std::string version5Fault(std::istream& in, uint64_t fileSize, bool swap) {
+std::string version5Fault(std::istream& in, uint64_t fileSize, bool swap, size_t& variables) {
   for (uint64_t offset = kHeaderSize; offset + 8 <= fileSize;) {
     unsigned char tag[8];
     if (!readAt(in, offset, tag, 8)) return "cannot read the file";
@@ -156,6 +156,7 @@ std::string version5Fault(std::istream& in, uint64_t fileSize, bool swap) {
       fault = matrixFault(header.data(), header.size(), bytes, swap);
     }
     if (!fault.empty()) return fault;
+    variables += type == kMiCompressed || type == kMiMatrix ? 1 : 0;
     offset += 8 + (type == kMiCompressed ? bytes : (bytes + 7) / 8 * 8);
   }
   return {};
@@ -166,7 +167,7 @@ std::string version5Fault(std::istream& in, uint64_t fileSize, bool swap) {
 // order of these headers by a rule of its own, and where its guess differs
 // from the type's it reads a length in the other order, so only the order of
 // this host (M = 0, little-endian IEEE) is taken.
-std::string version4Fault(std::istream& in, uint64_t fileSize) {
+std::string version4Fault(std::istream& in, uint64_t fileSize, size_t& variables) {
   constexpr uint64_t kElementBytes[] = {8, 4, 4, 2, 2, 1};
   for (uint64_t offset = 0; offset + 20 <= fileSize;) {
     unsigned char h[20];
@@ -185,33 +186,39 @@ std::string version4Fault(std::istream& in, uint64_t fileSize) {
     const uint64_t data = rows * columns * kElementBytes[precision] * imaginary;
     if (data > room - nameBytes) return "a variable claims more data than the file holds";
     offset += 20 + nameBytes + data;
+    ++variables;
   }
   return {};
 }
 
 }  // namespace
 
-std::string matLayoutFault(std::istream& in) {
+std::string matLayoutFault(std::istream& in, std::optional<size_t>* variables) {
+  if (variables != nullptr) variables->reset();
   in.seekg(0, std::ios::end);
   const auto end = in.tellg();
   if (end < 0) return "cannot read the file";
   const auto fileSize = static_cast<uint64_t>(end);
+  size_t count = 0;
+  std::string fault;
   unsigned char header[kHeaderSize];
-  if (fileSize >= kHeaderSize && readAt(in, 0, header, kHeaderSize)) {
-    const unsigned char* order = header + kByteOrderAt;
-    const bool little = order[0] == 'I' && order[1] == 'M';
-    const bool big = order[0] == 'M' && order[1] == 'I';
-    if (little || big) {
-      const bool swap = big;  // the hosts this runs on are little-endian
-      const unsigned char* v = header + kVersionAt;
-      const uint32_t version = swap ? (v[0] << 8 | v[1]) : (v[1] << 8 | v[0]);
-      if (version == kVersion73) return {};  // an HDF5 file
-      // matio takes any other version for a version 4 file, headers and all.
-      if (version != kVersion5) return "cannot be read as a MAT-file";
-      return version5Fault(in, fileSize, swap);
-    }
+  const bool headed = fileSize >= kHeaderSize && readAt(in, 0, header, kHeaderSize);
+  const unsigned char* order = header + kByteOrderAt;
+  const bool little = headed && order[0] == 'I' && order[1] == 'M';
+  const bool big = headed && order[0] == 'M' && order[1] == 'I';
+  if (little || big) {
+    const bool swap = big;  // the hosts this runs on are little-endian
+    const unsigned char* v = header + kVersionAt;
+    const uint32_t version = swap ? (v[0] << 8 | v[1]) : (v[1] << 8 | v[0]);
+    if (version == kVersion73) return {};  // an HDF5 file
+    // matio takes any other version for a version 4 file, headers and all.
+    if (version != kVersion5) return "cannot be read as a MAT-file";
+    fault = version5Fault(in, fileSize, swap, count);
+  } else {
+    fault = version4Fault(in, fileSize, count);
   }
-  return version4Fault(in, fileSize);
+  if (fault.empty() && variables != nullptr) *variables = count;
+  return fault;
 }
 
 }  // namespace swingref::sim

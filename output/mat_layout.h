@@ -4,7 +4,9 @@
 // header of a few bytes would have it ask for gigabytes.
 #pragma once
 
+#include <cstddef>
 #include <istream>
+#include <optional>
 #include <string>
 
 namespace swingref::sim {
@@ -12,6 +14,8 @@ namespace swingref::sim {
 // Empty when every variable of a version 4 or 5 MAT-file claims no more than
 // its file can hold and is numbers or text, else what is wrong ("aPos claims
 // more data than the file holds"). A version 7.3 file (HDF5) is left to matio.
-std::string matLayoutFault(std::istream& in);
+// `variables`, when given, is set to how many variables the file holds (none
+// for version 7.3), so a reader can tell whether matio read them all.
+std::string matLayoutFault(std::istream& in, std::optional<size_t>* variables = nullptr);
 
 }  // namespace swingref::sim

@@ -31,6 +31,7 @@
 #include "planner/plan_figures.h"
 #include "planner/swing_plan.h"
 #include "python/sweep_bindings.h"
+#include "python/trace_bindings.h"
 #include "sim/input_rules.h"
 #include "sim/model.h"
 #include "sim/model_interface.h"
@@ -469,6 +470,7 @@ PYBIND11_MODULE(_swingref, m) {
   py::register_exception<sim::ScenarioError>(m, "ScenarioError", PyExc_ValueError);
   py::register_exception<sim::SimError>(m, "SimulationError", PyExc_RuntimeError);
   p::addSweepBindings(m);
+  p::addTraceBindings(m);
 
   m.def("default_scenario_toml", [] { return std::string(sim::defaultScenarioToml()); });
   m.def("module_directory", [] { return p::extensionDirectory(); });

@@ -204,20 +204,76 @@ TEST(Diff, ComparesTracesOfEitherFormat) {
   const std::string xy = (dir / "x.csv").string() + " " + (dir / "y.csv").string();
   const Result different = diff(xy);
   EXPECT_EQ(different.status, 1);
-  EXPECT_EQ(different.out, "first difference: step 1, column v: -0 in " + (dir / "x.csv").string() +
-                               ", 0 in " + (dir / "y.csv").string() +
-                               "\ndiffering rows per column:\n  t: 1 rows\n  v: 2 rows\n");
+  EXPECT_EQ(different.out,
+            "3 common columns over 4 common steps: different\n"
+            "first difference: step 1, column v: -0 in " +
+                (dir / "x.csv").string() + ", 0 in " + (dir / "y.csv").string() +
+                "\ndiffering rows per column:\n  t: 1 rows\n  v: 2 rows\n");
   const Result close = diff(xy + " --atol 0.011 --rtol 1e-6");
   EXPECT_EQ(close.status, 0) << close.out;
   EXPECT_EQ(diff(xy + " --rtol 1e-6").status, 1);  // t: 0.03 against 0.04
 
   writeFile(dir / "ragged.csv", "step,t\n0\n");
+  writeFile(dir / "twice.csv", "step,t,t\n0,0,0\n");
   for (const std::string& bad :
        {a + " " + (dir / "none.csv").string(), a + " " + (dir / "ragged.csv").string(), a,
-        a + " " + a + " --rtol -1"}) {
+        a + " " + a + " --rtol -1", a + " " + a + " --rtol nan", a + " " + a + " --atol nan",
+        a + " " + a + " --atol inf", a + " " + (dir / "twice.csv").string() + " ",
+        a + " /dev/zero"}) {
     const Result r = diff(bad);
     EXPECT_EQ(r.status, 2) << bad;
     EXPECT_TRUE(r.err.starts_with("swingref: error: ")) << r.err;
+  }
+  EXPECT_TRUE(contains(diff(a + " /dev/zero").err, "/dev/zero:1: not a trace")) << a;
+}
+
+// What diff says of two traces that share only some columns or steps: first
+// whether the common columns agree over the common steps, then what differs.
+// Rows pair by step when both traces have one, else by position.
+TEST(Diff, SaysWhetherTheCommonPartAgreesThenWhatDiffers) {
+  TempDir dir;
+  struct Case {
+    const char* what;
+    std::string a, b;  // CSV texts
+    std::string out;   // with A and B for the files' names
+  };
+  const Case cases[] = {
+      {"fewer columns", "step,t,v\n0,0,1\n1,0.01,2\n", "t,v\n0,1\n0.01,2\n",
+       "2 common columns over 2 common rows: the same, bit for bit\n"
+       "columns only in A: step\n"},
+      {"every other step", "step,t\n0,0\n1,0.01\n2,0.02\n3,0.03\n", "step,t\n0,0\n2,0.02\n",
+       "2 common columns over 2 common steps: the same, bit for bit\n"
+       "steps: 4 in A, 2 in B, 2 in both\n"},
+      {"a longer run", "step,t\n0,0\n1,0.01\n", "step,t\n0,0\n",
+       "2 common columns over 1 common step: the same, bit for bit\n"
+       "steps: 2 in A, 1 in B, 1 in both\n"},
+      {"a difference at a shared step", "step,t\n0,0\n1,0.01\n2,0.02\n", "step,t\n0,0\n2,0.5\n",
+       "2 common columns over 2 common steps: different\n"
+       "first difference: step 2, column t: 0.02 in A, 0.5 in B\n"
+       "differing rows per column:\n  t: 1 rows\n"
+       "steps: 3 in A, 2 in B, 2 in both\n"},
+      {"rows by position", "t\n0\n0.01\n", "t\n0\n0.02\n0.03\n",
+       "1 common column over 2 common rows: different\n"
+       "first difference: row 2, column t: 0.01 in A, 0.02 in B\n"
+       "differing rows per column:\n  t: 1 rows\n"
+       "rows: 2 in A, 3 in B\n"},
+      {"no common steps", "step,t\n0,0\n", "step,t\n1,0.01\n",
+       "no common steps\nsteps: 1 in A, 1 in B, 0 in both\n"},
+      {"no common columns", "u\n1\n", "v\n1\n",
+       "no common columns\ncolumns only in A: u\ncolumns only in B: v\n"},
+  };
+  const std::string a = (dir / "a.csv").string(), b = (dir / "b.csv").string();
+  for (const Case& c : cases) {
+    writeFile(a, c.a);
+    writeFile(b, c.b);
+    const Result r = swingref("diff " + a + " " + b);
+    std::string expected = c.out;
+    for (size_t at; (at = expected.find(" A")) != std::string::npos;)
+      expected.replace(at, 2, " " + a);
+    for (size_t at; (at = expected.find(" B")) != std::string::npos;)
+      expected.replace(at, 2, " " + b);
+    EXPECT_EQ(r.status, 1) << c.what << r.err;
+    EXPECT_EQ(r.out, expected) << c.what;
   }
 }
 

@@ -432,7 +432,7 @@ def main(argv=None):
         epilog="example: swingref run --plan --state -o out/run.csv && "
                "python3 -m swingref.plot out/run.csv -o out/run.png")
     parser.add_argument("input", nargs="?",
-                        help="a trace (.csv, or .mat with SciPy) or a scenario (.toml); "
+                        help="a trace (.csv or .mat) or a scenario (.toml); "
                              "without it the default scenario")
     parser.add_argument("-o", "--output", required=True, help="the picture: .png, .svg or .pdf")
     parser.add_argument("--from", dest="start", type=float, metavar="SECONDS",

@@ -74,13 +74,13 @@ def write_csv(path, header, rows):
 
 @pytest.mark.parametrize("make_input, output, status, message", [
     (lambda d: TYPICAL, "out.jpg", 2, "format comes from its extension"),
-    (lambda d: d / "missing.csv", "out.png", 2, "cannot read trace"),
+    (lambda d: d / "missing.csv", "out.png", 2, "missing.csv: No such file or directory"),
     (lambda d: write_csv(d / "short.csv", ["step", "t"], [["0", "0"]]), "out.png", 2,
      "the trace lacks the columns aAcc, aVel, aPos, bAcc, bVel, bPos"),
     (lambda d: write_csv(d / "ragged.csv", ["step", "t"], [["0"]]), "out.png", 2,
      "ragged.csv:2: 1 values, the header has 2 columns"),
     (lambda d: write_csv(d / "text.csv", ["step", "t"], [["0", "x"]]), "out.png", 2,
-     "text.csv:2: not a number: 'x'"),
+     "text.csv:2: t: not a number: 'x'"),
     (lambda d: TYPICAL, "no/such/dir/out.png", 1, "cannot write"),
 ], ids=["format", "missing input", "missing columns", "ragged row", "not a number",
         "unwritable output"])
@@ -249,6 +249,5 @@ def test_provenance_is_skipped_by_the_reader(tmp_path):
     assert marked.read_text().startswith("# swingref ")
     expected = swingref.simulate(TYPICAL)
     assert_same_trace(swingref.read_trace(marked), expected)
-    pytest.importorskip("scipy.io")
     assert run_cli("run", TYPICAL, "-o", mat).returncode == 0
     assert_same_trace(swingref.read_trace(mat), expected)
