@@ -1,5 +1,6 @@
 #include "fmu/instance.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -29,9 +30,11 @@ sim::Scenario fmuScenario() {
 }
 
 constexpr char kStateMagic[8] = {'s', 'w', 'i', 'n', 'g', 'r', 'e', 'f'};
-constexpr uint32_t kStateFormat = 1;
+constexpr uint32_t kStateFormat = 2;
 // Far beyond any run, and where a double still counts every step.
 constexpr int64_t kMaxSteps = int64_t{1} << 53;
+// A snapshot's reals start with the six inputs and the parameter.
+constexpr size_t kInstanceReals = kSampleRate - kFirstInput + 1;
 
 template <class T>
 void put(std::vector<uint8_t>& out, const T& value) {
@@ -104,6 +107,9 @@ std::unique_ptr<Instance> Instance::create(std::string instanceName,
     instance->error("instantiate", std::string("cannot build the model: ") + failure.what());
     return nullptr;
   }
+  const Snapshot shape = instance->snapshot();
+  instance->beforeReals_.resize(shape.reals.size() - kInstanceReals);
+  instance->beforeInts_.resize(shape.ints.size());
   instance->debug("instantiate", "modules loaded from " + resources.string());
   return instance;
 }
@@ -116,6 +122,7 @@ void Instance::startValues() noexcept {
   startTime_ = 0.0;
   steps_ = 0;
   started_ = false;
+  evaluated_ = false;
 }
 
 Status Instance::error(std::string_view function, std::string_view message) const {
@@ -149,6 +156,7 @@ Status Instance::enterInitialization(std::string_view function, double startTime
   startTime_ = startTime;
   mode_ = Mode::initialization;
   started_ = false;
+  evaluated_ = false;
   debug(function, "start time " + number(startTime));
   return Status::ok;
 }
@@ -161,22 +169,33 @@ bool Instance::modelStep() noexcept {
   return model_->evaluate();
 }
 
-Status Instance::ensureStarted(std::string_view function) {
-  if (started_) return Status::ok;
-  try {
-    model_->start();
-  } catch (const std::exception& failure) {
-    return fail(function, std::string("the model did not start: ") + failure.what());
+Status Instance::ensureEvaluated(std::string_view function) {
+  if (evaluated_) return Status::ok;
+  if (!started_) {
+    try {
+      model_->start();
+    } catch (const std::exception& failure) {
+      return fail(function, std::string("the model did not start: ") + failure.what());
+    }
+    started_ = true;
   }
-  steps_ = 0;
-  if (!modelStep()) return fail(function, "model step 0 failed: " + model_->errorMessage());
-  started_ = true;
+  saveBlocks(beforeReals_.data(), beforeInts_.data());
+  if (!modelStep())
+    return fail(function,
+                "model step " + std::to_string(steps_) + " failed: " + model_->errorMessage());
+  evaluated_ = true;
   return Status::ok;
+}
+
+void Instance::invalidate() noexcept {
+  if (!evaluated_) return;
+  loadBlocks(beforeReals_.data(), beforeInts_.data());
+  evaluated_ = false;
 }
 
 Status Instance::exitInitialization(std::string_view function) {
   if (const Status s = allow(Call::exitInitialization, function); s != Status::ok) return s;
-  const Status status = ensureStarted(function);
+  const Status status = ensureEvaluated(function);
   if (status != Status::ok) return status;
   mode_ = Mode::stepping;
   debug(function, "model step 0 done");
@@ -207,17 +226,23 @@ Status Instance::doStep(std::string_view function, double currentTime, double h)
   if (count > kMaxSteps - steps_)
     return error(function, "the step would take the instance past " + std::to_string(kMaxSteps) +
                                " model steps");
-  for (int64_t i = 0; i < count; ++i) {
+  if (count == 0) return Status::ok;
+  const Status status = ensureEvaluated(function);
+  if (status != Status::ok) return status;
+  for (int64_t i = 1; i < count; ++i) {
     if (!modelStep())
-      return fail(function, "model step " + std::to_string(steps_ + 1) +
+      return fail(function, "model step " + std::to_string(steps_ + i) +
                                 " failed: " + model_->errorMessage());
-    ++steps_;
   }
+  steps_ += count;
+  evaluated_ = false;
   return Status::ok;
 }
 
 Status Instance::terminate(std::string_view function) {
   if (const Status s = allow(Call::terminate, function); s != Status::ok) return s;
+  // The outputs stay readable after terminate: those of the last point.
+  if (const Status s = ensureEvaluated(function); s != Status::ok) return s;
   try {
     model_->terminate();
   } catch (const std::exception& failure) {
@@ -244,7 +269,7 @@ Status Instance::reset(std::string_view function) {
 Status Instance::prepareGet(std::string_view function) {
   if (!allowedIn(Call::getValues, mode_))
     return error(function, std::string("values cannot be read in ") + modeName(mode_));
-  return mode_ == Mode::initialization ? ensureStarted(function) : Status::ok;
+  return mode_ == Mode::terminated ? Status::ok : ensureEvaluated(function);
 }
 
 Status Instance::checkSet(std::string_view function, uint32_t slot, double value) const {
@@ -285,10 +310,11 @@ double Instance::read(uint32_t slot) noexcept {
 }
 
 void Instance::write(uint32_t slot, double value) noexcept {
-  if (slot >= kFirstInput && slot <= kSampleRate) {
-    values_[slot] = value;
-    if (mode_ == Mode::initialization) started_ = false;
-  }
+  if (slot < kFirstInput || slot > kSampleRate) return;
+  // The same bits again change nothing: importers set every input at every point.
+  if (std::memcmp(&values_[slot], &value, sizeof value) == 0) return;
+  values_[slot] = value;
+  invalidate();
 }
 
 Status Instance::getValues(std::string_view function, std::span<const uint32_t> slots,
@@ -323,7 +349,32 @@ Snapshot Instance::snapshot() const {
     append(state.reals, block->rwork());
     append(state.ints, block->iwork());
   }
+  // The state at the point is the one before its model step.
+  if (evaluated_) {
+    std::copy(beforeReals_.begin(), beforeReals_.end(), state.reals.begin() + kInstanceReals);
+    std::copy(beforeInts_.begin(), beforeInts_.end(), state.ints.begin());
+  }
   return state;
+}
+
+void Instance::saveBlocks(double* reals, int32_t* ints) const noexcept {
+  for (sim::Block* block : {model_->planner(), &model_->executor()}) {
+    for (std::span<const double> part :
+         {std::span<const double>(block->inputValues()),
+          std::span<const double>(block->outputValues()), std::span<const double>(block->rwork())})
+      reals = std::copy(part.begin(), part.end(), reals);
+    const std::span<const int32_t> iwork = block->iwork();
+    ints = std::copy(iwork.begin(), iwork.end(), ints);
+  }
+}
+
+void Instance::loadBlocks(const double* reals, const int32_t* ints) noexcept {
+  for (sim::Block* block : {model_->planner(), &model_->executor()}) {
+    reals = restoreInto(block->inputValues(), reals);
+    reals = restoreInto(block->outputValues(), reals);
+    reals = restoreInto(block->rwork(), reals);
+    ints = restoreInto(block->iwork(), ints);
+  }
 }
 
 Status Instance::restore(std::string_view function, const Snapshot& state) {
@@ -336,15 +387,12 @@ Status Instance::restore(std::string_view function, const Snapshot& state) {
   startTime_ = state.startTime;
   steps_ = state.steps;
   started_ = state.started;
+  evaluated_ = false;
   const double* real = state.reals.data();
   for (uint32_t slot = kFirstInput; slot <= kSampleRate; ++slot) values_[slot] = *real++;
-  const int32_t* integer = state.ints.data();
-  for (sim::Block* block : {model_->planner(), &model_->executor()}) {
-    real = restoreInto(block->inputValues(), real);
-    real = restoreInto(block->outputValues(), real);
-    real = restoreInto(block->rwork(), real);
-    integer = restoreInto(block->iwork(), integer);
-  }
+  loadBlocks(real, state.ints.data());
+  // Terminated: the outputs read are those of the last point, run again.
+  if (mode_ == Mode::terminated && started_) return ensureEvaluated(function);
   return Status::ok;
 }
 

@@ -4,11 +4,15 @@
 // in, and the snapshots of its whole state. The FMI 3 and FMI 2 bindings are
 // thin layers over it; the core knows no FMI type.
 //
-// Rows: exiting initialization runs model step 0 with the inputs as set
-// then; a communication step of n samples runs the next n model steps, each
-// with the inputs as set before the step. So the outputs read after
-// initialization are row 0 of `swingref run`, and those read after the step
-// that ran model step k are row k.
+// Rows: communication point k is the FMU's time startTime + k / sampleRate,
+// and the outputs read there are model step k run with the inputs as they
+// stand then, so row k of `swingref run` of a scenario whose inputs at step
+// k are those set at point k. The outputs depend directly on the inputs (as
+// the model descriptions declare): an input set at a point after its
+// outputs were read runs step k again from the state before it. A
+// communication step from point k to point k + n keeps step k as last run,
+// runs steps k + 1 .. k + n - 1 with the inputs held, and leaves step k + n
+// to be run at the new point.
 #pragma once
 
 #include <array>
@@ -56,8 +60,8 @@ inline constexpr int64_t kMaxSamplesPerStep = 10'000'000;
 struct Snapshot {
   Mode mode = Mode::instantiated;
   double startTime = 0.0;
-  int64_t steps = 0;          // model steps done after step 0
-  bool started = false;       // step 0 done for the inputs as they stand
+  int64_t steps = 0;          // the communication point, in samples after the start
+  bool started = false;       // the model started: its blocks hold the state before that step
   std::vector<double> reals;  // inputs, parameter, then each block's inputs, outputs, RWork
   std::vector<int32_t> ints;  // each block's IWork
 };
@@ -95,8 +99,8 @@ class Instance {
   Status reset(std::string_view function);
 
   // The value checks a binding makes before any value is read or written:
-  // whether the mode allows reading (in initialization it brings the outputs
-  // up to date with the inputs first), and writing this value to this slot.
+  // whether the mode allows reading (it brings the outputs up to date with
+  // the inputs first), and writing this value to this slot.
   Status prepareGet(std::string_view function);
   // ok, warning (a NaN input, taken all the same) or error (nothing may be written).
   Status checkSet(std::string_view function, uint32_t slot, double value) const;
@@ -121,9 +125,14 @@ class Instance {
  private:
   Instance(std::string name, LogFunction log, bool debugLogging);
   void startValues() noexcept;
-  // Model start and step 0, when the inputs changed since the last one.
-  Status ensureStarted(std::string_view function);
+  // The model step of the communication point run with the inputs as they
+  // stand (the model started first if it was not), the state before it kept.
+  Status ensureEvaluated(std::string_view function);
+  // Back to the state before the point's model step, to run it again.
+  void invalidate() noexcept;
   bool modelStep() noexcept;
+  void saveBlocks(double* reals, int32_t* ints) const noexcept;
+  void loadBlocks(const double* reals, const int32_t* ints) noexcept;
   Status fail(std::string_view function, std::string_view message);
 
   std::string name_;
@@ -134,6 +143,11 @@ class Instance {
   double startTime_ = 0.0;
   int64_t steps_ = 0;
   bool started_ = false;
+  bool evaluated_ = false;  // the point's model step has run with the inputs as they stand
+  // The blocks' state before the point's model step while evaluated_, sized
+  // once so that stepping allocates nothing.
+  std::vector<double> beforeReals_;
+  std::vector<int32_t> beforeInts_;
   std::array<double, kPlanFirst> values_{};  // time (unused), inputs, parameter, outputs (unused)
 };
 

@@ -118,6 +118,18 @@ std::string bounds(const Quantity& q) {
   return attribute("min", real(sim::kModelRate.min)) + attribute("max", real(sim::kModelRate.max));
 }
 
+// The inputs an output depends on directly, at the same communication point
+// (instance.h): the executor's outputs on all six, since the planner runs
+// before it in the same model step; the plan on the planner's three. FMI 3's
+// value references and FMI 2's indices of the inputs are both their slots.
+std::string outputDependencies(uint32_t slot) {
+  std::string out;
+  for (size_t i = 0; i < kFmuInputCount; ++i)
+    if (slot < kPlanFirst || sim::inputOf(kFmuInputs[i]).block == sim::BlockRole::planner)
+      out += (out.empty() ? "" : " ") + std::to_string(kFirstInput + i);
+  return out;
+}
+
 std::string header(const char* version, const char* tokenName, const char* naming,
                    const std::string& generationTool) {
   return std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<fmiModelDescription") +
@@ -199,9 +211,12 @@ std::string modelDescriptionFmi3(const std::string& generationTool) {
   out += "  </ModelVariables>\n  <ModelStructure>\n";
   for (const char* element : {"Output", "InitialUnknown"})
     for (uint32_t vr = 0; vr < kQuantities.size(); ++vr)
-      if (kQuantities[vr].causality == Causality::output)
-        out += std::string("    <") + element + attribute("valueReference", std::to_string(vr)) +
-               "/>\n";
+      if (kQuantities[vr].causality == Causality::output) {
+        out += std::string("    <") + element + attribute("valueReference", std::to_string(vr));
+        if (element[0] == 'O')
+          out += attribute("dependencies", outputDependencies(kQuantities[vr].firstSlot));
+        out += "/>\n";
+      }
   out += "  </ModelStructure>\n</fmiModelDescription>\n";
   return out;
 }
@@ -237,8 +252,11 @@ std::string modelDescriptionFmi2(const std::string& generationTool) {
   out += "  </ModelVariables>\n  <ModelStructure>\n";
   for (const char* element : {"Outputs", "InitialUnknowns"}) {
     out += std::string("    <") + element + ">\n";
-    for (uint32_t slot : outputs)
-      out += "      <Unknown" + attribute("index", std::to_string(slot)) + "/>\n";
+    for (uint32_t slot : outputs) {
+      out += "      <Unknown" + attribute("index", std::to_string(slot));
+      if (element[0] == 'O') out += attribute("dependencies", outputDependencies(slot));
+      out += "/>\n";
+    }
     out += std::string("    </") + element + ">\n";
   }
   out += "  </ModelStructure>\n</fmiModelDescription>\n";

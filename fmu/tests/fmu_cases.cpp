@@ -1,59 +1,37 @@
 // Writes, for a scenario file, what the FMU importer test feeds an FMU: the
-// model's rate and length, whether it has a planner, and the change points of
-// the six FMU inputs, every value in C's hexadecimal floating form so that it
-// reads back to the same bits on any platform:
-//   fmu_cases SCENARIO.toml > NAME.case
+// model's rate and length and whether it has a planner (NAME.case, on
+// standard output), and the importer's input file of the FMU's inputs, in
+// the time mapping the FMU documents:
+//   fmu_cases SCENARIO.toml NAME_in.csv > NAME.case
 // A scenario the FMU cannot express (a block rate other than the model's)
 // exits 2 naming why.
 #include <cstdio>
 #include <exception>
+#include <fstream>
 
+#include "fmu/cross_check.h"
 #include "sim/scenario.h"
 
-namespace {
-
-using swingref::sim::Signal;
-
-bool constantAt(const Signal& signal, double value) {
-  for (const auto& point : signal.points())
-    if (point.value != value) return false;
-  return true;
-}
-
-void print(const char* name, const Signal& signal) {
-  for (const auto& point : signal.points())
-    std::printf("input %s %lld %a\n", name, static_cast<long long>(point.step), point.value);
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: fmu_cases SCENARIO.toml\n");
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: fmu_cases SCENARIO.toml NAME_in.csv\n");
     return 2;
   }
   try {
     const auto scenario = swingref::sim::parseScenarioFile(argv[1]);
-    const auto& e = scenario.executor;
-    if (!constantAt(e.sampleRate, scenario.sampleRate) ||
-        (scenario.planner && !constantAt(scenario.planner->sampleRate, scenario.sampleRate))) {
-      std::fprintf(stderr, "%s: a block rate differs from the model's; the FMU has one rate\n",
-                   argv[1]);
-      return 2;
+    const std::string inputs = swingref::fmu::inputFileCsv(scenario);
+    std::ofstream out(argv[2], std::ios::binary);
+    out << inputs;
+    out.close();
+    if (!out) {
+      std::fprintf(stderr, "cannot write %s\n", argv[2]);
+      return 1;
     }
     std::printf("steps %lld\nrate %a\nplanner %d\n", static_cast<long long>(scenario.steps),
                 scenario.sampleRate, scenario.planner ? 1 : 0);
-    if (scenario.planner) {
-      print("swingAngle", scenario.planner->swingAngle);
-      print("speedLimit", scenario.planner->speedLimit);
-      print("rampAccel", scenario.planner->rampAccel);
-    }
-    print("runCmd", e.runCmd);
-    print("repositionCmd", e.repositionCmd);
-    print("targetAngle", e.targetAngle);
     return 0;
   } catch (const std::exception& error) {
-    std::fprintf(stderr, "%s\n", error.what());
+    std::fprintf(stderr, "%s: %s\n", argv[1], error.what());
     return 2;
   }
 }

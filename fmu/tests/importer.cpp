@@ -245,25 +245,72 @@ const char* const kOutputNames[kOutputs] = {
     "swingAccels0", "swingAccels1", "swingAccels2", "swingAccels3", "swingAccels4", "swingAccels5",
     "strokeBreaks0", "strokeBreaks1", "strokeBreaks2", "strokeBreaks3"};
 
+// An importer's input file: a row is a time and the value of every input
+// from then on; a change is two rows at the same time, the later winning.
+struct InputRow {
+  double time;
+  std::array<double, kInputs> values;
+};
+
 struct Case {
   std::string name;
   int64_t steps = 0;
   double rate = 0.0;
   bool planner = false;
-  std::array<std::vector<std::pair<int64_t, double>>, kInputs> inputs;
+  std::vector<InputRow> inputs;  // NAME_in.csv
   std::vector<std::array<double, kOutputs>> rows;
 
-  std::array<double, kInputs> inputsAt(int64_t step) const {
-    std::array<double, kInputs> values{};
-    for (int i = 0; i < kInputs; ++i)
-      for (const auto& [from, value] : inputs[i])
-        if (from <= step) values[i] = value;
+  // As importers read an input file: the values of the last row at or before t.
+  std::array<double, kInputs> inputsAt(double t) const {
+    std::array<double, kInputs> values = inputs.front().values;
+    for (const InputRow& row : inputs)
+      if (row.time <= t) values = row.values;
     return values;
   }
   // Without a planner the scenario's plan is a constant the FMU cannot be
   // given; its plan columns are not compared.
   int compared() const { return planner ? kOutputs : 6; }
 };
+
+// The fields of a CSV line, quotes around a name taken off.
+std::vector<std::string> fields(const std::string& line) {
+  std::vector<std::string> out;
+  std::string field;
+  std::istringstream in(line);
+  while (std::getline(in, field, ',')) {
+    if (!field.empty() && field.back() == '\r') field.pop_back();
+    if (field.size() >= 2 && field.front() == '"' && field.back() == '"')
+      field = field.substr(1, field.size() - 2);
+    out.push_back(field);
+  }
+  return out;
+}
+
+// "time" and the inputs by name, each row's numbers as C reads them.
+bool readInputFile(const fs::path& file, std::vector<InputRow>& rows, std::string& error) {
+  std::ifstream in(file);
+  std::string line;
+  if (!std::getline(in, line)) return error = "no input file " + file.string(), false;
+  const std::vector<std::string> header = fields(line);
+  std::vector<int> column(header.size(), -1);
+  if (header.empty() || header[0] != "time")
+    return error = file.string() + ": time is not first", false;
+  for (size_t j = 1; j < header.size(); ++j) {
+    for (int i = 0; i < kInputs; ++i)
+      if (header[j] == kInputNames[i]) column[j] = i;
+    if (column[j] < 0) return error = file.string() + ": unknown input " + header[j], false;
+  }
+  while (std::getline(in, line)) {
+    const std::vector<std::string> values = fields(line);
+    if (values.size() != header.size()) return error = file.string() + ": a short row", false;
+    InputRow row{std::strtod(values[0].c_str(), nullptr), {}};
+    for (size_t j = 1; j < values.size(); ++j)
+      row.values[column[j]] = std::strtod(values[j].c_str(), nullptr);
+    rows.push_back(row);
+  }
+  if (rows.empty()) return error = file.string() + ": no rows", false;
+  return true;
+}
 
 bool readCase(const fs::path& caseFile, Case& c, std::string& error) {
   c.name = caseFile.stem().string();
@@ -283,19 +330,9 @@ bool readCase(const fs::path& caseFile, Case& c, std::string& error) {
       int p = 0;
       words >> p;
       c.planner = p != 0;
-    } else if (key == "input") {
-      std::string name, value;
-      int64_t step = 0;
-      words >> name >> step >> value;
-      int i = 0;
-      while (i < kInputs && name != kInputNames[i]) ++i;
-      if (i == kInputs) {
-        error = "unknown input " + name;
-        return false;
-      }
-      c.inputs[i].push_back({step, std::strtod(value.c_str(), nullptr)});
     }
   }
+  if (!readInputFile(caseFile.parent_path() / (c.name + "_in.csv"), c.inputs, error)) return false;
   fs::path csv = caseFile;
   csv.replace_extension(".csv");
   std::ifstream trace(csv);
@@ -591,23 +628,31 @@ bool compareRow(const Case& c, int64_t k, const std::array<double, kOutputs>& go
 
 double timeOf(const Case& c, int64_t k) { return static_cast<double>(k) / c.rate; }
 
-// Steps of `samples` samples (the first of samples - 1 when samples > 1, so
-// that every step starts where an input may change), rows compared after each.
-bool runCase(Fmu& fmu, const Case& c, int64_t samples, std::string& why) {
+// As an importer runs an FMU from an input file: at each communication point
+// the inputs it gives there set, the outputs read and compared with the row of
+// the sample nearest, then a step of `samples` samples. The points are
+// j * h, or (addingUp) h added up from 0, which drifts from j * h by rounding.
+// With readFirst the outputs are also read before the inputs are set, as
+// importers that record right after a step do: the inputs set then must run
+// the point's model step again.
+bool runCase(Fmu& fmu, const Case& c, int64_t samples, bool addingUp, bool readFirst,
+             std::string& why) {
   if (!startCase(fmu, c, "case", why)) return false;
   std::array<double, kOutputs> got{};
-  if (!fmu.outputs(got)) return why = "get after initialization failed", false;
-  if (!compareRow(c, 0, got, why)) return false;
-  int64_t k = 0;
-  while (k + 1 < c.steps) {
-    int64_t n = samples == 1 ? 1 : (k == 0 ? samples - 1 : samples);
-    if (k + n >= c.steps) n = c.steps - 1 - k;
-    if (!fmu.setInputs(c.inputsAt(k + 1))) return why = "set inputs failed", false;
-    if (!fmu.doStep(timeOf(c, k), timeOf(c, k + n) - timeOf(c, k)))
-      return why = "doStep to row " + std::to_string(k + n) + " failed", false;
-    k += n;
-    if (!fmu.outputs(got)) return why = "get failed", false;
+  const double h = static_cast<double>(samples) / c.rate;
+  double t = 0.0;
+  for (int64_t j = 0, k = 0;;) {
+    if (readFirst && !fmu.outputs(got)) return why = "get before the inputs failed", false;
+    if (!fmu.setInputs(c.inputsAt(t)))
+      return why = "set inputs at row " + std::to_string(k) + " failed", false;
+    if (!fmu.outputs(got)) return why = "get at row " + std::to_string(k) + " failed", false;
     if (!compareRow(c, k, got, why)) return false;
+    if (k + samples >= c.steps) break;
+    if (!fmu.doStep(t, h))
+      return why = "doStep to row " + std::to_string(k + samples) + " failed", false;
+    ++j;
+    k += samples;
+    t = addingUp ? t + h : static_cast<double>(j) * h;
   }
   if (!fmu.terminate()) return why = "terminate failed", false;
   fmu.free();
@@ -616,12 +661,13 @@ bool runCase(Fmu& fmu, const Case& c, int64_t samples, std::string& why) {
 
 // ---- Rollback and independence ----
 
-// Steps one sample at a time from row `from` to row `to`, comparing with the case.
+// Steps one sample at a time from row `from` to row `to`, comparing with the
+// case at each point after its inputs are set.
 bool stepRows(Fmu& fmu, const Case& c, int64_t from, int64_t to, std::string& why) {
   std::array<double, kOutputs> got{};
   for (int64_t k = from; k < to; ++k) {
-    if (!fmu.setInputs(c.inputsAt(k + 1))) return why = "set inputs failed", false;
     if (!fmu.doStep(timeOf(c, k), 1.0 / c.rate)) return why = "doStep failed", false;
+    if (!fmu.setInputs(c.inputsAt(timeOf(c, k + 1)))) return why = "set inputs failed", false;
     if (!fmu.outputs(got)) return why = "get failed", false;
     if (!compareRow(c, k + 1, got, why)) return false;
   }
@@ -1070,13 +1116,22 @@ int run(const fs::path& fmuFile, const fs::path& work, const fs::path& casesDir)
   const std::function<std::unique_ptr<Fmu>()> make = [&] { return makeAt(location); };
   const std::string tag = fmi3 ? "fmi3" : "fmi2";
   for (const Case& c : cases) {
-    for (int64_t samples : {1, 10}) {
+    struct Way {
+      int64_t samples;
+      bool addingUp, readFirst;
+      const char* what;
+    };
+    for (const Way& way :
+         {Way{1, false, false, "steps of 1 sample"}, Way{10, false, false, "steps of 10 samples"},
+          Way{1, true, false, "steps of 1 sample, time added up"},
+          Way{1, false, true, "outputs read before and after the inputs"}}) {
       auto fmu = make();
       std::string why;
-      const bool ok = runCase(*fmu, c, samples, why);
-      check(ok, tag + " " + c.name + ": " + std::to_string(c.steps) + " rows, " +
-                    std::to_string(c.compared()) + " columns, steps of " + std::to_string(samples) +
-                    (samples == 1 ? " sample" : " samples") + ", identical bits to swingref run",
+      const bool ok = runCase(*fmu, c, way.samples, way.addingUp, way.readFirst, why);
+      check(ok,
+            tag + " " + c.name + ": " + std::to_string(c.steps) + " rows, " +
+                std::to_string(c.compared()) + " columns, " + way.what + ", inputs from " + c.name +
+                "_in.csv, identical bits to swingref run",
             why);
     }
   }

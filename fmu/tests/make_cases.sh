@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The importer test's cases: for each scenario in examples/, NAME.case (the
-# FMU's inputs, from fmu_cases) and NAME.csv (the trace of `swingref run
-# --plan`, the reference the FMU must reproduce bit for bit).
+# The importer test's cases: for each scenario in examples/, NAME.case (its
+# rate and length, from fmu_cases), NAME_in.csv (the FMU's inputs as an
+# importer's input file) and NAME.csv (the trace of `swingref run --plan`,
+# the reference the FMU must reproduce bit for bit).
 #   make_cases.sh SWINGREF FMU_CASES EXAMPLES_DIR OUT_DIR
 set -euo pipefail
 swingref=$1 cases=$2 examples=$3 out=$4
@@ -9,7 +10,7 @@ rm -rf "$out"
 mkdir -p "$out"
 for scenario in "$examples"/*.toml; do
   name=$(basename "$scenario" .toml)
-  "$cases" "$scenario" >"$out/$name.case"
+  "$cases" "$scenario" "$out/${name}_in.csv" >"$out/$name.case"
   "$swingref" run "$scenario" --plan -q -o "$out/$name.csv"
 done
 ls "$out"/*.case | wc -l
