@@ -107,8 +107,14 @@ int run(const RunOptions& options) {
   controls.events = events ? &events->log : nullptr;
   controls.progress = progress ? &*progress : nullptr;
   controls.summary = &summary;
+  controls.leaveUnnamed = true;
   sim::runModel(*model, trace.sink(), columns, controls);
   if (summaryOutput) summaryOutput->write(summary.figures());
+  // Every output is complete: only now does any file get its name.
+  sim::checkInterrupt();
+  trace.sink().finish();
+  if (events) events->log.finish();
+  if (summaryOutput) summaryOutput->finish();
   if (summary.figures().limitStep < 0) return kExitOk;
   reportError("limit exceeded: " + sim::describeLimitBreak(summary.figures(), model->sampleRate()));
   return kExitLimit;

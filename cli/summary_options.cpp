@@ -53,7 +53,7 @@ SummaryOutput::SummaryOutput(const std::string& path, sim::ReplacementFile::Read
 void SummaryOutput::write(const sim::RunFigures& figures) {
   if (!target_.write(sim::formatSummary(figures, sim::summaryFormatOf(path_))))
     throw sim::SimError(target_.error());
-  target_.commit();
+  target_.complete();
 }
 
 }  // namespace swingref::cli

@@ -36,7 +36,9 @@ std::vector<sim::Limit> chooseLimits(const sim::Scenario& scenario,
 class SummaryOutput {
  public:
   SummaryOutput(const std::string& path, sim::ReplacementFile::ReadOnly readOnly);
+  // Writes it whole, a file still unnamed; finish() names it.
   void write(const sim::RunFigures& figures);
+  void finish() { target_.commit(); }
 
  private:
   std::string path_;

@@ -19,6 +19,7 @@ class CsvTraceSink final : public TraceSink {
       : out_(out), preamble_(std::move(preamble)) {}
   bool begin(const std::vector<TraceColumn>& columns) override;
   bool row(int64_t step, double time) noexcept override;
+  void complete() override { out_.complete(); }
   void finish() override { out_.commit(); }
   std::string error() const override { return out_.error(); }
 

@@ -103,8 +103,13 @@ void EventLog::writeLine(int64_t step, double time, const PhaseChange& change) n
   ok_ = out_.write({line, static_cast<size_t>(out - line)}) && ok_;
 }
 
-void EventLog::finish() {
+void EventLog::complete() {
   if (!ok_) throw SimError(out_.error());
+  out_.complete();
+}
+
+void EventLog::finish() {
+  complete();
   out_.commit();
 }
 

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <string>
 
-#include "sim/model.h"
 #include "output/output_target.h"
 #include "output/phase_events.h"
+#include "sim/model.h"
 
 namespace swingref::sim {
 
@@ -24,7 +24,10 @@ class EventLog {
   // Lines written so far reach a stream at once (a file gets them at the
   // end); false once a write has failed.
   bool publish() noexcept { return out_.inPlace() ? out_.flush() : ok_; }
-  // Completes the timeline; throws SimError when it cannot be written.
+  // Writes the timeline whole, without naming its file (see TraceSink);
+  // throws SimError when it cannot be written.
+  void complete();
+  // Completes the timeline (unless done) and names its file.
   void finish();
   std::string error() const { return out_.error(); }
 

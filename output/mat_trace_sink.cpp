@@ -112,7 +112,8 @@ std::string MatTraceSink::error() const {
   return error_;
 }
 
-void MatTraceSink::finish() {
+void MatTraceSink::complete() {
+  if (completed_) return;
   if (!writeBlock()) throw SimError(error());
   // The columns' sizes were fixed by the rows announced; a short run would
   // leave a file whose columns end in values never given.
@@ -121,11 +122,14 @@ void MatTraceSink::finish() {
                    " of the " + std::to_string(rows_) + " rows it announced");
   file_->sync(name_);
   checkInterrupt();
-  if (through_) {
-    copyThrough();
-  } else {
-    file_->commit(name_);
-  }
+  // A stream cannot wait for the other outputs: it has the bytes now.
+  if (through_) copyThrough();
+  completed_ = true;
+}
+
+void MatTraceSink::finish() {
+  complete();
+  if (!through_) file_->commit(name_);
 }
 
 void MatTraceSink::copyThrough() {

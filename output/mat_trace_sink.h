@@ -32,6 +32,7 @@ class MatTraceSink final : public TraceSink {
                ReplacementFile::ReadOnly readOnly = ReplacementFile::ReadOnly::refuse);
   bool begin(const std::vector<TraceColumn>& columns) override;
   bool row(int64_t step, double time) noexcept override;
+  void complete() override;
   void finish() override;
   std::string error() const override;
   // Variables written after the columns (the provenance); before begin().
@@ -56,6 +57,7 @@ class MatTraceSink final : public TraceSink {
   std::vector<MatExtra> extras_;
   int failedErrno_ = 0;
   bool overfull_ = false;  // row() beyond the rows announced
+  bool completed_ = false;
 };
 
 }  // namespace swingref::sim

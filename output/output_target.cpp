@@ -77,8 +77,15 @@ bool OutputTarget::writeAll(const char* data, size_t size) noexcept {
   return true;
 }
 
-void OutputTarget::commit() {
+void OutputTarget::complete() {
+  if (completed_) return;
   if (!flush()) throw SimError(error());
+  if (replacement_) replacement_->sync(name_);
+  completed_ = true;
+}
+
+void OutputTarget::commit() {
+  complete();
   if (replacement_) {
     replacement_->commit(name_);
     replacement_.reset();

@@ -32,7 +32,11 @@ class OutputTarget {
   bool write(std::string_view text) noexcept;
   // Hands what is buffered to the system now; false once any write has failed.
   bool flush() noexcept;
-  // Flushes, closes and renames into place; throws SimError on failure.
+  // Flushes and forces a file's content to the disk, without naming it;
+  // throws SimError on failure.
+  void complete();
+  // Completes (unless done), closes and renames into place; throws SimError
+  // on failure.
   void commit();
   std::string error() const;
   // Written in place (a stream, device or pipe) rather than replaced at the end.
@@ -49,6 +53,7 @@ class OutputTarget {
   std::vector<char> buffer_;
   size_t used_ = 0;
   int failedErrno_ = 0;  // set by the first failed write
+  bool completed_ = false;
 };
 
 }  // namespace swingref::sim

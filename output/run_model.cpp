@@ -48,8 +48,11 @@ void runModel(Model& model, TraceSink& sink, const std::vector<TraceColumn>& col
   if (controls.summary != nullptr) controls.summary->finish();
   checkInterrupt();
   if (controls.progress != nullptr) controls.progress->finishing();
-  sink.finish();
+  sink.complete();
   if (controls.progress != nullptr) controls.progress->hide();
+  if (controls.events != nullptr) controls.events->complete();
+  if (controls.leaveUnnamed) return;
+  sink.finish();
   if (controls.events != nullptr) controls.events->finish();
 }
 

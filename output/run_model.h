@@ -19,6 +19,10 @@ struct RunControls {
   EventLog* events = nullptr;  // begun and finished by the run
   ProgressMeter* progress = nullptr;
   RunSummary* summary = nullptr;  // sees every step, whatever `every` keeps
+  // Leave the trace and the timeline complete but unnamed (see
+  // TraceSink::complete), for the caller to finish with its other outputs,
+  // so that no file is replaced unless every one of them is complete.
+  bool leaveUnnamed = false;
 };
 
 // How many rows a run of `steps` keeps: one every `every` steps, and the
@@ -29,7 +33,8 @@ inline int64_t keptRows(int64_t steps, int64_t every) noexcept {
 }
 
 // Starts the model, runs every step of the scenario into the sink, and
-// terminates. SimError with the block's message when a step fails. Between
+// terminates; then completes the sink and the timeline, and names them
+// unless controls.leaveUnnamed. SimError with the block's message when a step fails. Between
 // steps it checks for an interrupt (see interrupt.h) and throws Interrupted,
 // leaving the sink and the events unfinished.
 void runModel(Model& model, TraceSink& sink, const std::vector<TraceColumn>& columns,

@@ -16,7 +16,12 @@ class TraceSink {
   virtual ~TraceSink() = default;
   virtual bool begin(const std::vector<TraceColumn>& columns) = 0;
   virtual bool row(int64_t step, double time) noexcept = 0;
-  // Completes the trace; throws SimError when it cannot be completed.
+  // Writes all that is left and forces it to the disk, but leaves a file its
+  // name to come, so that several outputs can all be complete before any of
+  // them replaces a file; throws SimError when it cannot be completed.
+  virtual void complete() {}
+  // Completes the trace (unless complete() did) and gives a file its name;
+  // throws SimError when it cannot be completed.
   virtual void finish() = 0;
   virtual std::string error() const = 0;
 };

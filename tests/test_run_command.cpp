@@ -290,6 +290,28 @@ TEST(RunCommand, WriteErrorsFailLoudly) {
   }
 }
 
+// A run's files are all made complete before any gets its name: when one
+// output fails, every file the run would replace stays as it was.
+TEST(RunCommand, AFailedOutputLeavesEveryOldFileAsItWas) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  for (const char* args :
+       {"-o t.csv --events=e.txt --summary=/dev/full", "-o t.mat --summary=/dev/full",
+        "-o t.csv --events=/dev/full --summary=s.toml",
+        "-o /dev/full --events=e.txt --summary=s.toml",
+        "--format mat -o /dev/full --events=e.txt --summary=s.toml"}) {
+    TempDir dir;
+    for (const char* file : {"t.csv", "t.mat", "e.txt", "s.toml"}) writeFile(dir / file, "old\n");
+    const Result r =
+        testing::shell("cd " + dir.path().string() + " && " + testing::swingrefProgram() + " run " +
+                       example("typical.toml").string() + " -q " + args);
+    EXPECT_EQ(r.status, 1) << args;
+    EXPECT_TRUE(contains(r.err, "No space left on device")) << args << ": " << r.err;
+    for (const char* file : {"t.csv", "t.mat", "e.txt", "s.toml"})
+      EXPECT_EQ(slurp(dir / file), "old\n") << args << ": " << file;
+    EXPECT_EQ(entries(dir.path()), 4u) << args;
+  }
+}
+
 // Row n of a CSV trace, fields split.
 std::vector<std::string> row(const std::string& csv, size_t n) {
   std::istringstream text(csv);
