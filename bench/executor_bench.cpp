@@ -13,8 +13,7 @@ namespace swingref::bench {
 namespace {
 
 using ExecutorRig = testing::ExecutorHarness;
-
-SwingPlan typicalPlan() { return computeSwingPlan(30.0, 1.0, 2.0, 100.0); }
+using testing::typicalPlan;
 
 bool bothSwinging(const ExecutorRig& r) noexcept {
   const ExecutorState st = r.state();

@@ -26,4 +26,13 @@ class TraceSink {
   virtual std::string error() const = 0;
 };
 
+// Keeps no rows: for a run read through its summary or its timeline alone.
+class NullTraceSink final : public TraceSink {
+ public:
+  bool begin(const std::vector<TraceColumn>&) override { return true; }
+  bool row(int64_t, double) noexcept override { return true; }
+  void finish() override {}
+  std::string error() const override { return {}; }
+};
+
 }  // namespace swingref::sim

@@ -114,12 +114,7 @@ py::dict summarizeScenario(const std::string& text, const std::string& source,
   options.modulePath = sim::ModulePath(modulePath.begin(), modulePath.end());
   const std::unique_ptr<sim::Model> model = sim::Model::build(scenario, options);
   sim::RunSummary summary(limitsOf(scenario, limits));
-  struct NoTrace final : sim::TraceSink {
-    bool begin(const std::vector<sim::TraceColumn>&) override { return true; }
-    bool row(int64_t, double) noexcept override { return true; }
-    void finish() override {}
-    std::string error() const override { return {}; }
-  } none;
+  sim::NullTraceSink none;
   sim::RunControls controls;
   controls.summary = &summary;
   {

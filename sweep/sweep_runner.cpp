@@ -24,15 +24,6 @@
 namespace swingref::sweep {
 namespace {
 
-// Keeps no rows: a run of the sweep is read through its summary alone.
-class NoTrace final : public sim::TraceSink {
- public:
-  bool begin(const std::vector<sim::TraceColumn>&) override { return true; }
-  bool row(int64_t, double) noexcept override { return true; }
-  void finish() override {}
-  std::string error() const override { return {}; }
-};
-
 void runModelOf(const sim::Scenario& scenario, const SweepOptions& options, int64_t index,
                 sim::RunSummary& summary) {
   sim::ModelOptions modelOptions;
@@ -42,7 +33,7 @@ void runModelOf(const sim::Scenario& scenario, const SweepOptions& options, int6
   sim::RunControls controls;
   controls.summary = &summary;
   if (options.tracesDir.empty()) {
-    NoTrace none;
+    sim::NullTraceSink none;
     sim::runModel(*model, none, {}, controls);
     return;
   }

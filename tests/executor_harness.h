@@ -14,12 +14,16 @@
 
 namespace swingref::testing {
 
-// The plan inputs' element pointers and the output pointers are wired once, as
-// a host wires its ports, so that a step costs the logic alone (the benchmarks
-// time it); a copy wires its own.
-struct ExecutorHarness {
-  std::array<int32_t, kExecutorIWorkLength> iw{};
-  std::array<double, kExecutorRWorkLength> rw{};
+// The typical run's plan: angle 30, speed limit 1, acceleration 2, rate 100,
+// as examples/typical.toml gives the planner.
+inline SwingPlan typicalPlan() { return computeSwingPlan(30, 1, 2, 100); }
+
+// The executor's record (its work vectors) with the output signals and the
+// input values, wired as a host wires its ports: anything that reads a record
+// (the predicates, the phases, the event timeline) reads a harness. The plan
+// inputs' element pointers and the output pointers are wired once, so that a
+// step costs the logic alone (the benchmarks time it); a copy wires its own.
+struct ExecutorHarness : ExecutorRecord {
   std::array<double, 6> y{};
   SwingPlan plan{};
   double runCmd = 0.0;
@@ -34,8 +38,7 @@ struct ExecutorHarness {
   }
   ExecutorHarness(const ExecutorHarness& other) { *this = other; }
   ExecutorHarness& operator=(const ExecutorHarness& other) {
-    iw = other.iw;
-    rw = other.rw;
+    static_cast<ExecutorRecord&>(*this) = other;
     y = other.y;
     plan = other.plan;
     runCmd = other.runCmd;
@@ -44,12 +47,6 @@ struct ExecutorHarness {
     sampleRate = other.sampleRate;
     wire();
     return *this;
-  }
-
-  ExecutorState state() { return ExecutorState(iw.data(), rw.data()); }
-  // For reading: ExecutorState's constness is the view's.
-  ExecutorState state() const {
-    return ExecutorState(const_cast<int32_t*>(iw.data()), const_cast<double*>(rw.data()));
   }
 
   void step() {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/cli_fixture.h"
+#include "tests/example_files.h"
 
 namespace swingref {
 namespace {
@@ -85,10 +86,10 @@ TEST(Cli, PlanTableShowsTheDerivedFigures) {
         Case{"0 inf 2 100",
              "note          rest plan: all sixteen values 0, since swingAngle 0 "
              "leaves no arc to swing\n"}}) {
-    const Result r = swingref(std::string("plan ") + c.args);
-    EXPECT_EQ(r.status, 0) << c.args;
-    EXPECT_TRUE(r.out.ends_with(c.note)) << c.args << "\n" << r.out;
-    EXPECT_FALSE(testing::contains(r.out, " s\n")) << c.args << "\n" << r.out;
+    const Result shown = swingref(std::string("plan ") + c.args);
+    EXPECT_EQ(shown.status, 0) << c.args;
+    EXPECT_TRUE(shown.out.ends_with(c.note)) << c.args << "\n" << shown.out;
+    EXPECT_FALSE(testing::contains(shown.out, " s\n")) << c.args << "\n" << shown.out;
   }
 }
 
@@ -146,7 +147,7 @@ TEST(Cli, EveryCommandGivesTheSameStatusForTheSameKindOfFailure) {
 
 // A bad option value is named with the values the option takes, in words.
 TEST(Cli, BadOptionValuesNameTheOptionTheValueAndTheRange) {
-  const std::string typical = std::string(SWINGREF_SOURCE_DIR) + "/examples/typical.toml";
+  const std::string typical = testing::example("typical.toml").string();
   const struct {
     std::string args;
     std::string message;
@@ -330,9 +331,9 @@ TEST(Cli, BashCompletionOffersEveryCommandAndOption) {
     std::string line, expected;
     std::vector<std::string> options;
     while (std::getline(help, line)) {
-      const size_t at = line.find("--");
-      if (!line.starts_with("  -") || at == std::string::npos) continue;
-      options.push_back(line.substr(at, line.find_first_of(" [", at) - at));
+      const size_t dashes = line.find("--");
+      if (!line.starts_with("  -") || dashes == std::string::npos) continue;
+      options.push_back(line.substr(dashes, line.find_first_of(" [", dashes) - dashes));
     }
     std::sort(options.begin(), options.end());
     for (const std::string& option : options) expected += option + "\n";

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "tests/cli_fixture.h"
+#include "tests/example_files.h"
 
 namespace swingref {
 namespace {
@@ -52,15 +53,11 @@ TEST(CsvBytes, EveryExampleWritesTheSameTextAsBefore) {
       {"typical", "", 0xd6348869a88a0066ULL, 525799},
       {"typical", "--plan --state", 0x12dc29f17d8f81baULL, 2053592},
   };
-  size_t examples = 0;
-  for (const auto& entry :
-       std::filesystem::directory_iterator(std::filesystem::path(SWINGREF_SOURCE_DIR) / "examples"))
-    examples += entry.path().extension() == ".toml";
-  EXPECT_EQ(examples * 2, std::size(cases)) << "an example without pinned CSV bytes";
+  EXPECT_EQ(testing::exampleScenarios().size() * 2, std::size(cases))
+      << "an example without pinned CSV bytes";
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.example) + " " + c.options);
-    const std::string file =
-        (std::filesystem::path(SWINGREF_SOURCE_DIR) / "examples" / c.example).string() + ".toml";
+    const std::string file = testing::example(std::string(c.example) + ".toml").string();
     const Result run = swingref("run -q " + file + " " + c.options);
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out.size(), c.size);

@@ -32,7 +32,7 @@ class DefinedScenarios : public ::testing::TestWithParam<DefinedScenario> {};
 TEST_P(DefinedScenarios, TraceIsThatOfThePlainRules) {
   const DefinedScenario& c = GetParam();
   TraceDigest t;
-  ExecutorHarness h(computeSwingPlan(30, 1, 2, 100));
+  ExecutorHarness h(testing::typicalPlan());
   h.sampleRate = c.sampleRate;
   for (int n = 0; n < c.steps; ++n) {
     c.commands(h, n);

@@ -11,6 +11,7 @@
 
 #include "output/phase_events.h"
 #include "tests/cli_fixture.h"
+#include "tests/example_files.h"
 
 namespace swingref {
 namespace {
@@ -199,13 +200,12 @@ TEST(EventTimeline, EveryExampleMatchesItsGolden) {
   namespace fs = std::filesystem;
   const fs::path source(SWINGREF_SOURCE_DIR);
   int examples = 0;
-  for (const auto& entry : fs::directory_iterator(source / "examples")) {
-    if (entry.path().extension() != ".toml") continue;
+  for (const fs::path& example : testing::exampleScenarios()) {
     ++examples;
-    const std::string name = entry.path().stem().string();
+    const std::string name = example.stem().string();
     testing::TempDir dir;
     const auto events = dir / "events.txt";
-    const testing::Result r = testing::swingref("run " + entry.path().string() +
+    const testing::Result r = testing::swingref("run " + example.string() +
                                                 " -q -o /dev/null --events=" + events.string());
     ASSERT_EQ(r.status, 0) << name << ": " << r.err;
     std::istringstream got(testing::slurp(events));
@@ -223,11 +223,9 @@ TEST(EventTimeline, EveryExampleMatchesItsGolden) {
 }
 
 TEST(EventTimeline, ReportsTheFirstAndSecondAxisOfARepositionDuringTheSwing) {
-  const testing::Result r = testing::swingref(
-      "run " +
-      (std::filesystem::path(SWINGREF_SOURCE_DIR) / "examples" / "reposition_during_swing.toml")
-          .string() +
-      " -o /dev/null --events");
+  const testing::Result r =
+      testing::swingref("run " + testing::example("reposition_during_swing.toml").string() +
+                        " -o /dev/null --events");
   ASSERT_EQ(r.status, 0) << r.err;
   for (const char* line : {"step 4027  t 40.27 s  A reposition taken first (angle 45)\n",
                            "step 5361  t 53.61 s  B reposition taken second (angle 45)\n"

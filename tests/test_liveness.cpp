@@ -20,12 +20,14 @@
 #include "executor/executor_state.h"
 #include "planner/swing_plan.h"
 #include "tests/executor_harness.h"
+#include "tests/phase_assertions.h"
 #include "tests/settle_bound.h"
 
 namespace swingref {
 namespace {
 
 using testing::allFinite;
+using testing::atIdle;
 using testing::ExecutorHarness;
 using testing::isIdle;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -243,7 +245,7 @@ struct Scripted {
 };
 
 TEST(Liveness, ScriptedProtocolBreachesReturnToIdleWithinTheBound) {
-  const SwingPlan typical = computeSwingPlan(30, 1, 2, 100);
+  const SwingPlan typical = testing::typicalPlan();
   auto in = [](double run, double reposition, double angle = 45, double rate = 100) {
     return Inputs{run, reposition, angle, rate};
   };
@@ -291,7 +293,7 @@ TEST(Liveness, LeadOutWhoseHalfPeriodIsItsLastSampleEnds) {
   for (int n = 0; n < 20; ++n) h.step();
   h.runCmd = 0;
   for (int n = 0; n < 100 && !isIdle(h); ++n) h.step();
-  EXPECT_TRUE(isIdle(h));
+  EXPECT_TRUE(atIdle(h));
 }
 
 }  // namespace

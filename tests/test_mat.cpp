@@ -24,11 +24,13 @@
 #include "output/trace_file.h"
 #include "sim/sim_error.h"
 #include "tests/cli_fixture.h"
+#include "tests/example_files.h"
 
 namespace swingref {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::example;
 using testing::Result;
 using testing::slurp;
 using testing::swingref;
@@ -98,8 +100,6 @@ void expectSameColumns(const std::vector<Column>& mat, const std::vector<Column>
     EXPECT_EQ(differing, 0u) << what << " " << csv[c].name;
   }
 }
-
-fs::path example(const char* name) { return fs::path(SWINGREF_SOURCE_DIR) / "examples" / name; }
 
 // NaN, infinite and negative-zero values in the plan columns, and a latched
 // angle of -0 and then NaN in the work vectors.
@@ -406,7 +406,7 @@ TEST(MatTrace, OctaveLoadsIt) {
 // --provenance, in # lines above an unchanged header and rows.
 TEST(MatTrace, CarriesItsProvenance) {
   TempDir dir;
-  const fs::path scenario = fs::path(SWINGREF_SOURCE_DIR) / "examples" / "typical.toml";
+  const fs::path scenario = example("typical.toml");
   ASSERT_EQ(swingref("run " + scenario.string() + " -o " + (dir / "t.mat").string()).status, 0);
   mat_t* mat = Mat_Open((dir / "t.mat").c_str(), MAT_ACC_RDONLY);
   ASSERT_NE(mat, nullptr);

@@ -13,6 +13,7 @@
 #include "sim/model.h"
 #include "sim/scenario.h"
 #include "tests/bits.h"
+#include "tests/example_files.h"
 #include "tests/executor_harness.h"
 #include "tests/module_fixture.h"
 
@@ -20,14 +21,8 @@ namespace swingref {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::exampleScenarios;
 using testing::ExecutorHarness;
-
-std::vector<fs::path> exampleScenarios() {
-  std::vector<fs::path> files;
-  for (const auto& e : fs::directory_iterator(fs::path(SWINGREF_SOURCE_DIR) / "examples"))
-    if (e.path().extension() == ".toml") files.push_back(e.path());
-  return files;
-}
 
 // Runs the scenario through the modules; returns the first step at which the
 // logic disagrees, or -1.
@@ -74,8 +69,7 @@ TEST(ModuleTraces, EveryExampleMatchesTheLogicBitForBit) {
 TEST(ModuleTraces, TypicalRunThroughTheModules) {
   sim::ModelOptions options;
   options.modulePath = {testing::binDir()};
-  const auto model = sim::Model::build(
-      sim::parseScenarioFile(fs::path(SWINGREF_SOURCE_DIR) / "examples/typical.toml"), options);
+  const auto model = sim::Model::build(testing::typicalScenario(), options);
   model->start();
   for (int n = 0; n <= 1359; ++n) ASSERT_TRUE(model->step());
   const auto y = model->outputs();

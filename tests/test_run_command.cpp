@@ -17,19 +17,19 @@
 
 #include "sim/scenario.h"
 #include "tests/cli_fixture.h"
+#include "tests/example_files.h"
 
 namespace swingref {
 namespace {
 
 namespace fs = std::filesystem;
 using testing::entries;
+using testing::example;
 using testing::Result;
 using testing::slurp;
 using testing::swingref;
 using testing::TempDir;
 using testing::writeFile;
-
-fs::path example(const char* name) { return fs::path(SWINGREF_SOURCE_DIR) / "examples" / name; }
 
 using testing::contains;
 

@@ -12,16 +12,19 @@
 #include "executor/executor_state.h"
 #include "tests/bits.h"
 #include "tests/executor_harness.h"
+#include "tests/phase_assertions.h"
 
 namespace swingref {
 namespace {
 
+using testing::atHoldIdle;
+using testing::atIdle;
 using testing::ExecutorHarness;
 using testing::inHoldIdle;
 using testing::isIdle;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-const SwingPlan kTypical = computeSwingPlan(30, 1, 2, 100);
+const SwingPlan kTypical = testing::typicalPlan();
 
 // Steps the harness through steps [from, to), setting commands per step first.
 void run(ExecutorHarness& h, int from, int to, const std::function<void(int)>& commands,
@@ -199,7 +202,7 @@ TEST(Sequencing, StopAtTheFirstBoundaryLetsBFinishItsLeadIn) {
   EXPECT_EQ(aEnded, 2718);
   EXPECT_EQ(bSwingStart, 2693);
   EXPECT_EQ(bEnded, 2693 + 1359);
-  EXPECT_TRUE(isIdle(h));
+  EXPECT_TRUE(atIdle(h));
 }
 
 TEST(Sequencing, RunAndRepositionTogetherAtIdle) {
@@ -258,7 +261,7 @@ TEST(Sequencing, PlanChangeDuringARunWaitsForTheNextLeadIn) {
   h.plan = computeSwingPlan(45, 2, 3, 100);
   run(h, 10, 7000, [&](int n) { h.runCmd = n < 3000 ? 1 : 0; });
   EXPECT_BITS(h.r(rwork::planBreaks + 5), 5336.0);
-  EXPECT_TRUE(isIdle(h));
+  EXPECT_TRUE(atIdle(h));
   h.runCmd = 1;
   h.step();
   EXPECT_BITS(h.r(rwork::planBreaks + 5), h.plan.swingBreaks[5]);
@@ -272,7 +275,7 @@ TEST(Sequencing, ZeroAngleRepositionMovesOnlyB) {
   EXPECT_BITS(h.aAcc(), 0.0);
   EXPECT_BITS(h.aVel(), 0.0);
   for (int n = 1; n < 300; ++n) h.step();
-  EXPECT_TRUE(inHoldIdle(h));
+  EXPECT_TRUE(atHoldIdle(h));
   EXPECT_BITS(h.aPos(), 0.0);
   EXPECT_NEAR(h.bPos(), 7.4, 0.05);
 }
@@ -282,7 +285,7 @@ TEST(Sequencing, HoldFollowsWToMinusWWithShortMoves) {
   h.repositionCmd = 1.0;
   h.targetAngle = 60;
   for (int n = 0; n < 300; ++n) h.step();
-  ASSERT_TRUE(inHoldIdle(h));
+  ASSERT_TRUE(atHoldIdle(h));
   h.targetAngle = -60;
   int steps = 0;
   do {
@@ -319,10 +322,10 @@ TEST(Sequencing, NaNTargetInHoldStartsNothingAndKeepsReading) {
   for (int n = 0; n < 300; ++n) h.step();
   h.targetAngle = kNaN;
   for (int n = 0; n < 10; ++n) h.step();
-  EXPECT_TRUE(inHoldIdle(h));
+  EXPECT_TRUE(atHoldIdle(h));
   h.repositionCmd = 0.0;
   for (int n = 0; n < 300; ++n) h.step();
-  EXPECT_TRUE(isIdle(h));
+  EXPECT_TRUE(atIdle(h));
 }
 
 TEST(Sequencing, RateBelowOneFreezesTheStep) {
@@ -362,7 +365,7 @@ TEST(StuckStates, RunCommandOtherThanZeroOrOneStartsNothingAndLocksNothing) {
     ExecutorHarness h(kTypical);
     h.runCmd = cmd;
     for (int n = 0; n < 20; ++n) h.step();
-    EXPECT_TRUE(isIdle(h));
+    EXPECT_TRUE(atIdle(h));
     EXPECT_EQ(h.i(iwork::aCount), 0);
     h.runCmd = 1;
     h.step();
@@ -385,7 +388,7 @@ TEST(StuckStates, RepositionTakenUpByBOnlyIsCompletedByA) {
     h.runCmd = runAfter;
     h.repositionCmd = 0.0;
     ASSERT_GE(settle(h, 20000), 0);
-    EXPECT_TRUE(inHoldIdle(h));
+    EXPECT_TRUE(atHoldIdle(h));
     EXPECT_BITS(h.r(rwork::latchedAngle), 30.0);
   }
 }
@@ -399,7 +402,7 @@ TEST(StuckStates, RepositionTakenUpByAOnlyIsCompletedByB) {
   ASSERT_EQ(h.i(iwork::aFirst), 1);
   h.repositionCmd = 0.0;
   ASSERT_GE(settle(h, 20000), 0);
-  EXPECT_TRUE(inHoldIdle(h));
+  EXPECT_TRUE(atHoldIdle(h));
 }
 
 TEST(StuckStates, RepositionRaisedDuringAStopIsCompleted) {
@@ -412,12 +415,12 @@ TEST(StuckStates, RepositionRaisedDuringAStopIsCompleted) {
   ASSERT_EQ(h.i(iwork::bFirst), 1);
   h.repositionCmd = 0.0;
   ASSERT_GE(settle(h, 20000), 0);
-  EXPECT_TRUE(inHoldIdle(h));
+  EXPECT_TRUE(atHoldIdle(h));
   // And from hold the release brings the block back to idle.
   h.repositionCmd = 0.0;
   h.step();
   ASSERT_GE(settle(h, 20000), 0);
-  EXPECT_TRUE(isIdle(h));
+  EXPECT_TRUE(atIdle(h));
 }
 
 TEST(StuckStates, BHalfAPeriodBehindStillStops) {
@@ -432,7 +435,7 @@ TEST(StuckStates, BHalfAPeriodBehindStillStops) {
   ASSERT_EQ(h.i(iwork::bCycling), 1);
   h.runCmd = 0;
   ASSERT_GE(settle(h, 200), 0);
-  EXPECT_TRUE(isIdle(h));
+  EXPECT_TRUE(atIdle(h));
   EXPECT_EQ(h.i(iwork::bStarted), 0);
 }
 
@@ -443,7 +446,7 @@ TEST(StuckStates, HoldChangeWhoseFirstAxisHasNowhereToGo) {
   h.sampleRate = 20;
   h.repositionCmd = 1.0;
   for (int n = 0; n < 100; ++n) h.step();
-  ASSERT_TRUE(inHoldIdle(h));
+  ASSERT_TRUE(atHoldIdle(h));
   ASSERT_LE(h.r(rwork::bMoveStart), 7.4);
   h.targetAngle = kNaN;
   h.step();
@@ -452,7 +455,7 @@ TEST(StuckStates, HoldChangeWhoseFirstAxisHasNowhereToGo) {
   EXPECT_EQ(h.i(iwork::aFirst), 1);
   EXPECT_EQ(h.i(iwork::bMoveActive), 1);  // B started after A's single sample
   ASSERT_GE(settle(h, 1000), 0);
-  EXPECT_TRUE(inHoldIdle(h));
+  EXPECT_TRUE(atHoldIdle(h));
 }
 
 TEST(StuckStates, RateDropDuringAStaggeredHoldMoveStillStartsTheSecondAxis) {
@@ -465,7 +468,7 @@ TEST(StuckStates, RateDropDuringAStaggeredHoldMoveStillStartsTheSecondAxis) {
   ASSERT_EQ(h.i(iwork::aMoveActive), 0);
   h.sampleRate = 10;  // B's counts shrink: quarter count 6, already passed
   ASSERT_GE(settle(h, 2000), 0);
-  EXPECT_TRUE(inHoldIdle(h));
+  EXPECT_TRUE(atHoldIdle(h));
   EXPECT_NEAR(h.aPos(), 7.4 * std::sin(120 / 360.0 * 2 * 3.14159265358979), 0.5);
 }
 
@@ -487,7 +490,7 @@ TEST(StuckStates, GarbagePlansNeverLockTheBlock) {
     h.targetAngle = 60;
     h.step();
     ASSERT_GE(settle(h, 200000), 0);
-    EXPECT_TRUE(inHoldIdle(h));
+    EXPECT_TRUE(atHoldIdle(h));
   }
 }
 

@@ -17,6 +17,7 @@
 #include "sim/model.h"
 #include "sim/scenario.h"
 #include "tests/bits.h"
+#include "tests/example_files.h"
 #include "tests/module_fixture.h"
 
 namespace swingref {
@@ -26,22 +27,15 @@ namespace fs = std::filesystem;
 using sim::EndState;
 using sim::RunFigures;
 
-fs::path example(const char* name) { return fs::path(SWINGREF_SOURCE_DIR) / "examples" / name; }
-
-class NoRows final : public sim::TraceSink {
- public:
-  bool begin(const std::vector<sim::TraceColumn>&) override { return true; }
-  bool row(int64_t, double) noexcept override { return true; }
-  void finish() override {}
-  std::string error() const override { return {}; }
-};
+using testing::example;
+using testing::typicalScenario;
 
 RunFigures summarize(const sim::Scenario& scenario, std::vector<sim::Limit> limits = {}) {
   const std::unique_ptr<sim::Model> model = sim::Model::build(scenario);
   sim::RunSummary summary(std::move(limits));
   sim::RunControls controls;
   controls.summary = &summary;
-  NoRows none;
+  sim::NullTraceSink none;
   sim::runModel(*model, none, {}, controls);
   return summary.figures();
 }
@@ -126,7 +120,7 @@ Break firstBreak(const sim::Scenario& scenario, int output, double bound) {
 }
 
 TEST(RunSummary, LimitsNameTheFirstStepAndValueThatBreakOne) {
-  const sim::Scenario typical = sim::parseScenarioFile(example("typical.toml"));
+  const sim::Scenario typical = typicalScenario();
   const Break bPos = firstBreak(typical, 5, 13.0);
   const Break aVel = firstBreak(typical, 1, 0.99);
   ASSERT_GE(bPos.step, 0);
@@ -219,7 +213,7 @@ swingAccels = )") + c.accels + "\n");
 TEST(RunSummary, DigestTellsRunsApart) {
   const RunFigures a = summarize("typical.toml");
   EXPECT_EQ(summarize("typical.toml").digest, a.digest);
-  sim::Scenario later = sim::parseScenarioFile(example("typical.toml"));
+  sim::Scenario later = typicalScenario();
   // A stop one step later is taken at the same rest point: the same trace.
   later.executor.runCmd = sim::Signal({{0, 1.0}, {3001, 0.0}});
   EXPECT_EQ(summarize(later).digest, a.digest);

@@ -15,20 +15,18 @@
 #include <vector>
 
 #include "tests/cli_fixture.h"
+#include "tests/example_files.h"
 
 namespace swingref {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::example;
 using testing::Result;
 using testing::slurp;
 using testing::swingref;
 using testing::TempDir;
 using testing::writeFile;
-
-std::string example(const char* name) {
-  return (fs::path(SWINGREF_SOURCE_DIR) / "examples" / name).string();
-}
 
 bool contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
@@ -50,7 +48,7 @@ std::vector<std::string> fieldsOf(const std::string& line) {
 
 TEST(RunSummaryCommand, LimitExceededExitsThreeNamingTheStepAndValue) {
   TempDir dir;
-  const Result r = swingref("run " + example("typical.toml") + " --columns step,aPos -o " +
+  const Result r = swingref("run " + example("typical.toml").string() + " --columns step,aPos -o " +
                             (dir / "trace.csv").string() + " --limit aPos=13");
   EXPECT_EQ(r.status, 3) << r.err;
   // The step and the value as the trace has them.
@@ -64,7 +62,9 @@ TEST(RunSummaryCommand, LimitExceededExitsThreeNamingTheStepAndValue) {
   }
   ASSERT_FALSE(expected.empty());
   EXPECT_TRUE(contains(r.err, expected)) << r.err << "\nwant " << expected;
-  EXPECT_EQ(swingref("run " + example("typical.toml") + " -o /dev/null --limit aPos=14").status, 0);
+  EXPECT_EQ(
+      swingref("run " + example("typical.toml").string() + " -o /dev/null --limit aPos=14").status,
+      0);
 }
 
 TEST(RunSummaryCommand, ScenarioLimitsAndTheirReplacement) {
@@ -82,10 +82,11 @@ TEST(RunSummaryCommand, ScenarioLimitsAndTheirReplacement) {
 
 TEST(RunSummaryCommand, SummaryGoesToStandardErrorOrItsFileInItsFormat) {
   TempDir dir;
-  const Result text = swingref("run " + example("typical.toml") + " -o /dev/null --summary");
+  const Result text =
+      swingref("run " + example("typical.toml").string() + " -o /dev/null --summary");
   EXPECT_EQ(text.status, 0);
   EXPECT_TRUE(contains(text.err, "lastIdle             6720\n")) << text.err;
-  const Result files = swingref("run " + example("typical.toml") +
+  const Result files = swingref("run " + example("typical.toml").string() +
                                 " -o /dev/null --summary=" + (dir / "s.toml").string());
   EXPECT_EQ(files.status, 0) << files.err;
   EXPECT_TRUE(contains(slurp(dir / "s.toml"), "endState = \"idle\"\n"));
@@ -93,15 +94,16 @@ TEST(RunSummaryCommand, SummaryGoesToStandardErrorOrItsFileInItsFormat) {
   const std::string trace = (dir / "t.csv").string();
   for (const std::string& clash :
        {"-o " + trace + " --summary=" + trace, std::string("--summary=-")}) {
-    const Result r = swingref("run " + example("typical.toml") + " " + clash);
+    const Result r = swingref("run " + example("typical.toml").string() + " " + clash);
     EXPECT_EQ(r.status, 2) << clash;
     EXPECT_TRUE(contains(r.err, "the summary and the trace would both go to")) << r.err;
   }
   EXPECT_FALSE(fs::exists(trace));
-  EXPECT_EQ(swingref("run " + example("typical.toml") + " -o /dev/null --summary --events").status,
+  EXPECT_EQ(swingref("run " + example("typical.toml").string() + " -o /dev/null --summary --events")
+                .status,
             0);
-  const Result unwritable =
-      swingref("run " + example("typical.toml") + " -o /dev/null --summary=/nonexistent/s.json");
+  const Result unwritable = swingref("run " + example("typical.toml").string() +
+                                     " -o /dev/null --summary=/nonexistent/s.json");
   EXPECT_EQ(unwritable.status, 1);
 }
 
@@ -115,7 +117,7 @@ TEST(SweepCommand, HelpShowsExamplesAndExitStatuses) {
 
 TEST(SweepCommand, StopTimingExampleEndsEveryStopAtRest) {
   TempDir dir;
-  const Result r = swingref("sweep -q " + example("sweep_stop_timing.toml") + " -o " +
+  const Result r = swingref("sweep -q " + example("sweep_stop_timing.toml").string() + " -o " +
                             (dir / "stops.csv").string());
   ASSERT_EQ(r.status, 0) << r.err;
   const std::vector<std::string> lines = linesOf(slurp(dir / "stops.csv"));
@@ -146,7 +148,7 @@ TEST(SweepCommand, RefusalsComeBeforeAnyWork) {
       {"--vary steps=10 --limit x=1", "unknown output"},
   };
   for (const auto& c : cases) {
-    const Result r = swingref("sweep " + example("typical.toml") + " " + c.args + out);
+    const Result r = swingref("sweep " + example("typical.toml").string() + " " + c.args + out);
     EXPECT_EQ(r.status, 2) << c.args;
     EXPECT_TRUE(contains(r.err, c.message)) << c.args << ": " << r.err;
     EXPECT_EQ(testing::entries(dir.path()), 0u) << c.args;
@@ -250,7 +252,7 @@ TEST(SweepCommand, RowsOfVariedLimitsStepsAndTraces) {
 TEST(SweepCommand, AFailedRunIsARowAndLimitsMarkTheirRows) {
   TempDir dir;
   fs::create_directory(dir / "traces");
-  const Result r = swingref("sweep -q " + example("typical.toml") +
+  const Result r = swingref("sweep -q " + example("typical.toml").string() +
                             " --vary executor.runCmd[1][0]=2000,0 --limit aPos=13.05 --traces " +
                             (dir / "traces").string() + " -o " + (dir / "r.csv").string());
   EXPECT_EQ(r.status, 3) << r.err;
@@ -265,7 +267,7 @@ TEST(SweepCommand, AFailedRunIsARowAndLimitsMarkTheirRows) {
 
 TEST(SweepCommand, MatResultsHoldAColumnPerFigure) {
   TempDir dir;
-  const Result r = swingref("sweep -q " + example("typical.toml") +
+  const Result r = swingref("sweep -q " + example("typical.toml").string() +
                             " --vary planner.swingAngle=20,30 -o " + (dir / "r.mat").string());
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_GT(fs::file_size(dir / "r.mat"), 0u);
@@ -287,10 +289,10 @@ pid_t start(const std::vector<std::string>& args, const fs::path& err) {
 TEST(SweepCommand, InterruptCommitsTheRowsDoneMarkedIncomplete) {
   TempDir dir, logs;
   const fs::path results = dir / "r.csv";
-  const pid_t pid =
-      start({testing::swingrefProgram(), "sweep", "-q", "--jobs", "2", example("typical.toml"),
-             "--vary", "steps=7000:70000000:1", "--force", "-o", results.string()},
-            logs / "err");
+  const pid_t pid = start(
+      {testing::swingrefProgram(), "sweep", "-q", "--jobs", "2", example("typical.toml").string(),
+       "--vary", "steps=7000:70000000:1", "--force", "-o", results.string()},
+      logs / "err");
   // The results' temporary has no name until it is committed: give the runs
   // time to be well under way (a run takes about a millisecond).
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
