@@ -3,17 +3,32 @@
 #include <cmath>
 #include <cstdio>
 #include <iostream>
+#include <span>
 #include <string>
 
 #include "cli/commands.h"
 #include "output/number_format.h"
 #include "planner/plan_figures.h"
 #include "planner/swing_plan.h"
+#include "sim/model_interface.h"
 
 namespace swingref::cli {
 namespace {
 
-const char* const kInputNames[4] = {"swingAngle", "speedLimit", "rampAccel", "sampleRate"};
+// The planner's inputs in port order, named by their scenario keys.
+std::array<const sim::ModelInput*, 4> plannerInputs() {
+  std::array<const sim::ModelInput*, 4> inputs{};
+  for (const sim::ModelInput& input : sim::kInputs)
+    if (input.block == sim::BlockRole::planner) inputs.at(static_cast<size_t>(input.port)) = &input;
+  return inputs;
+}
+
+std::string inputName(size_t i) { return std::string(plannerInputs()[i]->key); }
+
+// The plan's vectors, kPlanOutputs' order.
+std::array<std::span<const double>, 3> planVectors(const SwingPlan& plan) {
+  return {plan.swingBreaks, plan.swingAccels, plan.strokeBreaks};
+}
 
 bool parseNumber(const std::string& text, double& value) {
   const char* end = text.data() + text.size();
@@ -25,24 +40,25 @@ bool isOption(const std::string& arg) {
   return arg.size() > 1 && arg[0] == '-' && !std::isdigit(static_cast<unsigned char>(arg[1]));
 }
 
-template <size_t N>
-std::string numberList(const std::array<double, N>& values) {
+std::string numberList(std::span<const double> values) {
   std::string text;
   for (double v : values) text += (text.empty() ? "" : ",") + sim::formatReal(v);
   return text;
 }
 
-template <size_t N>
-std::string numberRow(const std::array<double, N>& values) {
+std::string numberRow(std::span<const double> values) {
   std::string text;
   for (double v : values) text += (text.empty() ? "" : "  ") + sim::formatReal(v);
   return text;
 }
 
 void printJson(const SwingPlan& plan) {
-  std::cout << "{\"swingBreaks\":[" << numberList(plan.swingBreaks) << "],\"swingAccels\":["
-            << numberList(plan.swingAccels) << "],\"strokeBreaks\":["
-            << numberList(plan.strokeBreaks) << "]}\n";
+  const auto vectors = planVectors(plan);
+  std::string text;
+  for (size_t i = 0; i < vectors.size(); ++i)
+    text += std::string(i == 0 ? "{" : ",") + "\"" + std::string(sim::kPlanOutputs[i].name) +
+            "\":[" + numberList(vectors[i]) + "]";
+  std::cout << text << "}\n";
 }
 
 void printLine(const char* label, const std::string& value) {
@@ -61,7 +77,7 @@ std::string planNote(const PlanFigures& f, const std::array<double, 4>& in) {
   if (f.rest())
     return std::string("rest plan: all sixteen values 0, since ") + restCauseText(f.restCause);
   if (!(std::trunc(in[3]) >= 1.0))
-    return "no motion: sampleRate " + sim::formatReal(in[3]) + " truncates to " +
+    return "no motion: " + inputName(3) + " " + sim::formatReal(in[3]) + " truncates to " +
            std::to_string(static_cast<long long>(std::trunc(in[3]))) +
            ", below 1 sample per second, at which the executor does not step";
   return {};
@@ -69,11 +85,10 @@ std::string planNote(const PlanFigures& f, const std::array<double, 4>& in) {
 
 void printTable(const SwingPlan& plan, const std::array<double, 4>& in) {
   const PlanFigures f = planFigures(plan, in[0], in[1], in[2], in[3]);
-  for (int i = 0; i < 4; ++i)
-    printLine(kInputNames[i], sim::formatReal(in[static_cast<size_t>(i)]));
-  printLine("swingBreaks", numberRow(plan.swingBreaks));
-  printLine("swingAccels", numberRow(plan.swingAccels));
-  printLine("strokeBreaks", numberRow(plan.strokeBreaks));
+  for (size_t i = 0; i < in.size(); ++i) printLine(inputName(i).c_str(), sim::formatReal(in[i]));
+  const auto vectors = planVectors(plan);
+  for (size_t i = 0; i < vectors.size(); ++i)
+    printLine(std::string(sim::kPlanOutputs[i].name).c_str(), numberRow(vectors[i]));
   printLine("arcLength", sim::formatReal(f.arcLength));
   printLine("rampTime", sim::formatReal(f.rampTime));
   printLine("A", sim::formatReal(f.accel));
@@ -90,10 +105,13 @@ void printTable(const SwingPlan& plan, const std::array<double, 4>& in) {
 CLI::App* addPlanCommand(CLI::App& app, PlanOptions& options) {
   CLI::App* plan = app.add_subcommand("plan", "Compute the swing plan of the planner's inputs");
   const char* const names[4] = {"ANGLE", "SPEED", "ACCEL", "RATE"};
-  const char* const meanings[4] = {"swingAngle, degrees", "speedLimit, length units/s",
-                                   "rampAccel, length units/s^2", "sampleRate, samples/s"};
-  for (size_t i = 0; i < 4; ++i)
-    plan->add_option(names[i], options.values[i], meanings[i])->type_name("")->required();
+  for (size_t i = 0; i < 4; ++i) {
+    const sim::ModelInput& input = *plannerInputs()[i];
+    plan->add_option(names[i], options.values[i],
+                     std::string(input.key) + ", " + std::string(sim::unitNamed(input.unit).words))
+        ->type_name("")
+        ->required();
+  }
   plan->add_flag("--json", options.json, "Print the three vectors as one JSON object");
   plan->footer(R"(Examples:
   swingref plan 30 1 2 100          the typical run's plan, with the figures behind it
@@ -107,7 +125,7 @@ int runPlanCommand(const PlanOptions& options) {
   std::array<double, 4> in{};
   for (size_t i = 0; i < 4; ++i) {
     if (!parseNumber(options.values[i], in[i]))
-      throw UsageError(std::string(kInputNames[i]) + ": not a number: " + options.values[i]);
+      throw UsageError(inputName(i) + ": not a number: " + options.values[i]);
   }
   const SwingPlan plan = computeSwingPlan(in[0], in[1], in[2], in[3]);
   if (options.json) {

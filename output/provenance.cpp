@@ -4,6 +4,7 @@
 
 #include "output/number_format.h"
 #include "output/trace_file.h"
+#include "sim/model_interface.h"
 
 namespace swingref::sim {
 namespace {
@@ -47,10 +48,14 @@ std::string csvProvenanceBlock(const Provenance& p) {
 
 std::vector<MatExtra> matProvenance(const Provenance& p) {
   const double rates[3] = {p.sampleRate, p.plannerSampleRate, p.executorSampleRate};
-  return {text("version", p.version),           text("commit", p.commit),
-          text("scenarioPath", p.scenarioPath), text("scenarioText", p.scenarioText),
-          values("sampleRates", rates),         values("swingBreaks", p.swingBreaks),
-          values("swingAccels", p.swingAccels), values("strokeBreaks", p.strokeBreaks)};
+  return {text("version", p.version),
+          text("commit", p.commit),
+          text("scenarioPath", p.scenarioPath),
+          text("scenarioText", p.scenarioText),
+          values("sampleRates", rates),
+          values(std::string(sim::kPlanOutputs[0].name), p.swingBreaks),
+          values(std::string(sim::kPlanOutputs[1].name), p.swingAccels),
+          values(std::string(sim::kPlanOutputs[2].name), p.strokeBreaks)};
 }
 
 }  // namespace swingref::sim

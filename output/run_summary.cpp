@@ -30,13 +30,14 @@ EndState endStateOf(const ExecutorState& st) noexcept {
 ParsedLimit parseLimit(std::string_view text) {
   const size_t equals = text.find('=');
   if (equals == std::string_view::npos)
-    return {{}, "must be OUTPUT=BOUND, e.g. " + std::string(kOutputs[1].name) + "=1.2"};
+    return {{}, "must be OUTPUT=BOUND, e.g. " + std::string(sim::kOutputs[1].name) + "=1.2"};
   const std::string_view name = text.substr(0, equals);
   const std::string_view value = text.substr(equals + 1);
-  const auto output = outputNamed(name);
+  const auto output = sim::outputNamed(name);
   if (!output)
-    return {{},
-            "unknown output '" + std::string(name) + "': a limit is on " + outputNameList("or")};
+    return {
+        {},
+        "unknown output '" + std::string(name) + "': a limit is on " + sim::outputNameList("or")};
   double bound = 0.0;
   const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), bound);
   const bool whole = end == value.data() + value.size();
@@ -58,10 +59,10 @@ ParsedLimit parseLimit(std::string_view text) {
 std::vector<Limit> scenarioLimits(std::span<const ScenarioLimit> limits) {
   std::vector<Limit> out;
   for (const ScenarioLimit& limit : limits) {
-    const auto output = outputNamed(limit.output);
+    const auto output = sim::outputNamed(limit.output);
     if (!output)
       throw ScenarioError("limits." + limit.output + ": unknown output: a limit is on " +
-                          outputNameList("or"));
+                          sim::outputNameList("or"));
     out.push_back({static_cast<int>(*output), limit.bound});
   }
   return out;

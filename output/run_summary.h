@@ -22,7 +22,7 @@ namespace swingref::sim {
 
 // |output| may not exceed bound.
 struct Limit {
-  int output;  // index into kOutputs
+  int output;  // index into sim::kOutputs
   double bound;
 };
 
@@ -69,9 +69,9 @@ struct RunFigures {
   double peakSpeed = 0.0;
   bool clamped = false;
   bool restPlan = false;
-  std::array<Peak, kOutputCount> peaks{};  // per output, kOutputs' order
-  int64_t firstSwing = -1;                 // first step after which an axis swings
-  int64_t firstHold = -1;                  // first step after which both axes stand on the circle
+  std::array<Peak, sim::kOutputCount> peaks{};  // per output, sim::kOutputs' order
+  int64_t firstSwing = -1;                      // first step after which an axis swings
+  int64_t firstHold = -1;  // first step after which both axes stand on the circle
   int64_t lastIdle =
       -1;  // the step from which the block is idle to the end; -1: not idle, or no step
   // How the block stands after the last step; without any step, as it was

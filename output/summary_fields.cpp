@@ -35,11 +35,11 @@ struct OutputFieldName {
 
 template <size_t... I>
 constexpr std::array<OutputFieldName, sizeof...(I)> outputFieldNames(std::index_sequence<I...>) {
-  return {OutputFieldName(kOutputs[I / kOutputFigureCount].name,
+  return {OutputFieldName(sim::kOutputs[I / kOutputFigureCount].name,
                           kOutputFigures[I % kOutputFigureCount].suffix)...};
 }
 constexpr auto kOutputFieldNames =
-    outputFieldNames(std::make_index_sequence<kOutputCount * kOutputFigureCount>());
+    outputFieldNames(std::make_index_sequence<sim::kOutputCount * kOutputFigureCount>());
 
 constexpr SummaryField kPlanFields[] = {
     {"steps", K::integer},      {"periodSamples", K::real}, {"rampSamples", K::real},
@@ -146,7 +146,7 @@ void summaryCells(const RunFigures& f,
   *c++ = textCell(digest);
   const bool broken = f.limitStep >= 0;
   *c++ = flagCell(broken);
-  *c++ = textCell(broken ? kOutputs[static_cast<size_t>(f.limitOutput)].name.data() : "");
+  *c++ = textCell(broken ? sim::kOutputs[static_cast<size_t>(f.limitOutput)].name.data() : "");
   *c++ = integerCell(f.limitStep);
   *c++ = realCell(broken ? f.limitValue : 0.0);
 }
@@ -190,7 +190,7 @@ std::string formatSummary(const RunFigures& figures, SummaryFormat format) {
 }
 
 std::string describeLimitBreak(const RunFigures& f, double sampleRate) {
-  return std::string(kOutputs[static_cast<size_t>(f.limitOutput)].name) + " " +
+  return std::string(sim::kOutputs[static_cast<size_t>(f.limitOutput)].name) + " " +
          formatReal(f.limitValue) + " exceeds its limit " + formatReal(f.limitBound) + " at step " +
          std::to_string(f.limitStep) + " (t " +
          formatReal(static_cast<double>(f.limitStep) / sampleRate) + " s)";

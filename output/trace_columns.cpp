@@ -8,28 +8,29 @@ namespace {
 void addPlanColumns(Model& model, std::vector<TraceColumn>& columns) {
   const std::span<double> plan = model.planInputs();
   for (size_t i = 0; i < plan.size(); ++i)
-    columns.push_back({planColumnName(i), TraceColumn::Kind::real, &plan[i]});
+    columns.push_back({sim::planColumnName(i), TraceColumn::Kind::real, &plan[i]});
 }
 
 void addStateColumns(Model& model, std::vector<TraceColumn>& columns) {
   const std::span<int32_t> iwork = model.executor().iwork();
   for (size_t i = 0; i < iwork.size(); ++i)
-    columns.push_back(
-        {workColumnName(kIWorkColumnPrefix, i), TraceColumn::Kind::integer, nullptr, &iwork[i]});
+    columns.push_back({sim::workColumnName(sim::kIWorkColumnPrefix, i), TraceColumn::Kind::integer,
+                       nullptr, &iwork[i]});
   const std::span<double> rwork = model.executor().rwork();
   for (size_t i = 0; i < rwork.size(); ++i)
-    columns.push_back({workColumnName(kRWorkColumnPrefix, i), TraceColumn::Kind::real, &rwork[i]});
+    columns.push_back(
+        {sim::workColumnName(sim::kRWorkColumnPrefix, i), TraceColumn::Kind::real, &rwork[i]});
 }
 
 }  // namespace
 
 std::vector<TraceColumn> traceColumns(Model& model, const TraceOptions& options) {
   std::vector<TraceColumn> columns;
-  columns.push_back({std::string(kStepColumn), TraceColumn::Kind::step});
-  columns.push_back({std::string(kTimeColumn), TraceColumn::Kind::time});
-  for (size_t i = 0; i < kOutputs.size(); ++i)
+  columns.push_back({std::string(sim::kStepColumn), TraceColumn::Kind::step});
+  columns.push_back({std::string(sim::kTimeColumn), TraceColumn::Kind::time});
+  for (size_t i = 0; i < sim::kOutputs.size(); ++i)
     columns.push_back(
-        {std::string(kOutputs[i].name), TraceColumn::Kind::real, &model.outputs()[i]});
+        {std::string(sim::kOutputs[i].name), TraceColumn::Kind::real, &model.outputs()[i]});
   if (options.plan) addPlanColumns(model, columns);
   if (options.state) addStateColumns(model, columns);
   return columns;

@@ -474,8 +474,15 @@ PYBIND11_MODULE(_swingref, m) {
 
   m.def("default_scenario_toml", [] { return std::string(sim::defaultScenarioToml()); });
   m.def("module_directory", [] { return p::extensionDirectory(); });
-  m.def("plan", &p::planOf, py::arg("swingAngle"), py::arg("speedLimit"), py::arg("rampAccel"),
-        py::arg("sampleRate"));
+  {
+    // The planner's inputs in port order, by their scenario keys.
+    std::array<const char*, 4> names{};
+    for (const sim::ModelInput& input : sim::kInputs)
+      if (input.block == sim::BlockRole::planner)
+        names.at(static_cast<size_t>(input.port)) = input.key.data();
+    m.def("plan", &p::planOf, py::arg(names[0]), py::arg(names[1]), py::arg(names[2]),
+          py::arg(names[3]));
+  }
   m.def("simulate", &p::simulate, py::arg("file"), py::arg("text"), py::arg("source"),
         py::arg("plan"), py::arg("state"), py::arg("module_path"));
   m.def("check_scenario",

@@ -37,20 +37,21 @@ enum class InputRule : uint8_t {
 // unit has no SI base.
 struct Unit {
   std::string_view name;
+  std::string_view words;  // as a reader is told it
   bool hasBase;
   int m, s, rad;
   double factor;
 };
 
 inline constexpr std::array<Unit, 8> kUnitDefinitions = {{
-    {"1", true, 0, 0, 0, 1.0},  // dimensionless: the commands
-    {"s", true, 0, 1, 0, 1.0},
-    {"1/s", true, 0, -1, 0, 1.0},
-    {"deg", true, 0, 0, 1, 0.017453292519943295},
-    {"lu", false, 0, 0, 0, 1.0},
-    {"lu/s", false, 0, 0, 0, 1.0},
-    {"lu/s2", false, 0, 0, 0, 1.0},
-    {"sample", false, 0, 0, 0, 1.0},
+    {"1", "", true, 0, 0, 0, 1.0},  // dimensionless: the commands
+    {"s", "s", true, 0, 1, 0, 1.0},
+    {"1/s", "samples/s", true, 0, -1, 0, 1.0},
+    {"deg", "degrees", true, 0, 0, 1, 0.017453292519943295},
+    {"lu", "length units", false, 0, 0, 0, 1.0},
+    {"lu/s", "length units/s", false, 0, 0, 0, 1.0},
+    {"lu/s2", "length units/s^2", false, 0, 0, 0, 1.0},
+    {"sample", "samples", false, 0, 0, 0, 1.0},
 }};
 
 enum class InputId : uint8_t {
@@ -178,6 +179,13 @@ inline constexpr std::string_view kRWorkColumnPrefix = "rw";
 // The executor's work-vector slots by name live beside its slot enums.
 inline constexpr const auto& kIWorkSlots = kIWorkSlotNames;
 inline constexpr const auto& kRWorkSlots = kRWorkSlotNames;
+
+// The unit of that name (kUnitDefinitions holds every unit the table names).
+constexpr const Unit& unitNamed(std::string_view name) noexcept {
+  for (const Unit& unit : kUnitDefinitions)
+    if (unit.name == name) return unit;
+  return kUnitDefinitions[0];
+}
 
 // The input of that name, or none.
 std::optional<InputId> inputNamed(std::string_view name) noexcept;
