@@ -54,7 +54,9 @@ std::string joined(const std::vector<std::string>& names) {
 class Pairing {
  public:
   Pairing(const sim::TraceTable& a, const sim::TraceTable& b)
-      : a_(a), stepA_(columnOf(a, std::string(sim::kStepColumn))), stepB_(columnOf(b, std::string(sim::kStepColumn))) {
+      : a_(a),
+        stepA_(columnOf(a, std::string(sim::kStepColumn))),
+        stepB_(columnOf(b, std::string(sim::kStepColumn))) {
     byStep_ = stepA_ >= 0 && stepB_ >= 0;
     if (!byStep_) {
       common_ = std::min(a.rows(), b.rows());
@@ -146,7 +148,8 @@ bool compare(const DiffOptions& options, const sim::TraceTable& a, const sim::Tr
       onlyA.empty() && onlyB.empty() && pairs.common() == a.rows() && pairs.common() == b.rows();
   const char* how = tolerance.exact() ? ", bit for bit" : " within the tolerance";
   if (agree && sameShape) {
-    std::printf("same: %zu rows, %zu columns%s\n", pairs.common(), a.names.size(), how);
+    std::printf("same: %s, %s%s\n", counted(pairs.common(), "row").c_str(),
+                counted(a.names.size(), "column").c_str(), how);
     return true;
   }
   if (differences.columns == 0) {

@@ -346,6 +346,10 @@ def trace_file_seeds():
     write("fuzz_trace_file", "csv_with_comments", b"\x00" + csv)
     write("fuzz_trace_file", "csv_ragged", b"\x00step,t\n0,0\n1\n2,0.02,3\n")
     write("fuzz_trace_file", "csv_header_only", b"\x00#\nstep\n")
+    # CRLF, blanks around fields, and a row at the longest a line may be
+    # (4288 bytes, blanks and all), so the bound is reached from the seeds.
+    write("fuzz_trace_file", "csv_crlf_blanks", b"\x00 step ,\tt\r\n0 , 0\r\n1,+0.01\r\n")
+    write("fuzz_trace_file", "csv_longest_line", b"\x00t\n" + b" " * 4287 + b"1\n2\n")
     try:
         import numpy
         import scipy.io
@@ -360,6 +364,7 @@ def trace_file_seeds():
         return bytes(mat)
 
     columns = {"step": numpy.arange(3.0).reshape(3, 1), "aPos": numpy.array([[0.0], [-1e-4], [NAN]]),
+               "iw0": numpy.array([[0], [-7], [2 ** 31 - 1]], dtype=numpy.int32),
                "provenance_version": "swingref 1.0"}
     for name, options in {"mat5": {}, "mat5_compressed": {"do_compression": True},
                           "mat4": {"format": "4"}}.items():

@@ -34,6 +34,10 @@ py::array_t<int64_t> stepsOf(const std::vector<double>& values) {
 
 // path as the file system's bytes; keep None or a function of a column name.
 py::dict readTrace(const std::string& path, const std::optional<py::function>& keep) {
+  // The system would read the name only up to the NUL, another file.
+  if (path.find('\0') != std::string::npos)
+    throw sim::TraceFileError(path.substr(0, path.find('\0')) +
+                              "...: a file name holds no NUL byte");
   sim::ColumnChoice choice;
   if (keep) {
     choice = [&keep](const std::string& name) {

@@ -142,9 +142,15 @@ struct MatColumn {
   size_t columns = 1;  // 1 for a column vector
 };
 
+// The values as the class's own element type, in bytes.
 template <class T>
-std::vector<T> valuesAs(const std::vector<double>& values) {
-  return std::vector<T>(values.begin(), values.end());
+std::vector<char> bytesAs(const std::vector<double>& values) {
+  std::vector<char> bytes(values.size() * sizeof(T));
+  for (size_t i = 0; i < values.size(); ++i) {
+    const T value = static_cast<T>(values[i]);
+    std::memcpy(bytes.data() + i * sizeof(T), &value, sizeof(T));
+  }
+  return bytes;
 }
 
 void writeMat(const std::string& path, const std::vector<MatColumn>& columns) {
@@ -152,31 +158,26 @@ void writeMat(const std::string& path, const std::vector<MatColumn>& columns) {
   ASSERT_NE(mat, nullptr);
   for (const MatColumn& c : columns) {
     size_t dims[2] = {c.values.size() / c.columns, c.columns};
-    std::vector<double> d = c.values;
-    std::vector<int32_t> i32 = valuesAs<int32_t>(c.values);
-    std::vector<float> f = valuesAs<float>(c.values);
-    std::vector<uint8_t> u8 = valuesAs<uint8_t>(c.values);
-    std::vector<int64_t> i64(c.values.size());
-    for (size_t i = 0; i < i64.size(); ++i) i64[i] = static_cast<int64_t>(c.values[i]);
-    void* data = d.data();
+    std::vector<char> data;
     matio_types type = MAT_T_DOUBLE;
     switch (c.type) {
       case MAT_C_INT32:
-        data = i32.data(), type = MAT_T_INT32;
+        data = bytesAs<int32_t>(c.values), type = MAT_T_INT32;
         break;
       case MAT_C_SINGLE:
-        data = f.data(), type = MAT_T_SINGLE;
+        data = bytesAs<float>(c.values), type = MAT_T_SINGLE;
         break;
       case MAT_C_UINT8:
-        data = u8.data(), type = MAT_T_UINT8;
+        data = bytesAs<uint8_t>(c.values), type = MAT_T_UINT8;
         break;
       case MAT_C_INT64:
-        data = i64.data(), type = MAT_T_INT64;
+        data = bytesAs<int64_t>(c.values), type = MAT_T_INT64;
         break;
       default:
+        data = bytesAs<double>(c.values);
         break;
     }
-    matvar_t* var = Mat_VarCreate(c.name.c_str(), c.type, type, 2, dims, data, 0);
+    matvar_t* var = Mat_VarCreate(c.name.c_str(), c.type, type, 2, dims, data.data(), 0);
     ASSERT_NE(var, nullptr);
     ASSERT_EQ(Mat_VarWrite(mat, var, MAT_COMPRESSION_NONE), 0);
     Mat_VarFree(var);

@@ -79,6 +79,10 @@ def test_a_missing_file_is_a_trace_error_with_the_systems_reason(tmp_path):
                        match=f"cannot read {tmp_path}/none.csv: No such file or directory"):
         swingref.read_trace(tmp_path / "none.csv")
     assert issubclass(swingref.TraceError, ValueError)
+    path = tmp_path / "typical.csv"
+    assert run_cli("run", TYPICAL, "-o", path).returncode == 0
+    with pytest.raises(swingref.TraceError, match="a file name holds no NUL byte"):
+        swingref.read_trace(f"{path}\0.mat")
 
 
 @pytest.mark.parametrize("columns, names", [
