@@ -21,6 +21,7 @@ constexpr const char* kFooter = R"(Examples:
   swingref info RUDA                          the executor module's registration
   swingref fmu -o fmus                        the model as FMI 3.0 and 2.0 FMUs
   swingref sweep examples/sweep_envelope.toml -o envelope.csv
+  swingref sweep-merge part-*.csv -o envelope.mat   the parts of a study (sweep --part K/N) joined
 
 Run `swingref COMMAND --help` for a command's options.
 
@@ -69,6 +70,7 @@ int parseAndRun(CLI::App& app, std::vector<std::string> args) {
   DiffOptions diff;
   FmuOptions fmu;
   SweepCommandOptions sweep;
+  SweepMergeOptions merge;
   CLI::App* planCommand = addPlanCommand(app, plan);
   CLI::App* runCommand = addRunCommand(app, run);
   CLI::App* checkCommand = addCheckCommand(app, check);
@@ -76,6 +78,7 @@ int parseAndRun(CLI::App& app, std::vector<std::string> args) {
   CLI::App* infoCommand = addInfoCommand(app, info);
   CLI::App* fmuCommand = addFmuCommand(app, fmu);
   CLI::App* sweepCommand = addSweepCommand(app, sweep);
+  CLI::App* mergeCommand = addSweepMergeCommand(app, merge);
   const bool bareEvents = hasBareEvents(args);
   if (const std::optional<std::string> unknown = unknownCommand(app, args)) {
     reportError(*unknown);
@@ -103,6 +106,7 @@ int parseAndRun(CLI::App& app, std::vector<std::string> args) {
   if (checkCommand->parsed()) return reportedStatus([&] { return runCheckCommand(check); });
   if (diffCommand->parsed()) return reportedStatus([&] { return runDiffCommand(diff); });
   if (fmuCommand->parsed()) return reportedStatus([&] { return runFmuCommand(fmu); });
+  if (mergeCommand->parsed()) return reportedStatus([&] { return runSweepMergeCommand(merge); });
   return kExitUsage;
 }
 

@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "cli/commands.h"
+#include "cli/commit_id.h"
 #include "cli/option_checks.h"
 #include "output/output_place.h"
 #include "output/progress_meter.h"
@@ -18,6 +19,7 @@
 #include "sim/scenario_table.h"
 #include "sim/sim_error.h"
 #include "sweep/grid.h"
+#include "sweep/results_merge.h"
 #include "sweep/results_writers.h"
 #include "sweep/study.h"
 #include "sweep/sweep_runner.h"
@@ -135,9 +137,13 @@ SweepOutcome sweepOnce(const SweepCommandOptions& options) {
   request.force = options.force;
   request.modulePath = options.modulePath;
   request.jobs = options.jobs;
+  const auto [part, parts] =
+      options.part.empty() ? std::pair{1, 1} : sweep::parsePart(options.part, "--part");
   const sweep::Study study = sweep::prepareStudy(request);
   const sweep::Grid& grid = study.grid;
   chooseLimits(study.scenario, options.summary.limits);  // a bad --limit before any run
+  const sweep::StudyProvenance provenance = sweep::provenanceOf(
+      study, SWINGREF_VERSION, SWINGREF_COMMIT, options.summary.limits, part, parts);
   if (!options.traces.empty() && !std::filesystem::is_directory(options.traces))
     throw UsageError("--traces " + options.traces + ": not a directory");
   checkOutputs(options, grid.runs());
@@ -146,7 +152,12 @@ SweepOutcome sweepOnce(const SweepCommandOptions& options) {
       sim::locateOutput(options.output).kind != sim::OutputPlace::Kind::file &&
       isatty(STDOUT_FILENO))
     throw UsageError("a MAT-file is not for a terminal: give -o FILE.mat");
+  if (parts > 1 && format == sweep::ResultsFormat::mat)
+    throw UsageError("--part " + options.part +
+                     ": a part is written as CSV, which sweep-merge joins (into a MAT-file too)");
   sweep::SweepOptions run;
+  run.firstRun = provenance.firstRun;
+  run.runCount = provenance.runCount;
   run.jobs = options.jobs;
   run.tracesDir = options.traces;
   run.modulePath = study.modulePath;
@@ -157,16 +168,17 @@ SweepOutcome sweepOnce(const SweepCommandOptions& options) {
   };
   std::optional<sim::ProgressMeter> progress;
   if (!options.quiet && isatty(STDERR_FILENO) == 1)
-    progress.emplace(STDERR_FILENO, grid.runs(), sim::ProgressMeter::kRuns);
+    progress.emplace(STDERR_FILENO, provenance.runCount, sim::ProgressMeter::kRuns);
   run.progress = [&](int64_t done) {
     if (progress && done > 0) progress->tick(done - 1);
   };
   const std::unique_ptr<sweep::ResultsWriter> writer =
-      sweep::makeResultsWriter(options.output, format);
-  if (!options.traces.empty()) sweep::clearTraces(options.traces);
+      sweep::makeResultsWriter(options.output, format, provenance);
+  // The parts of a study may share one directory of traces.
+  if (!options.traces.empty() && parts == 1) sweep::clearTraces(options.traces);
   RowCount counted(*writer);
   SweepOutcome outcome;
-  outcome.planned = grid.runs();
+  outcome.planned = provenance.runCount;
   outcome.done = sweep::runSweep(study.base, grid, run, counted);
   if (progress) progress->hide();
   outcome.broken = counted.broken_;
@@ -221,9 +233,56 @@ CLI::App* addSweepCommand(CLI::App& app, SweepCommandOptions& options) {
       ->type_name("DIR")
       ->check(nonEmpty("an empty directory name"))
       ->allow_extra_args(false);
+  sweep
+      ->add_option("--part", options.part,
+                   "Run only the K-th of N contiguous slices of the grid, in grid order "
+                   "(CSV results; sweep-merge joins the N parts)")
+      ->type_name("K/N");
   addLimitOption(*sweep, options.summary);
   sweep->footer(kSweepFooter);
   return sweep;
+}
+
+CLI::App* addSweepMergeCommand(CLI::App& app, SweepMergeOptions& options) {
+  CLI::App* merge = app.add_subcommand(
+      "sweep-merge", "Join the parts of a study (sweep --part K/N) into the study's results");
+  merge->add_option("PARTS", options.parts, "The parts' CSV results, in any order")
+      ->type_name("FILE")
+      ->required();
+  merge
+      ->add_option("-o,--output", options.output,
+                   "Results file (default: standard output, CSV); a .mat name writes a MAT-file")
+      ->type_name("FILE");
+  merge->footer(R"(Examples:
+  swingref sweep study.toml --part 1/3 -o part1.csv      (on three machines, K = 1, 2, 3)
+  swingref sweep-merge part1.csv part2.csv part3.csv -o study.mat
+
+The result is byte for byte what the whole study would have written, CSV or
+MAT-file. Every part must be of the same study (its provenance lines, but
+for its runs and the name of its base, the same) and complete; together the
+parts hold every run once. Parts of any N may be mixed (1/2 with 3/4 and 4/4).
+
+Exit status: 0 done; 1 the results could not be written; 2 bad usage, or
+parts that are not of one study, overlap, leave runs out or are incomplete.)");
+  return merge;
+}
+
+int runSweepMergeCommand(const SweepMergeOptions& options) {
+  const sim::OutputPlace out = sim::locateOutput(options.output);
+  for (const std::string& part : options.parts)
+    if (out.kind == sim::OutputPlace::Kind::file && sim::sameFile(part, out.path))
+      throw UsageError("-o " + out.name + " is the part " + part +
+                       ": writing the results there would replace it");
+  const sweep::ResultsFormat format = sweep::resultsFormatOf(options.output);
+  if (format == sweep::ResultsFormat::mat && out.kind != sim::OutputPlace::Kind::file &&
+      isatty(STDOUT_FILENO))
+    throw UsageError("a MAT-file is not for a terminal: give -o FILE.mat");
+  try {
+    sweep::mergeResults(options.parts, options.output, format);
+  } catch (const sweep::MergeError& error) {
+    throw UsageError(error.what());
+  }
+  return kExitOk;
 }
 
 int runSweepCommand(const SweepCommandOptions& options) {

@@ -20,9 +20,19 @@ struct SweepCommandOptions {
   bool quiet = false;
   std::vector<std::string> modulePath;
   SummaryOptions summary;  // its limits; no --summary
+  std::string part;        // K/N; empty: the whole study
 };
 
 CLI::App* addSweepCommand(CLI::App& app, SweepCommandOptions& options);
 int runSweepCommand(const SweepCommandOptions& options);
+
+// `swingref sweep-merge`: the parts of a study joined into its results.
+struct SweepMergeOptions {
+  std::vector<std::string> parts;
+  std::string output;
+};
+
+CLI::App* addSweepMergeCommand(CLI::App& app, SweepMergeOptions& options);
+int runSweepMergeCommand(const SweepMergeOptions& options);
 
 }  // namespace swingref::cli

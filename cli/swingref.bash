@@ -9,7 +9,7 @@ _swingref() {
   command=
   for ((i = 1; i < COMP_CWORD; i++)); do
     case ${COMP_WORDS[i]} in
-      plan | run | check | diff | info | fmu | sweep) command=${COMP_WORDS[i]}; break ;;
+      plan | run | check | diff | info | fmu | sweep | sweep-merge) command=${COMP_WORDS[i]}; break ;;
     esac
   done
 
@@ -20,7 +20,8 @@ _swingref() {
     run) options="--help --output --format --plan --state --columns --every --events --quiet
                   --force --module-path --provenance --print-default --summary --limit" ;;
     sweep) options="--help --vary --zip --jobs --output --traces --force --quiet --module-path
-                    --limit" ;;
+                    --limit --part" ;;
+    sweep-merge) options="--help --output" ;;
     check) options="--help --module-path" ;;
     diff) options="--help --rtol --atol" ;;
     info) options="--help --module-path" ;;
@@ -50,7 +51,7 @@ _swingref() {
       return ;;
     --format) COMPREPLY=($(compgen -W "csv mat" -- "$cur")); return ;;
     --module-path | --traces | --binaries | --windows) COMPREPLY=($(compgen -d -- "$cur")); return ;;
-    --every | --rtol | --atol | --jobs | --vary) COMPREPLY=(); return ;;
+    --every | --rtol | --atol | --jobs | --vary | --part) COMPREPLY=(); return ;;
     --limit)
       COMPREPLY=($(compgen -S = -W "aAcc aVel aPos bAcc bVel bPos" -- "$cur"))
       compopt -o nospace 2>/dev/null
@@ -74,7 +75,8 @@ _swingref() {
     return
   fi
   case $command in
-    "") COMPREPLY=($(compgen -W "plan run check diff info fmu sweep" -- "$cur")) ;;
+    "") COMPREPLY=($(compgen -W "plan run check diff info fmu sweep sweep-merge" -- "$cur")) ;;
+    sweep-merge) COMPREPLY=($(compgen -f -X '!*.csv' -- "$cur") $(compgen -d -- "$cur")) ;;
     run | check | sweep) COMPREPLY=($(compgen -f -X '!*.toml' -- "$cur") $(compgen -d -- "$cur")) ;;
     diff) COMPREPLY=($(compgen -f -X '!*.csv' -- "$cur") $(compgen -f -X '!*.mat' -- "$cur")
                      $(compgen -d -- "$cur")) ;;

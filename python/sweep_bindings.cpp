@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/commit_id.h"
 #include "executor/executor_state.h"
 #include "output/run_model.h"
 #include "output/run_summary.h"
@@ -200,6 +201,41 @@ sweep::Study studyOf(const std::string& text, const std::string& source,
   return study;
 }
 
+py::dict provenanceDict(const sweep::StudyProvenance& p) {
+  py::dict out;
+  out["version"] = p.version;
+  out["commit"] = p.commit;
+  out["base"] = p.basePath;
+  out["base_text"] = p.baseText;
+  out["vary"] = p.vary;
+  out["zip"] = p.zip;
+  out["limits"] = p.limits;
+  out["runs"] = p.runs;
+  out["first_run"] = p.firstRun;
+  out["run_count"] = p.runCount;
+  out["part"] = py::make_tuple(p.part, p.parts);
+  return out;
+}
+
+// The study's provenance for its part-th of `parts`.
+py::dict sweepProvenance(const std::string& text, const std::string& source,
+                         const std::vector<std::string>& vary, bool zip,
+                         const std::vector<std::string>& limits, int part, int parts) {
+  sweep::StudyRequest request;
+  request.baseText = text;
+  request.baseSource = source;
+  request.vary = vary;
+  request.varyName = "vary";
+  request.zip = zip;
+  request.force = true;
+  request.loadModules = false;
+  if (parts < 1 || part < 1 || part > parts)
+    throw sweep::GridError("part " + std::to_string(part) + "/" + std::to_string(parts) +
+                           ": must be K/N, the K-th of N parts (1 <= K <= N)");
+  return provenanceDict(sweep::provenanceOf(sweep::prepareStudy(request), SWINGREF_VERSION,
+                                            SWINGREF_COMMIT, limits, part, parts));
+}
+
 // The runs first..first+count-1 of the grid (count -1: all), as columns,
 // with the count of runs that warned and the first warning.
 py::tuple sweepRuns(const std::string& text, const std::string& source,
@@ -259,6 +295,9 @@ void addSweepBindings(py::module_& m) {
         py::arg("zip"), py::arg("jobs"), py::arg("limits"), py::arg("module_path"),
         py::arg("force"));
   m.attr("SWEEP_MAX_JOBS") = sweep::kMaxJobs;
+  m.def("sweep_provenance", &sweepProvenance, py::arg("text"), py::arg("source"), py::arg("vary"),
+        py::arg("zip"), py::arg("limits"), py::arg("part"), py::arg("parts"));
+  m.attr("__version__") = SWINGREF_VERSION;
 }
 
 }  // namespace swingref::python

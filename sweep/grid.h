@@ -64,6 +64,7 @@ class Grid {
   Grid(std::vector<Variation> variations, bool zip);
 
   int64_t runs() const noexcept { return runs_; }
+  bool zipped() const noexcept { return zip_; }
   const std::vector<Variation>& variations() const noexcept { return variations_; }
   // The value of each variation in run `run` (0 <= run < runs()).
   void valuesOf(int64_t run, std::vector<GridValue>& out) const;

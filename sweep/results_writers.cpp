@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstdlib>
+#include <limits>
 #include <optional>
 
 #include "output/mat_trace_sink.h"
@@ -10,6 +12,7 @@
 #include "output/output_place.h"
 #include "output/output_target.h"
 #include "output/summary_fields.h"
+#include "sim/model_interface.h"
 #include "sim/sim_error.h"
 
 namespace swingref::sweep {
@@ -23,6 +26,7 @@ std::string valueText(const GridValue& value) {
 }
 
 std::string cellText(const sim::SummaryCell& cell) {
+  // text: a name or a digest, NUL-terminated in its cell
   switch (cell.kind) {
     case sim::FieldKind::integer:
     case sim::FieldKind::flag:
@@ -35,40 +39,49 @@ std::string cellText(const sim::SummaryCell& cell) {
   return {};
 }
 
-// RFC 4180: a field with a comma, quote or line break is quoted, quotes doubled;
-// so is one with a #, which readers told that # starts a comment would cut.
-std::string csvField(const std::string& text) {
-  if (text.find_first_of(",\"\r\n#") == std::string::npos) return text;
-  std::string quoted = "\"";
-  for (char c : text) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
-  return quoted + '"';
+std::string joined(const std::vector<std::string>& texts, char separator) {
+  std::string text;
+  for (const std::string& t : texts) text += (text.empty() ? "" : std::string(1, separator)) + t;
+  return text;
 }
 
-class CsvResults final : public ResultsWriter {
+std::string runsText(const StudyProvenance& p) {
+  if (p.parts == 1) return std::to_string(p.runs);
+  const std::string part = " of " + std::to_string(p.runs) + " (part " + std::to_string(p.part) +
+                           " of " + std::to_string(p.parts) + ")";
+  if (p.runCount == 0) return "none" + part;
+  return std::to_string(p.firstRun) + " to " + std::to_string(p.firstRun + p.runCount - 1) + part;
+}
+
+class CsvResults final : public CellWriter {
  public:
-  explicit CsvResults(const std::string& path) : out_(path) {}
+  CsvResults(const std::string& path, const StudyProvenance& provenance)
+      : out_(path), block_(csvStudyBlock(provenance)) {}
 
   void begin(const Grid& grid) override {
     fields_ = resultFields(grid);
     std::string header;
     for (const std::string& name : resultColumns(grid))
       header += (header.empty() ? "" : ",") + csvField(name);
-    put(header + '\n');
+    put(block_ + header + '\n');
   }
 
   void row(std::span<const GridValue> values, const RunOutcome& outcome) override {
-    std::string line;
-    for (const GridValue& value : values) line += valueText(value) + ',';
-    std::array<sim::SummaryCell, sim::kSummaryFieldCount> cells;
-    sim::summaryCells(outcome.figures, cells);
-    for (size_t f : fields_) line += (outcome.error.empty() ? cellText(cells[f]) : "") + ',';
-    line += csvField(outcome.error) + '\n';
-    put(line);
+    resultCells(values, outcome, fields_, cells_);
+    cells(cells_);
+  }
+
+  void cells(std::span<const std::string> cells) override {
+    line_.clear();
+    for (const std::string& cell : cells) line_ += (line_.empty() ? "" : ",") + csvField(cell);
+    line_ += '\n';
+    put(line_);
   }
 
   void finish(int64_t done, int64_t planned) override {
     if (done < planned)
-      put("# incomplete: " + std::to_string(done) + " of " + std::to_string(planned) + " runs\n");
+      put(std::string(kIncompleteLine) + std::to_string(done) + " of " + std::to_string(planned) +
+          " runs\n");
     out_.commit();
   }
 
@@ -78,58 +91,95 @@ class CsvResults final : public ResultsWriter {
   }
 
   sim::OutputTarget out_;
+  std::string block_;
   std::vector<size_t> fields_;
+  std::vector<std::string> cells_;
+  std::string line_;
 };
 
+double number(const std::string& cell) {
+  if (cell.empty()) return std::numeric_limits<double>::quiet_NaN();
+  return std::strtod(cell.c_str(), nullptr);
+}
+
+// The outputs' names, in the order limitOutput counts them.
+const std::vector<std::string_view>& outputNames() {
+  static const std::vector<std::string_view> names = [] {
+    std::vector<std::string_view> out;
+    for (const auto& output : sim::kOutputs) out.push_back(output.name);
+    return out;
+  }();
+  return names;
+}
+
+template <class Names>
+double indexIn(const Names& names, const std::string& cell) {
+  for (size_t i = 0; i < names.size(); ++i)
+    if (cell == names[i]) return static_cast<double>(i);
+  return -1.0;
+}
+
+template <class Names>
+std::string commaJoined(const Names& names) {
+  std::string text;
+  for (const auto& name : names) text += (text.empty() ? "" : ",") + std::string(name);
+  return text;
+}
+
 // The MAT-file reuses the trace's sink: each result column a trace column
-// read from this row's values. Text figures become numbers: the end state and
-// the limit's output as their index (-1 for none), the digest as two 32-bit
-// halves, the error as a flag `failed`.
-class MatResults final : public ResultsWriter {
+// read from this row's values, all numbers. The end state and the limit's
+// output are their index into endStateNames and limitOutputNames (-1 for
+// none), the digest two 32-bit halves, the error a flag `failed`; a failed
+// run's figures are NaN. The study's provenance follows, as provenance_*.
+class MatResults final : public CellWriter {
  public:
-  explicit MatResults(std::string path) : path_(std::move(path)) {}
+  MatResults(std::string path, const StudyProvenance& provenance)
+      : path_(std::move(path)), provenance_(provenance) {}
 
   void begin(const Grid& grid) override {
+    variations_ = grid.variations().size();
     for (const Variation& v : grid.variations()) names_.push_back(matName(v.key));
     fields_ = resultFields(grid);
     for (size_t f : fields_) {
-      const sim::SummaryField& field = sim::summaryFields()[f];
-      if (std::string_view(field.name) == "digest") {
+      const std::string_view name = sim::summaryFields()[f].name;
+      if (name == "digest") {
         names_.push_back("digestHigh");
         names_.push_back("digestLow");
       } else {
-        names_.push_back(field.name);
+        names_.push_back(std::string(name));
       }
     }
     names_.push_back("failed");
     row_.assign(names_.size(), 0.0);
     for (size_t i = 0; i < names_.size(); ++i)
       columns_.push_back({names_[i], sim::TraceColumn::Kind::real, &row_[i]});
-    sink_.emplace(path_, grid.runs());
+    sink_.emplace(path_, provenance_.runCount);
+    sink_->setExtras(extras());
     if (!sink_->begin(columns_)) throw sim::SimError(sink_->error());
   }
 
   void row(std::span<const GridValue> values, const RunOutcome& outcome) override {
+    resultCells(values, outcome, fields_, cells_);
+    cells(cells_);
+  }
+
+  void cells(std::span<const std::string> cells) override {
     double* out = row_.data();
-    for (const GridValue& value : values) *out++ = value.number;
-    std::array<sim::SummaryCell, sim::kSummaryFieldCount> cells;
-    sim::summaryCells(outcome.figures, cells);
-    const bool failed = !outcome.error.empty();
-    const sim::RunFigures& f = outcome.figures;
-    for (size_t i : fields_) {
-      const std::string_view name = sim::summaryFields()[i].name;
+    const bool failed = !cells.back().empty();
+    for (size_t i = 0; i < variations_; ++i) *out++ = number(cells[i]);
+    for (size_t j = 0; j < fields_.size(); ++j) {
+      const std::string_view name = sim::summaryFields()[fields_[j]].name;
+      const std::string& cell = cells[variations_ + j];
       if (name == "digest") {
-        *out++ = failed ? kNaN : static_cast<double>(f.digest >> 32);
-        *out++ = failed ? kNaN : static_cast<double>(f.digest & 0xffffffffu);
+        const uint64_t digest = failed ? 0 : std::strtoull(cell.c_str(), nullptr, 16);
+        *out++ = failed ? kNaN : static_cast<double>(digest >> 32);
+        *out++ = failed ? kNaN : static_cast<double>(digest & 0xffffffffu);
       } else if (name == "endState") {
-        *out++ = failed ? kNaN : static_cast<double>(f.endState);
+        *out++ = failed ? kNaN : indexIn(sim::kEndStateNames, cell);
       } else if (name == "limitOutput") {
-        *out++ = failed ? kNaN : static_cast<double>(f.limitOutput);
+        *out++ = failed ? kNaN : indexIn(outputNames(), cell);
       } else {
-        const sim::SummaryCell& cell = cells[i];
-        const double v =
-            cell.kind == sim::FieldKind::real ? cell.real : static_cast<double>(cell.integer);
-        *out++ = failed ? kNaN : v;
+        *out++ = failed ? kNaN : number(cell);
       }
     }
     *out = failed ? 1.0 : 0.0;
@@ -144,13 +194,40 @@ class MatResults final : public ResultsWriter {
  private:
   static constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
+  std::vector<sim::MatExtra> extras() const {
+    const StudyProvenance& p = provenance_;
+    auto text = [](const std::string& name, const std::string& value) {
+      return sim::MatExtra{name, value, {}, true};
+    };
+    auto numbers = [](const std::string& name, std::vector<double> values) {
+      return sim::MatExtra{name, {}, std::move(values), false};
+    };
+    std::vector<sim::MatExtra> extras = {
+        text("endStateNames", commaJoined(sim::kEndStateNames)),
+        text("limitOutputNames", commaJoined(outputNames())),
+        text("provenance_version", p.version),
+        text("provenance_commit", p.commit),
+        text("provenance_basePath", p.basePath),
+        text("provenance_baseText", p.baseText),
+        text("provenance_vary", joined(p.vary, '\n')),
+        numbers("provenance_zip", {p.zip ? 1.0 : 0.0}),
+        numbers("provenance_runs", {static_cast<double>(p.runs), static_cast<double>(p.firstRun),
+                                    static_cast<double>(p.runCount)}),
+        numbers("provenance_part", {static_cast<double>(p.part), static_cast<double>(p.parts)})};
+    if (!p.limits.empty()) extras.push_back(text("provenance_limits", joined(p.limits, '\n')));
+    return extras;
+  }
+
   std::string path_;
+  StudyProvenance provenance_;
+  size_t variations_ = 0;
   std::vector<std::string> names_;
   std::vector<double> row_;
   std::vector<sim::TraceColumn> columns_;
   std::optional<sim::MatTraceSink> sink_;
   int64_t rows_ = 0;
   std::vector<size_t> fields_;
+  std::vector<std::string> cells_;
 };
 
 }  // namespace
@@ -159,9 +236,53 @@ ResultsFormat resultsFormatOf(const std::string& path) {
   return sim::hasMatExtension(path) ? ResultsFormat::mat : ResultsFormat::csv;
 }
 
-std::unique_ptr<ResultsWriter> makeResultsWriter(const std::string& path, ResultsFormat format) {
-  if (format == ResultsFormat::mat) return std::make_unique<MatResults>(path);
-  return std::make_unique<CsvResults>(path);
+std::unique_ptr<CellWriter> makeCellWriter(const std::string& path, ResultsFormat format,
+                                           const StudyProvenance& provenance) {
+  if (format == ResultsFormat::mat) return std::make_unique<MatResults>(path, provenance);
+  return std::make_unique<CsvResults>(path, provenance);
+}
+
+std::unique_ptr<ResultsWriter> makeResultsWriter(const std::string& path, ResultsFormat format,
+                                                 const StudyProvenance& provenance) {
+  return makeCellWriter(path, format, provenance);
+}
+
+std::string csvStudyBlock(const StudyProvenance& p) {
+  std::string block = "# swingref " + p.version + " sweep, commit " + p.commit + "\n";
+  block += "# base: " + p.basePath + "\n";
+  for (const std::string& v : p.vary) block += "# vary: " + v + "\n";
+  block += std::string("# zip: ") + (p.zip ? "yes" : "no") + "\n";
+  for (const std::string& l : p.limits) block += "# limit: " + l + "\n";
+  block += std::string(kRunsLine) + runsText(p) + "\n";
+  block += "# base text:\n";
+  size_t start = 0;
+  while (start < p.baseText.size()) {
+    size_t end = p.baseText.find('\n', start);
+    if (end == std::string::npos) end = p.baseText.size();
+    std::string line = p.baseText.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    block += line.empty() ? "#\n" : "#   " + line + "\n";
+    start = end + 1;
+  }
+  return block;
+}
+
+void resultCells(std::span<const GridValue> values, const RunOutcome& outcome,
+                 std::span<const size_t> fields, std::vector<std::string>& cells) {
+  cells.clear();
+  for (const GridValue& value : values) cells.push_back(valueText(value));
+  std::array<sim::SummaryCell, sim::kSummaryFieldCount> summary;
+  sim::summaryCells(outcome.figures, summary);
+  const bool failed = !outcome.error.empty();
+  for (size_t f : fields) cells.push_back(failed ? std::string() : cellText(summary[f]));
+  cells.push_back(outcome.error);
+}
+
+std::string csvField(const std::string& text) {
+  if (text.find_first_of(",\"\r\n#") == std::string::npos) return text;
+  std::string quoted = "\"";
+  for (char c : text) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return quoted + '"';
 }
 
 std::vector<size_t> resultFields(const Grid& grid) {

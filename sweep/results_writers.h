@@ -1,12 +1,17 @@
-// A sweep's results: one row per run, the varied values first, then the
-// summary's figures and the run's error. CSV is streamed row by row, so its
-// memory stays the same whatever the number of runs; the MAT-file holds 8
-// bytes per figure per run until it is written. Both appear under their name
-// only complete; standard output and pipes are written straight through.
+// A sweep's results: where they came from, then one row per run, the varied
+// values first, then the summary's figures and the run's error. CSV is
+// streamed row by row, so its memory stays the same whatever the number of
+// runs; so is the MAT-file, laid out for its rows before the first. Both
+// appear under their name only complete; standard output and pipes are
+// written straight through.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "sweep/sweep_runner.h"
 
@@ -17,10 +22,50 @@ enum class ResultsFormat { csv, mat };
 // .mat (in any case) is MAT, anything else CSV.
 ResultsFormat resultsFormatOf(const std::string& path);
 
+// Where a results file came from: the program, the study (its base, its
+// variations and limits) and which of its runs the file holds. Two files of
+// one study differ only in their runs.
+struct StudyProvenance {
+  std::string version;
+  std::string commit;
+  std::string basePath;           // how messages name the base
+  std::string baseText;           // its TOML
+  std::vector<std::string> vary;  // KEY=VALUES of each variation, in the grid's order
+  bool zip = false;
+  std::vector<std::string> limits;  // OUTPUT=BOUND given on top of each run's [limits]
+  int64_t runs = 0;                 // of the whole study
+  int64_t firstRun = 0;             // the file's rows are the runs firstRun..firstRun+runCount-1
+  int64_t runCount = 0;
+  int part = 1;  // the part-th of `parts` contiguous slices of the grid
+  int parts = 1;
+};
+
+// The `#` lines a CSV results file starts with, each ending in a newline.
+// The line "# runs: ..." is the only one that differs between the parts of a
+// study; the base's text is indented under its own line.
+std::string csvStudyBlock(const StudyProvenance& provenance);
+inline constexpr std::string_view kRunsLine = "# runs: ";
+
 // An interrupted CSV sweep is committed with the rows done and a last line
 // "# incomplete: N of M runs"; an interrupted MAT sweep leaves no file.
 // SimError when the target cannot be opened (before any run).
-std::unique_ptr<ResultsWriter> makeResultsWriter(const std::string& path, ResultsFormat format);
+std::unique_ptr<ResultsWriter> makeResultsWriter(const std::string& path, ResultsFormat format,
+                                                 const StudyProvenance& provenance);
+inline constexpr std::string_view kIncompleteLine = "# incomplete: ";
+
+// A row as the text of its CSV cells, unquoted, in resultColumns' order.
+// Both formats are written from these cells, so a MAT-file made from CSV
+// rows (sweep-merge) is the one the study would have written.
+void resultCells(std::span<const GridValue> values, const RunOutcome& outcome,
+                 std::span<const size_t> fields, std::vector<std::string>& cells);
+
+// A writer that also takes rows as their cells (what a CSV results file holds).
+class CellWriter : public ResultsWriter {
+ public:
+  virtual void cells(std::span<const std::string> cells) = 0;
+};
+std::unique_ptr<CellWriter> makeCellWriter(const std::string& path, ResultsFormat format,
+                                           const StudyProvenance& provenance);
 
 // The summary fields a row carries, as indices into summaryFields(): all
 // but those a variation already gives (a varied `steps` is the summary's).
@@ -31,5 +76,9 @@ std::vector<std::string> resultColumns(const Grid& grid);
 
 // A MATLAB variable name for a scenario key: executor.runCmd[1][0] is executor_runCmd_1_0.
 std::string matName(const std::string& key);
+
+// RFC 4180, as the results are written: a field with a comma, quote, line
+// break or # is quoted, quotes doubled.
+std::string csvField(const std::string& text);
 
 }  // namespace swingref::sweep

@@ -1,6 +1,7 @@
 #include "sweep/study.h"
 
 #include <algorithm>
+#include <charconv>
 #include <filesystem>
 #include <set>
 
@@ -110,14 +111,63 @@ Study prepareStudy(const StudyRequest& request) {
     std::erase_if(given, [&](const GivenVariation& g) { return keyOf(g.text) == key; });
     given.push_back({text, origin});
   }
-  std::vector<std::string> origins;
+  std::vector<std::string> origins, texts;
+  for (const GivenVariation& g : given) texts.push_back(g.text);
   Grid grid(parsedVariations(given, origins), request.zip || scenario.sweep.zip);
   checkRunCount(grid, request.force);
   checkVariations(grid, origins, base.table, base.source);
   sim::ModulePath path = modulePathOf(request.modulePath);
-  std::vector<sim::LoadedModule> modules = loadModules(scenario, path);
-  return Study{std::move(base),    std::move(scenario), std::move(grid),
-               std::move(origins), std::move(path),     std::move(modules)};
+  std::vector<sim::LoadedModule> modules;
+  if (request.loadModules) modules = loadModules(scenario, path);
+  return Study{std::move(base),  std::move(scenario), std::move(grid),   std::move(origins),
+               std::move(texts), std::move(path),     std::move(modules)};
+}
+
+PartRange partRange(int64_t runs, int part, int parts) {
+  auto at = [&](int k) { return static_cast<int64_t>(static_cast<__int128>(runs) * k / parts); };
+  return {at(part - 1), at(part) - at(part - 1)};
+}
+
+std::pair<int, int> parsePart(const std::string& text, const std::string& option) {
+  const size_t slash = text.find('/');
+  int part = 0, parts = 0;
+  const char* end = text.data() + text.size();
+  const auto k = std::from_chars(text.data(), text.data() + std::min(slash, text.size()), part);
+  const auto n =
+      slash == std::string::npos ? k : std::from_chars(text.data() + slash + 1, end, parts);
+  if (slash == std::string::npos || k.ec != std::errc() || k.ptr != text.data() + slash ||
+      n.ec != std::errc() || n.ptr != end || parts < 1 || part < 1 || part > parts)
+    throw GridError(option + " " + shortText(text) +
+                    ": must be K/N, the K-th of N parts (1 <= K <= N), e.g. 2/8");
+  return {part, parts};
+}
+
+StudyProvenance provenanceOf(const Study& study, std::string version, std::string commit,
+                             std::vector<std::string> limits, int part, int parts) {
+  StudyProvenance p;
+  p.version = std::move(version);
+  p.commit = std::move(commit);
+  p.basePath = study.base.source;
+  // Line by line, as the CSV block holds it, so that a MAT-file made from CSV
+  // parts carries the same text.
+  for (size_t start = 0; start < study.scenario.text.size();) {
+    size_t end = study.scenario.text.find('\n', start);
+    if (end == std::string::npos) end = study.scenario.text.size();
+    std::string line = study.scenario.text.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    p.baseText += line + '\n';
+    start = end + 1;
+  }
+  p.vary = study.texts;
+  p.zip = study.grid.zipped();
+  p.limits = std::move(limits);
+  p.runs = study.grid.runs();
+  const PartRange range = partRange(p.runs, part, parts);
+  p.firstRun = range.first;
+  p.runCount = range.count;
+  p.part = part;
+  p.parts = parts;
+  return p;
 }
 
 void checkSweepTable(const toml::table& base, const sim::Scenario& scenario,

@@ -100,9 +100,10 @@ TEST(Cli, BadUsageExitsWithStatusTwo) {
     EXPECT_EQ(r.status, 2) << args;
     EXPECT_TRUE(r.err.starts_with("swingref: error: ")) << args << "\n" << r.err;
   }
-  EXPECT_TRUE(swingref("frobnicate")
-                  .err.starts_with("swingref: error: unknown command \"frobnicate\"; the commands "
-                                   "are plan, run, check, diff, info, fmu and sweep\n"));
+  EXPECT_TRUE(
+      swingref("frobnicate")
+          .err.starts_with("swingref: error: unknown command \"frobnicate\"; the commands "
+                           "are plan, run, check, diff, info, fmu, sweep and sweep-merge\n"));
   EXPECT_TRUE(testing::contains(swingref("run --bogus").err, "Run `swingref run --help`"));
   EXPECT_EQ(swingref("run --help").status, 0);
   EXPECT_EQ(swingref("--version").out, "swingref 0.1.0\n");
@@ -184,7 +185,8 @@ TEST(Cli, BadOptionValuesNameTheOptionTheValueAndTheRange) {
 
 // Each command's help ends with its own examples and exit statuses.
 TEST(Cli, EveryCommandsHelpGivesItsOwnExitStatus) {
-  for (const char* command : {"plan", "run", "check", "diff", "info", "fmu", "sweep"}) {
+  for (const char* command :
+       {"plan", "run", "check", "diff", "info", "fmu", "sweep", "sweep-merge"}) {
     const std::string help = swingref(std::string(command) + " --help").out;
     EXPECT_TRUE(testing::contains(help, "Exit status: 0")) << command << "\n" << help;
     EXPECT_FALSE(testing::contains(help, "Run `swingref COMMAND --help`")) << command << "\n"
@@ -312,7 +314,7 @@ TEST(Cli, BashCompletionOffersEveryCommandAndOption) {
                  "/cli/swingref.bash " + words)
         .out;
   };
-  EXPECT_EQ(complete("swingref ''"), "check\ndiff\nfmu\ninfo\nplan\nrun\nsweep\n");
+  EXPECT_EQ(complete("swingref ''"), "check\ndiff\nfmu\ninfo\nplan\nrun\nsweep\nsweep-merge\n");
   EXPECT_EQ(complete("swingref f"), "fmu\n");
   EXPECT_EQ(complete("swingref run --format ''"), "csv\nmat\n");
   EXPECT_EQ(complete("swingref run --columns t,aP"), "t,aPos\n");
@@ -326,7 +328,8 @@ TEST(Cli, BashCompletionOffersEveryCommandAndOption) {
             dir.path().string() + "/old.json\n" + dir.path().string() + "/sub/\n");
   EXPECT_EQ(complete("swingref run --events = " + at + "'"),
             dir.path().string() + "/old.txt\n" + dir.path().string() + "/sub/\n");
-  for (const char* command : {"plan", "run", "check", "diff", "info", "fmu", "sweep"}) {
+  for (const char* command :
+       {"plan", "run", "check", "diff", "info", "fmu", "sweep", "sweep-merge"}) {
     std::istringstream help(swingref(std::string(command) + " --help").out);
     std::string line, expected;
     std::vector<std::string> options;

@@ -39,6 +39,13 @@ std::vector<std::string> linesOf(const std::string& text) {
   return lines;
 }
 
+// A results file's header and rows, without its # lines.
+std::vector<std::string> rowsOf(const std::string& text) {
+  std::vector<std::string> rows = linesOf(text);
+  std::erase_if(rows, [](const std::string& line) { return line.starts_with("#"); });
+  return rows;
+}
+
 std::vector<std::string> fieldsOf(const std::string& line) {
   std::vector<std::string> fields;
   std::istringstream in(line);
@@ -120,7 +127,7 @@ TEST(SweepCommand, StopTimingExampleEndsEveryStopAtRest) {
   const Result r = swingref("sweep -q " + example("sweep_stop_timing.toml").string() + " -o " +
                             (dir / "stops.csv").string());
   ASSERT_EQ(r.status, 0) << r.err;
-  const std::vector<std::string> lines = linesOf(slurp(dir / "stops.csv"));
+  const std::vector<std::string> lines = rowsOf(slurp(dir / "stops.csv"));
   ASSERT_EQ(lines.size(), 1u + 107u);
   const std::vector<std::string> header = fieldsOf(lines[0]);
   EXPECT_EQ(header.front(), "executor.runCmd[1][0]");
@@ -161,9 +168,9 @@ TEST(SweepCommand, EveryVariationIsCheckedBeforeAnyRun) {
   TempDir dir;
   fs::create_directory(dir / "empty");
   const std::string base = example("typical.toml");
-  writeFile(dir / "table.toml",
-            slurp(base) + "\n[sweep]\nvary = [\"planner.swingAngle=10,20\",\n"
-                          "        \"planner.swingAngel=1:1000000:1\"]\n");
+  writeFile(dir / "table.toml", slurp(base) +
+                                    "\n[sweep]\nvary = [\"planner.swingAngle=10,20\",\n"
+                                    "        \"planner.swingAngel=1:1000000:1\"]\n");
   const std::string table = (dir / "table.toml").string();
   const struct {
     std::string args;
@@ -213,7 +220,7 @@ TEST(SweepCommand, RowsOfVariedLimitsStepsAndTraces) {
   const Result limits =
       swingref("sweep -q " + base + " --vary limits.aPos=1,100 --vary limits.aVel=100");
   EXPECT_EQ(limits.status, 3) << limits.err;
-  std::vector<std::string> lines = linesOf(limits.out);
+  std::vector<std::string> lines = rowsOf(limits.out);
   ASSERT_EQ(lines.size(), 3u);
   const std::vector<std::string> header = fieldsOf(lines[0]);
   const size_t broken = std::find(header.begin(), header.end(), "limitExceeded") - header.begin();
@@ -227,14 +234,15 @@ TEST(SweepCommand, RowsOfVariedLimitsStepsAndTraces) {
   fs::create_directory(dir / "traces");
   writeFile(dir / "traces" / "run-000007.csv", "stale\n");
   writeFile(dir / "traces" / "mine.csv", "kept\n");
-  const Result steps = swingref("sweep -q " + base + " --vary steps=100,200 --traces " +
-                                (dir / "traces").string());
+  const Result steps =
+      swingref("sweep -q " + base + " --vary steps=100,200 --traces " + (dir / "traces").string());
   EXPECT_EQ(steps.status, 0) << steps.err;
-  EXPECT_EQ(std::count(steps.out.begin(), steps.out.end(), '\n'), 3);
-  const std::vector<std::string> columns = fieldsOf(linesOf(steps.out)[0]);
+  EXPECT_EQ(rowsOf(steps.out).size(), 3u);
+  const std::vector<std::string> columns = fieldsOf(rowsOf(steps.out)[0]);
   EXPECT_EQ(std::count(columns.begin(), columns.end(), "steps"), 1);
-  EXPECT_TRUE(contains(steps.err, "warning: 2 of 2 runs: executor.runCmd[1]: step 3000 is never "
-                                  "reached"))
+  EXPECT_TRUE(contains(steps.err,
+                       "warning: 2 of 2 runs: executor.runCmd[1]: step 3000 is never "
+                       "reached"))
       << steps.err;
   EXPECT_FALSE(fs::exists(dir / "traces" / "run-000007.csv"));
   EXPECT_TRUE(fs::exists(dir / "traces" / "run-000001.csv"));
@@ -257,7 +265,7 @@ TEST(SweepCommand, AFailedRunIsARowAndLimitsMarkTheirRows) {
                             (dir / "traces").string() + " -o " + (dir / "r.csv").string());
   EXPECT_EQ(r.status, 3) << r.err;
   EXPECT_TRUE(contains(r.err, "1 of 2 runs failed")) << r.err;
-  const std::vector<std::string> lines = linesOf(slurp(dir / "r.csv"));
+  const std::vector<std::string> lines = rowsOf(slurp(dir / "r.csv"));
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_TRUE(contains(lines[1], ",1,aPos,")) << lines[1];
   EXPECT_TRUE(contains(lines[2], "steps must increase strictly")) << lines[2];
@@ -271,6 +279,66 @@ TEST(SweepCommand, MatResultsHoldAColumnPerFigure) {
                             " --vary planner.swingAngle=20,30 -o " + (dir / "r.mat").string());
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_GT(fs::file_size(dir / "r.mat"), 0u);
+}
+
+// N parts of a study, run alone and joined in any order, are the bytes of the
+// whole study, CSV and MAT-file; parts that cannot make it are refused.
+TEST(SweepCommand, PartsMergedAreTheWholeByteForByte) {
+  TempDir dir;
+  const std::string study = "sweep -q " + example("sweep_envelope.toml").string() + " --limit aVel=1.5";
+  auto at = [&](const std::string& name) { return (dir / name).string(); };
+  EXPECT_EQ(swingref(study + " -o " + at("whole.csv")).status, 3);
+  EXPECT_EQ(swingref(study + " -o " + at("whole.mat")).status, 3);
+  for (const char* part : {"1/3", "2/3", "3/3"})
+    EXPECT_EQ(
+        swingref(study + " --part " + part + " -o " + at("p" + std::string(1, part[0]) + ".csv"))
+            .status,
+        3);
+  EXPECT_TRUE(contains(slurp(dir / "p2.csv"), "\n# runs: 66 to 132 of 200 (part 2 of 3)\n"));
+  const std::string parts = at("p3.csv") + " " + at("p1.csv") + " " + at("p2.csv");
+  for (const char* out : {"merged.csv", "merged.mat"}) {
+    const Result r = swingref("sweep-merge " + parts + " -o " + at(out));
+    ASSERT_EQ(r.status, 0) << r.err;
+  }
+  EXPECT_EQ(slurp(dir / "merged.csv"), slurp(dir / "whole.csv"));
+  EXPECT_EQ(slurp(dir / "merged.mat"), slurp(dir / "whole.mat"));
+  // Halves of another N may stand in for thirds.
+  EXPECT_EQ(swingref(study + " --part 2/2 -o " + at("h2.csv")).status, 3);
+  EXPECT_EQ(swingref(study + " --part 1/2 -o " + at("h1.csv")).status, 3);
+  EXPECT_EQ(
+      swingref("sweep-merge " + at("h2.csv") + " " + at("h1.csv") + " -o " + at("h.csv")).status,
+      0);
+  EXPECT_EQ(slurp(dir / "h.csv"), slurp(dir / "whole.csv"));
+
+  EXPECT_EQ(
+      swingref("sweep -q " + example("sweep_envelope.toml").string() + " --part 2/3 -o " + at("other.csv"))
+          .status,
+      0);
+  writeFile(dir / "cut.csv", slurp(dir / "p2.csv").substr(0, slurp(dir / "p2.csv").size() - 200));
+  const struct {
+    std::string parts;
+    std::string message;
+  } refused[] = {
+      {at("p1.csv") + " " + at("p3.csv"), "runs 66 to 132 are in no part given"},
+      {at("p1.csv") + " " + at("p2.csv") + " " + at("h2.csv"), "overlaps"},
+      {at("p1.csv") + " " + at("other.csv") + " " + at("p3.csv"), "another study"},
+      {at("p1.csv") + " " + at("cut.csv") + " " + at("p3.csv"), "cut.csv"},
+      {at("whole.mat"), "not the CSV results of swingref sweep"},
+      {parts + " -o " + at("p1.csv"), "is the part"},
+  };
+  for (const auto& c : refused) {
+    const Result r = swingref("sweep-merge " + c.parts +
+                              (contains(c.parts, " -o ") ? "" : " -o " + at("bad.csv")));
+    EXPECT_EQ(r.status, 2) << c.parts << ": " << r.err;
+    EXPECT_TRUE(contains(r.err, c.message)) << c.parts << ": " << r.err;
+    EXPECT_FALSE(fs::exists(dir / "bad.csv"));
+  }
+  for (const char* bad : {"0/3", "4/3", "1/0", "x", "1/3/"}) {
+    const Result r = swingref(study + " --part " + bad + " -o " + at("bad.csv"));
+    EXPECT_EQ(r.status, 2) << bad;
+    EXPECT_TRUE(contains(r.err, "must be K/N")) << r.err;
+  }
+  EXPECT_TRUE(contains(swingref(study + " --part 1/2 -o " + at("bad.mat")).err, "written as CSV"));
 }
 
 pid_t start(const std::vector<std::string>& args, const fs::path& err) {
@@ -302,8 +370,8 @@ TEST(SweepCommand, InterruptCommitsTheRowsDoneMarkedIncomplete) {
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
   ASSERT_TRUE(fs::exists(results)) << slurp(logs / "err");
   const std::vector<std::string> lines = linesOf(slurp(results));
-  ASSERT_GE(lines.size(), 3u);
-  const std::string done = std::to_string(lines.size() - 2);
+  ASSERT_GE(rowsOf(slurp(results)).size(), 2u);
+  const std::string done = std::to_string(rowsOf(slurp(results)).size() - 1);
   EXPECT_EQ(lines.back(), "# incomplete: " + done + " of 69993001 runs");
   EXPECT_TRUE(contains(slurp(logs / "err"), "first " + done + " of 69993001 runs were written"))
       << slurp(logs / "err");

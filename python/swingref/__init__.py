@@ -28,6 +28,7 @@ import numpy as np
 from . import _swingref
 from ._phases import PHASES, phases
 from ._scenario import scenario_source, scenario_toml
+from ._swingref import __version__
 from ._swingref import (INPUT_NAMES, IWORK_SLOTS, OUTPUT_NAMES, PLAN_COLUMNS, RWORK_SLOTS,
                         SUMMARY_FIELDS, ScenarioError, SimulationError, SweepError)
 from ._summary import is_trace as _is_trace
@@ -35,13 +36,14 @@ from ._summary import limit_texts as _limit_texts
 from ._summary import scenario_text as _scenario_text
 from ._summary import summary_of_trace as _summary_of_trace
 from . import _sweep
+from ._sweep import read_sweep
 from ._trace import TraceError, read_trace
 
 __all__ = [
     "INPUT_NAMES", "IWORK_SLOTS", "Model", "OUTPUT_NAMES", "PHASES", "PLAN_COLUMNS", "Plan",
     "RWORK_SLOTS", "ScenarioError", "SUMMARY_FIELDS", "SimulationError", "SweepError",
-    "TraceError", "default_scenario", "phases", "plan", "read_trace", "scenario_toml", "simulate",
-    "summary", "sweep",
+    "TraceError", "default_scenario", "phases", "plan", "read_sweep", "read_trace",
+    "scenario_toml", "simulate", "summary", "sweep",
 ]
 
 
@@ -219,7 +221,7 @@ def summary(trace=None, *, limits=None, sample_rate=None, module_path=None):
 
 
 def sweep(base, vary=None, *, zip=False, jobs=None, limits=None, client=None, force=False,
-          module_path=None):
+          module_path=None, part=None):
     """A parameter study: the table of `swingref sweep` as a pandas DataFrame,
     one row per run in grid order, the varied keys first, then the summary's
     figures and `error` (None, or why the run failed; its figures are then
@@ -227,12 +229,16 @@ def sweep(base, vary=None, *, zip=False, jobs=None, limits=None, client=None, fo
 
     vary maps scenario keys to a list of values or "START:STOP:STEP" /
     "v1,v2,..." text, e.g. {"planner.swingAngle": "10:90:10",
-    "executor.runCmd[1][0]": [2000, 3000]}; None takes the base's [sweep]
-    table. The grid is every combination, the first key slowest; zip=True
-    pairs the lists. Runs go to `jobs` threads (default one per core) that
-    release the GIL; with client=dask.distributed.Client(...) they are mapped
-    over the cluster's workers instead, which gives the same table. More than
-    a million runs need force=True.
+    "executor.runCmd[1][0]": [2000, 3000]}; it adds to the base's [sweep]
+    table, replacing its entry for a key it names. The grid is every
+    combination, the first key slowest; zip=True pairs the lists. Runs go to
+    `jobs` threads (default one per usable CPU) that release the GIL; with
+    client=dask.distributed.Client(...) they are mapped over the cluster's
+    workers instead, which gives the same table. More than a million runs need
+    force=True. part=(K, N) runs the K-th of N slices, as `sweep --part K/N`.
+    Every key, value and module is checked before any run (SweepError); a
+    study whose every run fails raises SweepError. The table's attrs hold its
+    provenance; read_sweep reads a results file back with the same attrs.
     """
     return _sweep.sweep(base, vary, zip=zip, jobs=jobs, limits=limits, client=client, force=force,
-                  module_path=_module_path(module_path))
+                        module_path=_module_path(module_path), part=part)

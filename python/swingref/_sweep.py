@@ -61,14 +61,32 @@ def _checked(table, warned, first_warning, runs):
     return table
 
 
+def _part(part):
+    """(K, N) from (K, N), "K/N" or None (the whole study)."""
+    if part is None:
+        return 1, 1
+    if isinstance(part, str):
+        k, _, n = part.partition("/")
+        try:
+            return int(k), int(n)
+        except ValueError:
+            raise SweepError(f"part {part!r}: must be K/N, the K-th of N parts") from None
+    k, n = part
+    return int(k), int(n)
+
+
 def sweep(base, vary=None, *, zip=False, jobs=None, limits=None, client=None, force=False,
-          module_path=None):
+          module_path=None, part=None):
     """The rows of `swingref sweep` as a DataFrame. vary adds to (and for a
     key it names, replaces) the base's [sweep] table. Every key, value and
     module is checked before any run: SweepError names the bad variation. A
     relative module_path is taken from this process's directory, also on a
     cluster's workers. jobs: worker threads (default one per usable CPU; never
-    more than the CPUs or the runs; at most SWEEP_MAX_JOBS)."""
+    more than the CPUs or the runs; at most SWEEP_MAX_JOBS). part=(K, N) or
+    "K/N": only the K-th of N contiguous slices of the grid, as
+    `swingref sweep --part`. The table's attrs hold its provenance (version,
+    commit, base, base_text, vary, zip, limits, runs, first_run, run_count,
+    part)."""
     import pandas as pd
 
     text, source = scenario_text(base)
@@ -78,20 +96,135 @@ def sweep(base, vary=None, *, zip=False, jobs=None, limits=None, client=None, fo
                                               for d in module_path]
     local = path if path is not None else [str(_swingref.module_directory())]
     jobs = int(jobs or 0)
-    runs = _swingref.sweep_check(text, source, vary, bool(zip), jobs, limits, local, bool(force))
+    _swingref.sweep_check(text, source, vary, bool(zip), jobs, limits, local, bool(force))
+    provenance = _swingref.sweep_provenance(text, source, vary, bool(zip), limits, *_part(part))
+    start, runs = provenance["first_run"], provenance["run_count"]
     if client is None:
         columns, warned, first = _swingref.sweep_runs(text, source, vary, bool(zip), jobs, limits,
-                                                      local, 0, -1, bool(force))
-        return _checked(pd.DataFrame(columns), warned, first, runs)
-    firsts = list(range(0, runs, RUNS_PER_TASK))
-    futures = client.map(_run_range, [text] * len(firsts), [source] * len(firsts),
-                         [vary] * len(firsts), [bool(zip)] * len(firsts),
-                         [limits] * len(firsts), [path] * len(firsts), firsts,
-                         [RUNS_PER_TASK] * len(firsts), [True] * len(firsts), pure=False)
-    parts = client.gather(futures)
-    if not parts:
-        parts = [_run_range(text, source, vary, bool(zip), limits, path, 0, 0, True)]
-    table = pd.concat([pd.DataFrame(columns) for columns, _, _ in parts], ignore_index=True)
-    warned = sum(w for _, w, _ in parts)
-    first = next((f for _, w, f in parts if w), "")
+                                                      local, start, runs, bool(force))
+        table = pd.DataFrame(columns)
+    else:
+        firsts = list(range(start, start + runs, RUNS_PER_TASK))
+        counts = [min(RUNS_PER_TASK, start + runs - f) for f in firsts]
+        futures = client.map(_run_range, [text] * len(firsts), [source] * len(firsts),
+                             [vary] * len(firsts), [bool(zip)] * len(firsts),
+                             [limits] * len(firsts), [path] * len(firsts), firsts, counts,
+                             [True] * len(firsts), pure=False)
+        parts = client.gather(futures)
+        if not parts:
+            parts = [_run_range(text, source, vary, bool(zip), limits, path, 0, 0, True)]
+        table = pd.concat([pd.DataFrame(columns) for columns, _, _ in parts], ignore_index=True)
+        warned = sum(w for _, w, _ in parts)
+        first = next((f for _, w, f in parts if w), "")
+    table.attrs.update(provenance)
     return _checked(table, warned, first, runs)
+
+
+def _block_attrs(lines):
+    """The provenance of a CSV results file from its # lines."""
+    attrs = {"vary": [], "limits": [], "zip": False, "part": (1, 1)}
+    text = None
+    for line in lines:
+        if text is not None:
+            text.append(line[4:] if len(line) > 4 else "")
+        elif line.startswith("# swingref ") and " sweep, commit " in line:
+            version, _, attrs["commit"] = line[len("# swingref "):].partition(" sweep, commit ")
+            attrs["version"] = version
+        elif line.startswith("# base: "):
+            attrs["base"] = line[len("# base: "):]
+        elif line.startswith("# vary: "):
+            attrs["vary"].append(line[len("# vary: "):])
+        elif line.startswith("# zip: "):
+            attrs["zip"] = line == "# zip: yes"
+        elif line.startswith("# limit: "):
+            attrs["limits"].append(line[len("# limit: "):])
+        elif line.startswith("# runs: "):
+            runs = line[len("# runs: "):]
+            if " of " in runs:
+                span, _, rest = runs.partition(" of ")
+                total, _, part = rest.partition(" (part ")
+                attrs["runs"] = int(total)
+                k, _, n = part.rstrip(")").partition(" of ")
+                attrs["part"] = (int(k), int(n))
+                first = 0 if span == "none" else int(span.split(" to ")[0])
+                count = 0 if span == "none" else int(span.split(" to ")[1]) - first + 1
+                attrs["first_run"], attrs["run_count"] = first, count
+            else:
+                attrs["runs"] = attrs["run_count"] = int(runs)
+                attrs["first_run"] = 0
+        elif line == "# base text:":
+            text = []
+    if text is not None:
+        attrs["base_text"] = "".join(t + "\n" for t in text)
+    return attrs
+
+
+def _read_mat(path):
+    import numpy as np
+    import pandas as pd
+    import scipy.io
+
+    mat = scipy.io.loadmat(path, squeeze_me=False, chars_as_strings=True)
+    text = {k: str(np.asarray(v).ravel()[0]) if np.asarray(v).size else ""
+            for k, v in mat.items() if not k.startswith("__") and np.asarray(v).dtype.kind == "U"}
+    vary = text.get("provenance_vary", "").split("\n") if text.get("provenance_vary") else []
+    columns = [k for k, v in mat.items() if not k.startswith(("__", "provenance_"))
+               and np.asarray(v).dtype.kind == "f" and np.asarray(v).shape[1:] == (1,)]
+    table = {}
+    for i, name in enumerate(columns):
+        values = np.asarray(mat[name]).ravel()
+        key = vary[i].split("=", 1)[0] if i < len(vary) else name
+        table[key] = values
+    frame = pd.DataFrame(table)
+    failed = frame.pop("failed") == 1 if "failed" in frame else None
+    for name, legend in (("endState", "endStateNames"), ("limitOutput", "limitOutputNames")):
+        if name in frame and legend in text:
+            names = text[legend].split(",")
+            frame[name] = [names[int(c)] if c == c and 0 <= c < len(names) else None
+                           for c in frame[name]]
+    if "digestHigh" in frame:
+        at = list(frame.columns).index("digestHigh")
+        high, low = frame.pop("digestHigh"), frame.pop("digestLow")
+        frame.insert(at, "digest", [f"{(int(h) << 32) | int(l):016x}" if h == h else None
+                                    for h, l in zip(high, low)])
+    if failed is not None:
+        frame["error"] = ["failed (a MAT-file keeps no reason)" if f else None for f in failed]
+    runs = np.asarray(mat.get("provenance_runs", [[len(frame), 0, len(frame)]])).ravel()
+    part = np.asarray(mat.get("provenance_part", [[1, 1]])).ravel()
+    frame.attrs.update({
+        "version": text.get("provenance_version"), "commit": text.get("provenance_commit"),
+        "base": text.get("provenance_basePath"), "base_text": text.get("provenance_baseText"),
+        "vary": vary, "zip": bool(np.asarray(mat.get("provenance_zip", [[0]])).ravel()[0]),
+        "limits": text["provenance_limits"].split("\n") if text.get("provenance_limits") else [],
+        "runs": int(runs[0]), "first_run": int(runs[1]), "run_count": int(runs[2]),
+        "part": (int(part[0]), int(part[1]))})
+    return frame
+
+
+def read_sweep(path):
+    """The results `swingref sweep` wrote, CSV (an incomplete one too) or
+    MAT-file, as the DataFrame `sweep()` returns: its attrs hold the
+    provenance, and for an interrupted study 'incomplete': (done, planned).
+    pandas reads the CSV alone with pd.read_csv(path, comment="#")."""
+    import pandas as pd
+
+    path = os.fspath(path)
+    with open(path, "rb") as f:
+        head = f.read(8)
+    if head.startswith(b"MATLAB") or str(path).lower().endswith(".mat"):
+        return _read_mat(path)
+    lines = []
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            if not line.startswith("#"):
+                break
+            lines.append(line.rstrip("\n"))
+    table = pd.read_csv(path, comment="#", float_precision="round_trip")
+    table.attrs.update(_block_attrs(lines))
+    with open(path, "rb") as f:
+        f.seek(max(0, os.path.getsize(path) - 200))
+        last = f.read().decode("utf-8", "replace").rstrip("\n").rsplit("\n", 1)[-1]
+    if last.startswith("# incomplete: "):
+        done, _, planned = last[len("# incomplete: "):].partition(" of ")
+        table.attrs["incomplete"] = (int(done), int(planned.split()[0]))
+    return table

@@ -2,6 +2,7 @@
 varied keys as a heat map, or over one key as a line, with the boundary of
 the runs that broke a limit and, on a heat map, the clamp boundary."""
 
+import matplotlib
 import numpy as np
 import pandas as pd
 from matplotlib.figure import Figure
@@ -15,10 +16,11 @@ class SweepPlotError(Exception):
 
 
 def read_results(path):
-    """The table `swingref sweep -o FILE.csv` wrote (an incomplete one too)."""
+    """The table `swingref sweep -o FILE` wrote, CSV (an incomplete one too) or MAT."""
+    from ._sweep import read_sweep
     try:
-        return pd.read_csv(path, comment="#", float_precision="round_trip")
-    except (OSError, ValueError) as error:
+        return read_sweep(path)
+    except (OSError, ValueError, KeyError, IndexError) as error:
         raise SweepPlotError(f"cannot read {path}: {error}") from None
 
 
@@ -30,6 +32,16 @@ def _column(table, name, what):
     if values.isna().all():
         raise SweepPlotError(f"{what} {name!r} has no numbers")
     return values
+
+
+def _never(values):
+    """A step figure's -1 ("never": the run never swung, held, ...) is no
+    value to colour or join: it becomes NaN, and the mask says where."""
+    never = values == -1
+    whole = values.dropna()
+    if never.any() and (whole[whole != -1] >= 0).all() and (whole == whole.round()).all():
+        return values.mask(never), never
+    return values, pd.Series(False, index=values.index)
 
 
 def _flags(table, name):
@@ -47,12 +59,20 @@ def _boundary(ax, gx, gy, grid, values, colour, style, label):
         ax.plot([], [], color=colour, linestyle=style, label=label)
 
 
+NEVER_COLOUR = "#b0b0b0"
+
+
 def _line(ax, xs, values, broken, metric, limit):
     if xs.duplicated().any():
         raise SweepPlotError("several runs share an --x value: the sweep varies another key; "
                              "give it as --y for a heat map")
+    values, never = _never(values)
     order = np.argsort(xs.to_numpy(), kind="stable")
     ax.plot(xs.to_numpy()[order], values.to_numpy()[order], marker="o", color="#1f5fb4")
+    if never.any():
+        low = np.nanmin(values.to_numpy()) if values.notna().any() else 0
+        ax.plot(xs[never], np.full(int(never.sum()), low), "v", color=NEVER_COLOUR,
+                label=f"{metric} never ({int(never.sum())} runs)")
     if broken.any():
         ax.plot(xs[broken == 1], values[broken == 1], "x", color=LIMIT_COLOUR, markersize=10,
                 label="limit exceeded")
@@ -66,10 +86,17 @@ def _heat_map(fig, ax, table, xs, ys, values, broken, metric, limit, x, y):
     if grid.duplicated(["x", "y"]).any():
         raise SweepPlotError(f"several runs share a ({x}, {y}) point: the sweep varies other "
                              "keys too")
+    values, never = _never(values)
+    grid["v"] = values.to_numpy()
     image = grid.pivot(index="y", columns="x", values="v")
     gx, gy = image.columns.to_numpy(), image.index.to_numpy()
-    mesh = ax.pcolormesh(gx, gy, image.to_numpy(), shading="nearest", cmap="viridis")
+    cmap = matplotlib.colormaps["viridis"].copy()
+    cmap.set_bad(NEVER_COLOUR)
+    mesh = ax.pcolormesh(gx, gy, np.ma.masked_invalid(image.to_numpy()), shading="nearest",
+                         cmap=cmap)
     fig.colorbar(mesh, ax=ax, label=metric)
+    if never.any():
+        ax.fill([], [], color=NEVER_COLOUR, label=f"{metric} never ({int(never.sum())} runs)")
     if len(gx) > 1 and len(gy) > 1:
         _boundary(ax, gx, gy, grid, _flags(table, "clamped"), "white", ":", "clamp boundary")
         _boundary(ax, gx, gy, grid, broken, LIMIT_COLOUR, "-", "limit exceeded beyond")

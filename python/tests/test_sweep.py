@@ -19,7 +19,7 @@ SWEEP_EXAMPLES = [REPO / "examples" / "sweep_stop_timing.toml",
 def cli_table(*args):
     result = run_cli("sweep", "-q", *args)
     assert result.returncode in (0, 3), result.stderr
-    return pd.read_csv(io.StringIO(result.stdout), float_precision="round_trip")
+    return pd.read_csv(io.StringIO(result.stdout), comment="#", float_precision="round_trip")
 
 
 def same_figures(a, b):
@@ -73,6 +73,8 @@ def test_summary_of_a_trace_kept_every_nth_step_counts_steps_not_rows(tmp_path, 
 def test_every_sweep_example_is_the_cli_table(example):
     table = swingref.sweep(example)
     pd.testing.assert_frame_equal(table, cli_table(example), check_dtype=False)
+    assert table.attrs["vary"] and table.attrs["runs"] == len(table)
+    assert table.attrs["part"] == (1, 1) and table.attrs["version"] == swingref.__version__
 
 
 def test_vary_as_values_or_text_and_failed_runs():
@@ -167,6 +169,12 @@ def test_plot_of_a_sweep(tmp_path):
                 "--limit", "9000", "-o", tmp_path / "line.svg")
     assert line.returncode == 0, line.stderr
     assert b"<svg" in (tmp_path / "line.svg").read_bytes()
+    # A MAT-file's results draw alike; a step figure's -1 ("never") is no colour.
+    mat = tmp_path / "envelope.mat"
+    assert run_cli("sweep", "-q", SWEEP_EXAMPLES[1], "-o", mat).returncode == 0
+    never = plot("--sweep", mat, "--x", "planner.swingAngle", "--y", "planner.speedLimit",
+                 "--metric", "firstHold", "-o", tmp_path / "never.png")
+    assert never.returncode == 0, never.stderr
     bad = plot("--sweep", results, "--x", "planner.swingAngle", "--metric", "speed",
                "-o", tmp_path / "bad.png")
     assert bad.returncode == 2 and "'speed' is not a column" in bad.stderr
@@ -189,3 +197,24 @@ def test_mat_results_hold_the_table_as_numbers(tmp_path):
     digest = [(int(h) << 32) | int(l) for h, l in zip(mat["digestHigh"].ravel()[ok],
                                                       mat["digestLow"].ravel()[ok])]
     assert [f"{d:016x}" for d in digest] == list(table["digest"][ok])
+
+
+def test_parts_provenance_and_results_read_back(tmp_path):
+    example = SWEEP_EXAMPLES[1]
+    whole = swingref.sweep(example, limits={"aVel": 1.5})
+    halves = [swingref.sweep(example, limits={"aVel": 1.5}, part=p) for p in ((1, 2), "2/2")]
+    assert halves[1].attrs["part"] == (2, 2) and halves[1].attrs["first_run"] == 100
+    pd.testing.assert_frame_equal(pd.concat(halves, ignore_index=True), whole)
+    assert whole.attrs["limits"] == ["aVel=1.5"] and "swingAngle" in whole.attrs["base_text"]
+    for name in ("r.csv", "r.mat"):
+        assert run_cli("sweep", "-q", example, "--limit", "aVel=1.5", "-o",
+                       tmp_path / name).returncode == 3
+        back = swingref.read_sweep(tmp_path / name)
+        assert back.attrs["vary"] == whole.attrs["vary"]
+        assert back.attrs["runs"] == 200 and back.attrs["limits"] == ["aVel=1.5"]
+        assert list(back.columns) == list(whole.columns), name
+        for column in ("planner.swingAngle", "aVelPeak", "endState", "digest", "limitOutput"):
+            assert list(back[column].where(back[column].notna(), None)) == \
+                list(whole[column].where(whole[column].notna(), None)), (name, column)
+    with pytest.raises(swingref.SweepError, match="must be K/N"):
+        swingref.sweep(example, part=(3, 2))
