@@ -87,7 +87,9 @@ bool showsProgress(const RunOptions& options) {
 int run(const RunOptions& options) {
   const sim::Scenario scenario = loadScenario(options.scenario);
   checkOutputs(options);
-  sim::RunSummary summary(chooseLimits(scenario, options.summary.limits));
+  std::vector<sim::Limit> limits = chooseLimits(scenario, options.summary.limits);
+  const bool watchesLimits = !limits.empty();
+  sim::RunSummary summary(std::move(limits));
   sim::ModelOptions modelOptions;
   modelOptions.modulePath = modulePathOf(options.modulePath);
   const std::unique_ptr<sim::Model> model = sim::Model::build(scenario, modelOptions);
@@ -106,7 +108,9 @@ int run(const RunOptions& options) {
   controls.every = options.every;
   controls.events = events ? &events->log : nullptr;
   controls.progress = progress ? &*progress : nullptr;
-  controls.summary = &summary;
+  // The figures are gathered only for a summary or a limit: nothing else
+  // reads them, and they cost a tenth of a run to standard output.
+  controls.summary = summaryOutput || watchesLimits ? &summary : nullptr;
   controls.leaveUnnamed = true;
   sim::runModel(*model, trace.sink(), columns, controls);
   if (summaryOutput) summaryOutput->write(summary.figures());
