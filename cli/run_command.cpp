@@ -84,7 +84,10 @@ bool showsProgress(const RunOptions& options) {
          !traceSharesStandardError(sim::locateOutput(options.output));
 }
 
-int run(const RunOptions& options) {
+// How far a run came, for what an interrupt leaves.
+enum class Stage { before, writing, finished };
+
+int run(const RunOptions& options, Stage& stage) {
   const sim::Scenario scenario = loadScenario(options.scenario);
   checkOutputs(options);
   std::vector<sim::Limit> limits = chooseLimits(scenario, options.summary.limits);
@@ -97,6 +100,7 @@ int run(const RunOptions& options) {
   checkRoom(options, columns, model->steps());
   TraceOutput trace(options, sim::keptRows(model->steps(), options.every),
                     provenanceOf(scenario, scenarioName(options.scenario)));
+  stage = Stage::writing;
   std::optional<EventOutput> events;
   if (!options.events.empty()) events.emplace(options.events, readOnlyOf(options));
   std::optional<SummaryOutput> summaryOutput;
@@ -126,7 +130,9 @@ int run(const RunOptions& options) {
 
 // What an interrupted run leaves: a file is only ever renamed into place
 // complete, but a stream, device or pipe has had the rows as they came.
-std::string leftByInterrupt(const RunOptions& options) {
+std::string leftByInterrupt(const RunOptions& options, Stage stage) {
+  if (stage == Stage::finished) return " after the run was complete";
+  if (stage == Stage::before) return " before the run: nothing was written";
   try {
     const sim::OutputPlace trace = sim::locateOutput(options.output);
     if (trace.kind != sim::OutputPlace::Kind::file)
@@ -237,18 +243,16 @@ int runRunCommand(const RunOptions& options) {
   if (options.printDefault) return printDefaultScenario(options.output);
   sim::catchInterrupts();
   std::string message;
-  bool finished = false;
+  Stage stage = Stage::before;
   const int status = commandStatus(message, [&] {
-    const int ran = run(options);
-    finished = true;
+    const int ran = run(options, stage);
+    stage = Stage::finished;
     return ran;
   });
   if (const int signal = sim::interruptSignal(); signal != 0) {
     // A reader that has gone away wants no message; the shell reports the others.
     if (signal != SIGPIPE)
-      reportError(
-          sim::Interrupted(signal).what() +
-          (finished ? std::string(" after the run was complete") : leftByInterrupt(options)));
+      reportError(sim::Interrupted(signal).what() + leftByInterrupt(options, stage));
     sim::endBySignal(signal);
   }
   if (!message.empty()) reportError(message);

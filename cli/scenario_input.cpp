@@ -1,5 +1,7 @@
 #include "cli/scenario_input.h"
 
+#include <unistd.h>
+
 #include <iostream>
 
 #include "cli/commands.h"
@@ -13,7 +15,7 @@ constexpr const char* kStandardInputName = "<standard input>";
 sim::Scenario readScenario(const std::string& file) {
   if (file.empty()) return sim::parseScenario(sim::defaultScenarioToml(), kDefaultName);
   if (file == "-")
-    return sim::parseScenario(sim::readScenarioText(std::cin, kStandardInputName),
+    return sim::parseScenario(sim::readScenarioText(STDIN_FILENO, kStandardInputName),
                               kStandardInputName);
   return sim::parseScenarioFile(file);
 }

@@ -1,8 +1,10 @@
 #include "sim/interrupt.h"
 
+#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -39,6 +41,24 @@ void catchInterrupts() {
 }
 
 int interruptSignal() noexcept { return caught; }
+
+// The signals stay blocked from the check of the flag until ppoll unblocks
+// them atomically: one that comes in between is seen by ppoll, not lost.
+void waitForInput(int fd) {
+  sigset_t interrupts, before;
+  sigemptyset(&interrupts);
+  for (int signal : kSignals) sigaddset(&interrupts, signal);
+  pthread_sigmask(SIG_BLOCK, &interrupts, &before);
+  sigset_t during = before;
+  for (int signal : kSignals) sigdelset(&during, signal);
+  pollfd input{fd, POLLIN, 0};
+  int ready;
+  do {
+    ready = caught == 0 ? ppoll(&input, 1, nullptr, &during) : 0;
+  } while (ready < 0 && errno == EINTR && caught == 0);
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  checkInterrupt();
+}
 
 void endBySignal(int signal) {
   struct sigaction action {};

@@ -30,6 +30,12 @@ inline void checkInterrupt() {
   if (const int signal = interruptSignal(); signal != 0) throw Interrupted(signal);
 }
 
+// Waits until fd has something to read, or its end, so that a read that
+// follows does not block. Throws Interrupted once a signal is caught, also
+// while it waits: a program waiting for its input (a terminal, a pipe or a
+// FIFO no one writes yet) still ends at Ctrl-C.
+void waitForInput(int fd);
+
 // Restores the signal's default action and raises it: the process ends by it.
 [[noreturn]] void endBySignal(int signal);
 

@@ -1,6 +1,9 @@
 #include "sim/scenario.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <toml++/toml.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -12,6 +15,7 @@
 #include <sstream>
 
 #include "sim/input_rules.h"
+#include "sim/interrupt.h"
 #include "sim/scenario_table.h"
 #include "sim/scenario_text.h"
 #include "sim/sim_error.h"
@@ -386,16 +390,40 @@ std::string readScenarioText(std::istream& in, std::string_view sourceName) {
   return text;
 }
 
+std::string readScenarioText(int fd, std::string_view sourceName) {
+  std::string text;
+  char buffer[1 << 16];
+  for (;;) {
+    waitForInput(fd);
+    const ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (n < 0)
+      throw ScenarioError("cannot read scenario " + std::string(sourceName) + ": " +
+                          std::strerror(errno));
+    if (n == 0) return text;
+    text.append(buffer, static_cast<size_t>(n));
+    if (text.size() > kMaxScenarioBytes)
+      throw ScenarioError(std::string(sourceName) + ": larger than a scenario can be (more than " +
+                          std::to_string(kMaxScenarioBytes) + " bytes)");
+  }
+}
+
+// Opened without waiting (a FIFO's open would wait for a writer where no
+// interrupt can end it); the reads wait instead.
 std::string readScenarioFileText(const std::filesystem::path& file) {
   if (file.empty()) throw ScenarioError("cannot read scenario: the file name is empty");
-  std::error_code error;
-  if (std::filesystem::is_directory(file, error))
+  const int fd = open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0)
+    throw ScenarioError("cannot read scenario " + file.string() + ": " + std::strerror(errno));
+  struct Closer {
+    int fd;
+    ~Closer() { close(fd); }
+  } closer{fd};
+  struct stat info {};
+  if (fstat(fd, &info) == 0 && S_ISDIR(info.st_mode))
     throw ScenarioError("cannot read scenario " + file.string() +
                         ": it is a directory, not a scenario file");
-  std::ifstream in(file, std::ios::binary);
-  if (!in)
-    throw ScenarioError("cannot read scenario " + file.string() + ": " + std::strerror(errno));
-  return readScenarioText(in, file.string());
+  return readScenarioText(fd, file.string());
 }
 
 Scenario parseScenarioFile(const std::filesystem::path& file) {

@@ -118,6 +118,9 @@ std::vector<std::string> scenarioKeys();
 // A scenario's text from a stream (standard input), refused when larger
 // than a scenario can be; ScenarioError naming `sourceName`.
 std::string readScenarioText(std::istream& in, std::string_view sourceName);
+// The same from a descriptor (standard input, a FIFO), waiting for its input
+// in a way an interrupt ends (see waitForInput).
+std::string readScenarioText(int fd, std::string_view sourceName);
 
 // The default model, the text of examples/default.toml: the typical run
 // (angle 30, speed limit 1, acceleration 2 at rate 100, run command 1 from

@@ -589,6 +589,60 @@ bool writesInto(pid_t pid, const fs::path& dir) {
   return false;
 }
 
+// Waiting for its scenario (a terminal or pipe on standard input no one
+// writes yet, a FIFO no one has opened), the program still ends at once by
+// the signal, having written nothing.
+TEST(RunCommand, InterruptWhileWaitingForTheScenarioEndsAtOnce) {
+  for (const char* command : {"run -", "run FIFO", "sweep FIFO"}) {
+    for (int signal : {SIGINT, SIGTERM}) {
+      const std::string label = std::string(command) + " " + sigabbrev_np(signal);
+      TempDir dir, logs;
+      const fs::path fifo = dir / "s.toml";
+      ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+      int input[2];
+      ASSERT_EQ(pipe(input), 0);  // held open and never written
+      std::vector<std::string> args{testing::swingrefProgram()};
+      std::istringstream words(command);
+      for (std::string word; words >> word;) args.push_back(word == "FIFO" ? fifo.string() : word);
+      args.insert(args.end(), {"-o", (dir / "out.csv").string()});
+      if (std::string(command).starts_with("sweep")) args.push_back("--vary=steps=1");
+      const pid_t pid = fork();
+      if (pid == 0) {
+        dup2(input[0], STDIN_FILENO);
+        for (int s : {SIGINT, SIGTERM}) ::signal(s, SIG_DFL);
+        const int err = open((logs / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(err, STDERR_FILENO);
+        std::vector<char*> argv;
+        for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+      }
+      close(input[0]);
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));  // well into the wait
+      kill(pid, signal);
+      int status = 0;
+      pid_t ended = 0;
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+      while ((ended = waitpid(pid, &status, WNOHANG)) == 0 &&
+             std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      if (ended == 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        ADD_FAILURE() << label << ": still waiting for its input";
+      }
+      close(input[1]);
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << label << " " << status;
+      EXPECT_EQ(entries(dir.path()), 1u) << label;  // the FIFO only
+      const std::string err = slurp(logs / "err");
+      EXPECT_TRUE(contains(err, "interrupted by SIG") && (contains(err, "nothing was written") ||
+                                                          contains(err, "no results were written")))
+          << label << ": " << err;
+    }
+  }
+}
+
 TEST(RunCommand, InterruptedRunLeavesNoFileAndEndsByItsSignal) {
   for (const auto& [signal, output] : {std::pair{SIGINT, "trace.csv"}, {SIGTERM, "trace.mat"}}) {
     TempDir dir, logs;
