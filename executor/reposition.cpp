@@ -174,9 +174,14 @@ void returnToZero(StepContext& s) noexcept {
   if (bothMovesDone(s.st)) completeReturn(s.st);
 }
 
-[[gnu::noinline]] void holdSections(const ExecutorInputs& in, ExecutorState st,
-                                    const ExecutorOutputs& out, double R,
-                                    HoldCommand command) noexcept {
+// Out of line, so that the still hold step needs no frame, and cloned with
+// the branches: a move sample rounds five times, and the baseline has no
+// floor instruction. Flattened, so that neither axis's move is called out of
+// line with its context on the stack.
+[[gnu::noinline]] SWINGREF_FLOOR_CLONES void holdSections(const ExecutorInputs& in,
+                                                          ExecutorState st,
+                                                          const ExecutorOutputs& out, double R,
+                                                          HoldCommand command) noexcept {
   StepContext s = stepContext(in, st, out, R);
   takeUpHoldCommand(s, command);
   if (s.st.returnToZero() == 1) {

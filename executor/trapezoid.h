@@ -50,9 +50,10 @@ inline double trapezoidAccel(int32_t k, const TrapezoidCounts& c) noexcept {
   return 0.0;
 }
 
-inline int32_t quarterCount(int32_t moveEndCount) noexcept {
-  return roundHalfUp(static_cast<double>(moveEndCount / 4));
-}
+// A quarter of the move's samples, in integer division toward zero. Rounding
+// that whole number half up as a double would give it back unchanged: every
+// 32-bit integer plus 0.5 is exact in a double, and its floor is the integer.
+constexpr int32_t quarterCount(int32_t moveEndCount) noexcept { return moveEndCount / 4; }
 
 struct MoveResult {
   bool ended;
