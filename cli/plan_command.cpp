@@ -5,6 +5,7 @@
 #include <iostream>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "cli/commands.h"
 #include "output/number_format.h"
@@ -72,15 +73,23 @@ std::string periodText(const PlanFigures& f, double rate) {
   return samples + ", " + sim::formatReal(f.periodSeconds) + " s";
 }
 
-// What a user should know of a plan that cannot move the axes.
-std::string planNote(const PlanFigures& f, const std::array<double, 4>& in) {
+// What a user should know of a plan: a rate with a fraction is planned at
+// its truncation, and a plan that cannot move the axes says why.
+std::vector<std::string> planNotes(const PlanFigures& f, const std::array<double, 4>& in) {
+  std::vector<std::string> notes;
+  const double rate = in[3];
+  const double whole = std::trunc(rate);
+  if (f.restCause != RestCause::rate && whole != rate && whole >= 1.0)
+    notes.push_back(inputName(3) + " " + sim::formatReal(rate) + " is taken as " +
+                    sim::formatReal(whole) + ", truncated toward zero as the blocks take it");
   if (f.rest())
-    return std::string("rest plan: all sixteen values 0, since ") + restCauseText(f.restCause);
-  if (!(std::trunc(in[3]) >= 1.0))
-    return "no motion: " + inputName(3) + " " + sim::formatReal(in[3]) + " truncates to " +
-           std::to_string(static_cast<long long>(std::trunc(in[3]))) +
-           ", below 1 sample per second, at which the executor does not step";
-  return {};
+    notes.push_back(std::string("rest plan: all sixteen values 0, since ") +
+                    restCauseText(f.restCause));
+  else if (!(whole >= 1.0))
+    notes.push_back("no motion: " + inputName(3) + " " + sim::formatReal(rate) + " truncates to " +
+                    std::to_string(static_cast<long long>(whole)) +
+                    ", below 1 sample per second, at which the executor does not step");
+  return notes;
 }
 
 void printTable(const SwingPlan& plan, const std::array<double, 4>& in) {
@@ -97,7 +106,7 @@ void printTable(const SwingPlan& plan, const std::array<double, 4>& in) {
   printLine("cycleMid", std::to_string(f.cycleMid));
   printLine("bStartCount", std::to_string(f.bStartCount));
   printLine("clamped", f.clamped ? "yes" : "no");
-  if (const std::string note = planNote(f, in); !note.empty()) printLine("note", note);
+  for (const std::string& note : planNotes(f, in)) printLine("note", note);
 }
 
 }  // namespace

@@ -91,6 +91,13 @@ TEST(Cli, PlanTableShowsTheDerivedFigures) {
     EXPECT_TRUE(shown.out.ends_with(c.note)) << c.args << "\n" << shown.out;
     EXPECT_FALSE(testing::contains(shown.out, " s\n")) << c.args << "\n" << shown.out;
   }
+  // A fractional rate is planned at its truncation, and says so.
+  const Result fractional = swingref("plan 30 1 2 99.9");
+  EXPECT_TRUE(fractional.out.ends_with("note          sampleRate 99.9 is taken as 99, truncated "
+                                       "toward zero as the blocks take it\n"))
+      << fractional.out;
+  EXPECT_TRUE(testing::contains(fractional.out, "period        5284 samples, 53.37373737373738 s"))
+      << fractional.out;
 }
 
 TEST(Cli, BadUsageExitsWithStatusTwo) {
