@@ -108,6 +108,7 @@ struct InfoOptions {
 
 struct FmuOptions {
   std::string output;
+  std::string crossCheck;  // empty: no cross-check packages
   std::string binaries;  // empty: beside the program
   std::string windows;   // empty: Linux binaries only
 };

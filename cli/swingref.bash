@@ -25,7 +25,7 @@ _swingref() {
     check) options="--help --module-path" ;;
     diff) options="--help --rtol --atol" ;;
     info) options="--help --module-path" ;;
-    fmu) options="--help --output --binaries --windows" ;;
+    fmu) options="--help --output --cross-check --binaries --windows" ;;
   esac
 
   # bash splits --summary=FILE at the '=': the option is two words back.
@@ -50,7 +50,7 @@ _swingref() {
       fi
       return ;;
     --format) COMPREPLY=($(compgen -W "csv mat" -- "$cur")); return ;;
-    --module-path | --traces | --binaries | --windows) COMPREPLY=($(compgen -d -- "$cur")); return ;;
+    --module-path | --traces | --binaries | --windows | --cross-check) COMPREPLY=($(compgen -d -- "$cur")); return ;;
     --every | --rtol | --atol | --jobs | --vary | --part) COMPREPLY=(); return ;;
     --limit)
       COMPREPLY=($(compgen -S = -W "aAcc aVel aPos bAcc bVel bPos" -- "$cur"))

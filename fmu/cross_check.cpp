@@ -34,7 +34,7 @@ constexpr std::string_view kDefaultToml =
 constexpr std::array<CrossCheckModel, 3> kModels = {{
     {"typical", "typical", kTypicalToml,
      "The typical run: angle 30, speed limit 1, acceleration 2; the run command from step "
-     "0 and the stop at step 4000."},
+     "0 and the stop at step 3000."},
     {"reposition", "run_and_reposition_at_idle", kRepositionToml,
      "The run and reposition commands raised together while idle: the reposition wins, "
      "both axes move onto the circle, hold, and return when the command is released."},

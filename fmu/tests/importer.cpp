@@ -12,7 +12,12 @@
 //   - the bad-call table: calls in the wrong state, null pointers, unknown
 //     value references, wrong array sizes, wrong step sizes, a wrong token, a
 //     missing resource folder: each returns an error with a logged message.
+//   - every cross-check package that `swingref fmu --cross-check` wrote
+//     for this platform, run as an outside importer runs it: the options of
+//     its _ref.opt, the inputs of its _in.csv, its outputs bit for bit
+//     against its _ref.csv, and the package's limits (10 variables, 1 MB).
 //   importer FMU WORK_DIR CASES_DIR
+//   importer --cross-check PACKAGES_DIR WORK_DIR
 // FMU is the archive (unpacked into WORK_DIR with libzip) or, as the Windows
 // build needs it, the folder it was unpacked into.
 // It prints one line per check and "N passed, N failed" last; the exit status
@@ -216,11 +221,13 @@ bool unpack(const fs::path& fmuFile, const fs::path& work, fs::path& dir, std::s
     return true;
   }
   dir = work / fmuFile.stem();
-  fs::remove_all(dir);
 #ifdef SWINGREF_IMPORTER_UNZIPS
+  fs::remove_all(dir);
   return unzip(fmuFile, dir, error);
 #else
-  error = "this importer takes an unpacked FMU (a folder)";
+  if (fs::is_directory(dir)) return true;  // unpacked there beforehand, as a user's tool would
+  error = "this importer takes an unpacked FMU (a folder, or WORK_DIR/" + fmuFile.stem().string() +
+          " unpacked beforehand)";
   return false;
 #endif
 }
@@ -269,7 +276,8 @@ struct Case {
   }
   // Without a planner the scenario's plan is a constant the FMU cannot be
   // given; its plan columns are not compared.
-  int compared() const { return planner ? kOutputs : 6; }
+  std::vector<int> columns;  // the outputs the reference holds, as kOutputNames indices
+  int compared() const { return static_cast<int>(columns.size()); }
 };
 
 // The fields of a CSV line, quotes around a name taken off.
@@ -312,6 +320,34 @@ bool readInputFile(const fs::path& file, std::vector<InputRow>& rows, std::strin
   return true;
 }
 
+// A reference trace: its columns by name (a `swingref run` trace, or a
+// cross-check reference), the outputs among the first `among` of
+// kOutputNames kept; the rows in order.
+bool readReference(const fs::path& file, Case& c, int among, std::string& error) {
+  std::ifstream in(file);
+  std::string line;
+  if (!std::getline(in, line)) return error = "no reference " + file.string(), false;
+  const std::vector<std::string> header = fields(line);
+  std::vector<int> output(header.size(), -1);
+  for (size_t j = 0; j < header.size(); ++j)
+    for (int i = 0; i < among; ++i)
+      if (header[j] == kOutputNames[i]) {
+        output[j] = i;
+        c.columns.push_back(i);
+      }
+  if (c.columns.empty()) return error = file.string() + ": no output column", false;
+  while (std::getline(in, line)) {
+    const std::vector<std::string> values = fields(line);
+    if (values.size() != header.size()) return error = file.string() + ": a short row", false;
+    std::array<double, kOutputs> row{};
+    for (size_t j = 0; j < values.size(); ++j)
+      if (output[j] >= 0)
+        row[static_cast<size_t>(output[j])] = std::strtod(values[j].c_str(), nullptr);
+    c.rows.push_back(row);
+  }
+  return true;
+}
+
 bool readCase(const fs::path& caseFile, Case& c, std::string& error) {
   c.name = caseFile.stem().string();
   std::ifstream in(caseFile);
@@ -335,24 +371,9 @@ bool readCase(const fs::path& caseFile, Case& c, std::string& error) {
   if (!readInputFile(caseFile.parent_path() / (c.name + "_in.csv"), c.inputs, error)) return false;
   fs::path csv = caseFile;
   csv.replace_extension(".csv");
-  std::ifstream trace(csv);
-  if (!std::getline(trace, line)) {
-    error = "no trace " + csv.string();
-    return false;
-  }
-  while (std::getline(trace, line)) {
-    std::array<double, kOutputs> row{};
-    const char* p = line.c_str();
-    char* end = nullptr;
-    std::strtoll(p, &end, 10);  // step
-    p = end + 1;
-    std::strtod(p, &end);  // t
-    for (int k = 0; k < kOutputs; ++k) {
-      p = end + 1;
-      row[k] = std::strtod(p, &end);
-    }
-    c.rows.push_back(row);
-  }
+  // Without a planner the scenario's plan is a constant the FMU cannot be
+  // given; its plan columns are not compared.
+  if (!readReference(csv, c, c.planner ? kOutputs : 6, error)) return false;
   if (static_cast<int64_t>(c.rows.size()) != c.steps) {
     error = "the trace has " + std::to_string(c.rows.size()) + " rows for " +
             std::to_string(c.steps) + " steps";
@@ -617,7 +638,7 @@ bool startCase(Fmu& fmu, const Case& c, const std::string& name, std::string& wh
 
 bool compareRow(const Case& c, int64_t k, const std::array<double, kOutputs>& got,
                 std::string& why) {
-  for (int j = 0; j < c.compared(); ++j)
+  for (int j : c.columns)
     if (!sameBits(got[j], c.rows[static_cast<size_t>(k)][j])) {
       why = "row " + std::to_string(k) + " " + kOutputNames[j] + ": FMU " + hex(got[j]) +
             ", swingref run " + hex(c.rows[static_cast<size_t>(k)][j]);
@@ -1053,20 +1074,36 @@ void resourceFolders(const std::function<std::unique_ptr<Fmu>(const std::string&
 
 // ---- Main ----
 
-int run(const fs::path& fmuFile, const fs::path& work, const fs::path& casesDir) {
-  std::string error;
+// An FMU unpacked and its binary for this platform loaded, with a maker of
+// instances for a resource location.
+struct LoadedFmu {
   fs::path dir;
-  const bool unpacked = unpack(fmuFile, work, dir, error);
+  bool fmi3 = false;
+  std::string token;
+  std::unique_ptr<Library> library;
+  Api3 api3;
+  Api2 api2;
+  std::function<std::unique_ptr<Fmu>(const std::string&)> makeAt;
+  std::string tag() const { return fmi3 ? "fmi3" : "fmi2"; }
+  std::string location() const { return resourceLocations(dir / "resources", fmi3).front(); }
+};
+
+std::unique_ptr<LoadedFmu> loadFmu(const fs::path& fmuFile, const fs::path& work) {
+  auto fmu = std::make_unique<LoadedFmu>();
+  std::string error;
+  const bool unpacked = unpack(fmuFile, work, fmu->dir, error);
   check(unpacked, "unpack " + fmuFile.filename().string(), error);
-  if (!unpacked) return 1;
-  std::ifstream xmlIn(dir / "modelDescription.xml");
+  if (!unpacked) return nullptr;
+  fmu->dir = fs::absolute(fmu->dir);
+  std::ifstream xmlIn(fmu->dir / "modelDescription.xml");
   const std::string xml{std::istreambuf_iterator<char>(xmlIn), std::istreambuf_iterator<char>()};
   const std::string version = attributeOf(xml, "fmiVersion");
-  const bool fmi3 = version == "3.0";
-  const std::string token = attributeOf(xml, fmi3 ? "instantiationToken" : "guid");
+  const bool fmi3 = fmu->fmi3 = version == "3.0";
+  fmu->token = attributeOf(xml, fmi3 ? "instantiationToken" : "guid");
   const std::string identifier = attributeOf(xml, "modelIdentifier");
-  check(!token.empty() && !identifier.empty() && (fmi3 || version == "2.0"),
-        "modelDescription.xml gives version " + version + ", token and model identifier " + identifier);
+  check(!fmu->token.empty() && !identifier.empty() && (fmi3 || version == "2.0"),
+        "modelDescription.xml gives version " + version + ", token and model identifier " +
+            identifier);
 #ifdef _WIN32
   const char* platform = fmi3 ? "x86_64-windows" : "win64";
   const char* suffix = ".dll";
@@ -1074,12 +1111,39 @@ int run(const fs::path& fmuFile, const fs::path& work, const fs::path& casesDir)
   const char* platform = fmi3 ? "x86_64-linux" : "linux64";
   const char* suffix = ".so";
 #endif
-  const fs::path binary = dir / "binaries" / platform / (identifier + suffix);
-  Library library(binary);
-  check(library.loaded(), "load " + binary.string(), library.error());
-  if (!library.loaded()) return 1;
+  const fs::path binary = fmu->dir / "binaries" / platform / (identifier + suffix);
+  fmu->library = std::make_unique<Library>(binary);
+  check(fmu->library->loaded(), "load " + binary.string(), fmu->library->error());
+  if (!fmu->library->loaded()) return nullptr;
+  const std::string token = fmu->token;
+  if (fmi3) {
+    const bool resolved =
+        fmu->api3.load(*fmu->library) && std::strcmp(fmu->api3.fmi3GetVersion(), "3.0") == 0;
+    check(resolved, "the FMI 3 functions resolve; fmi3GetVersion is 3.0");
+    if (!resolved) return nullptr;
+    fmu->makeAt = [api = &fmu->api3, token](const std::string& path) {
+      return std::make_unique<Fmu3>(*api, token, path);
+    };
+  } else {
+    const bool resolved = fmu->api2.load(*fmu->library) &&
+                          std::strcmp(fmu->api2.fmi2GetVersion(), "2.0") == 0 &&
+                          std::strcmp(fmu->api2.fmi2GetTypesPlatform(), "default") == 0;
+    check(resolved, "the FMI 2 functions resolve; fmi2GetVersion is 2.0");
+    if (!resolved) return nullptr;
+    fmu->makeAt = [api = &fmu->api2, token](const std::string& uri) {
+      return std::make_unique<Fmu2>(*api, token, uri);
+    };
+  }
+  return fmu;
+}
+
+int run(const fs::path& fmuFile, const fs::path& work, const fs::path& casesDir) {
+  std::unique_ptr<LoadedFmu> loaded = loadFmu(fmuFile, work);
+  if (!loaded) return 1;
+  const bool fmi3 = loaded->fmi3;
 
   // Cases.
+  std::string error;
   std::vector<Case> cases;
   std::vector<fs::path> caseFiles;
   for (const auto& entry : fs::directory_iterator(casesDir))
@@ -1094,27 +1158,10 @@ int run(const fs::path& fmuFile, const fs::path& work, const fs::path& casesDir)
   check(!cases.empty(), "cases found in " + casesDir.string());
   if (cases.empty()) return 1;
 
-  Api3 api3;
-  Api2 api2;
-  std::function<std::unique_ptr<Fmu>(const std::string&)> makeAt;
-  const fs::path resources = fs::absolute(dir / "resources");
-  if (fmi3) {
-    check(api3.load(library) && std::strcmp(api3.fmi3GetVersion(), "3.0") == 0,
-          "the FMI 3 functions resolve; fmi3GetVersion is 3.0");
-    makeAt = [&api3, token](const std::string& path) {
-      return std::make_unique<Fmu3>(api3, token, path);
-    };
-  } else {
-    check(api2.load(library) && std::strcmp(api2.fmi2GetVersion(), "2.0") == 0 &&
-              std::strcmp(api2.fmi2GetTypesPlatform(), "default") == 0,
-          "the FMI 2 functions resolve; fmi2GetVersion is 2.0");
-    makeAt = [&api2, token](const std::string& uri) {
-      return std::make_unique<Fmu2>(api2, token, uri);
-    };
-  }
-  const std::string location = resourceLocations(resources, fmi3).front();
+  const auto& makeAt = loaded->makeAt;
+  const std::string location = loaded->location();
   const std::function<std::unique_ptr<Fmu>()> make = [&] { return makeAt(location); };
-  const std::string tag = fmi3 ? "fmi3" : "fmi2";
+  const std::string tag = loaded->tag();
   for (const Case& c : cases) {
     struct Way {
       int64_t samples;
@@ -1138,27 +1185,140 @@ int run(const fs::path& fmuFile, const fs::path& work, const fs::path& casesDir)
   const Case* richest = &cases.front();
   for (const Case& c : cases)
     if (c.name == "default") richest = &c;
-  resourceFolders(makeAt, dir, work, fmi3, *richest, tag);
+  resourceFolders(makeAt, loaded->dir, work, fmi3, *richest, tag);
   rollback(make, *richest, tag);
   independence(make, cases.front(), cases.back(), tag);
   if (fmi3)
-    badCalls3(api3, token, location, work);
+    badCalls3(loaded->api3, loaded->token, location, work);
   else
-    badCalls2(api2, token, location, work);
+    badCalls2(loaded->api2, loaded->token, location, work);
+  return failed == 0 ? 0 : 1;
+}
+
+// ---- Cross-check packages ----
+
+// StartTime, StopTime, StepSize of a {Model}_ref.opt.
+bool readOptions(const fs::path& file, double& start, double& stop, double& step,
+                 std::string& error) {
+  std::ifstream in(file);
+  std::string line;
+  int found = 0;
+  while (std::getline(in, line)) {
+    const size_t comma = line.find(',');
+    if (comma == std::string::npos) continue;
+    const std::string key = line.substr(0, comma);
+    const double value = std::strtod(line.c_str() + comma + 1, nullptr);
+    if (key == "StartTime") start = value, ++found;
+    if (key == "StopTime") stop = value, ++found;
+    if (key == "StepSize") step = value, ++found;
+  }
+  if (found != 3) return error = file.string() + " lacks StartTime, StopTime or StepSize", false;
+  return true;
+}
+
+// One package as an outside importer runs it: its FMU, its options, its
+// input file read at each communication point StartTime + k * StepSize, the
+// outputs read after the inputs are set and compared with the reference row.
+void runPackage(const fs::path& root, const fs::path& folder, const fs::path& work) {
+  const std::string model = folder.filename().string();
+  const std::string name = "package " + folder.lexically_relative(root).generic_string();
+  std::string error;
+  Case c;
+  c.name = model;
+  double start = 0, stop = 0, step = 0;
+  const fs::path ref = folder / (model + "_ref.csv");
+  bool ok = fs::exists(folder / (model + ".fmu")) && fs::exists(folder / "README.md");
+  check(ok, name + ": " + model + ".fmu and README.md are there");
+  ok = readOptions(folder / (model + "_ref.opt"), start, stop, step, error) &&
+       readInputFile(folder / (model + "_in.csv"), c.inputs, error) &&
+       readReference(ref, c, 6, error);
+  check(ok, name + ": _ref.opt, _in.csv and _ref.csv read", error);
+  if (!ok) return;
+  std::ifstream header(ref);
+  std::string line;
+  std::getline(header, line);
+  const size_t variables = fields(line).size() - 1;
+  check(fs::file_size(ref) <= 1000000 && variables <= 10,
+        name + ": the reference has " + std::to_string(variables) + " variables in " +
+            std::to_string(fs::file_size(ref)) + " bytes (at most 10 and 1 MB)");
+  std::unique_ptr<LoadedFmu> loaded = loadFmu(folder / (model + ".fmu"), work);
+  if (!loaded) return;
+  c.steps = static_cast<int64_t>(c.rows.size());
+  auto fmu = loaded->makeAt(loaded->location());
+  std::string why;
+  std::array<double, kOutputs> got{};
+  int64_t k = 0;
+  ok = fmu->instantiate(model) && fmu->enterInitialization() && fmu->setInputs(c.inputsAt(start)) &&
+       fmu->exitInitialization();
+  if (!ok) why = "initialization failed";
+  for (; ok; ++k) {
+    const double t = start + static_cast<double>(k) * step;
+    if (t > stop + step / 2) break;
+    if (k >= c.steps) {
+      why = "the reference ends at row " + std::to_string(k) + ", before StopTime";
+      ok = false;
+      break;
+    }
+    ok = fmu->setInputs(c.inputsAt(t)) && fmu->outputs(got);
+    if (!ok) why = "set or get at row " + std::to_string(k) + " failed";
+    ok = ok && compareRow(c, k, got, why);
+    if (ok && t + step <= stop + step / 2 && !fmu->doStep(t, step)) {
+      why = "doStep at " + hex(t) + " failed";
+      ok = false;
+    }
+  }
+  if (ok && k != c.steps) {
+    why = "StopTime reached at row " + std::to_string(k) + " of " + std::to_string(c.steps);
+    ok = false;
+  }
+  if (ok) ok = fmu->terminate();
+  fmu->free();
+  check(ok,
+        name + ": " + std::to_string(c.steps) + " rows from " + model + "_in.csv, " +
+            std::to_string(c.compared()) + " outputs identical to " + model + "_ref.csv",
+        why);
+}
+
+// Every package of this platform under ROOT/fmus/{3.0,2.0}/cs/.
+int crossCheck(const fs::path& root, const fs::path& work) {
+#ifdef _WIN32
+  const char* platform = "win64";
+#else
+  const char* platform = "linux64";
+#endif
+  int packages = 0;
+  for (const char* version : {"3.0", "2.0"}) {
+    const fs::path tool = root / "fmus" / version / "cs" / platform / "swingref";
+    if (!fs::is_directory(tool)) continue;
+    std::vector<fs::path> folders;
+    for (const auto& release : fs::directory_iterator(tool))
+      for (const auto& folder : fs::directory_iterator(release.path()))
+        if (folder.is_directory()) folders.push_back(folder.path());
+    std::sort(folders.begin(), folders.end());
+    for (const fs::path& folder : folders) {
+      runPackage(root, folder, work / version / folder.filename());
+      ++packages;
+    }
+  }
+  check(packages >= 6, std::to_string(packages) + " packages for " + platform +
+                           " (at least three models, FMI 3.0 and 2.0)");
   return failed == 0 ? 0 : 1;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  const bool packages = argc == 4 && std::strcmp(argv[1], "--cross-check") == 0;
   if (argc != 4) {
-    std::fprintf(stderr, "usage: importer FMU WORK_DIR CASES_DIR\n");
+    std::fprintf(stderr,
+                 "usage: importer FMU WORK_DIR CASES_DIR\n"
+                 "       importer --cross-check PACKAGES_DIR WORK_DIR\n");
     return 2;
   }
   echoMessages = std::getenv("SWINGREF_IMPORTER_ECHO") != nullptr;
   int status = 1;
   try {
-    status = run(argv[1], argv[2], argv[3]);
+    status = packages ? crossCheck(argv[2], argv[3]) : run(argv[1], argv[2], argv[3]);
   } catch (const std::exception& e) {
     check(false, "importer", e.what());
   }
