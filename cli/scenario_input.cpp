@@ -35,7 +35,7 @@ sim::ModulePath modulePathOf(const std::vector<std::string>& dirs) {
 sim::Scenario loadScenario(const std::string& file) {
   sim::Scenario scenario = readScenario(file);
   for (const std::string& warning : scenario.warnings)
-    reportWarning(scenarioName(file) + ": " + warning);
+    reportWarning(warning);  // placed as a fault is: FILE:LINE:COLUMN: KEY: what
   return scenario;
 }
 

@@ -78,9 +78,8 @@ sim::Scenario readScenario(const std::optional<std::string>& file,
 sim::Scenario loadScenario(const std::optional<std::string>& file,
                            const std::optional<std::string>& text, const std::string& source) {
   sim::Scenario scenario = readScenario(file, text, source);
-  const std::string name = file ? *file : text ? source : "<default scenario>";
-  for (const std::string& warning : scenario.warnings)
-    if (PyErr_WarnEx(PyExc_UserWarning, (name + ": " + warning).c_str(), 2) != 0)
+  for (const std::string& warning : scenario.warnings)  // placed as its faults are
+    if (PyErr_WarnEx(PyExc_UserWarning, warning.c_str(), 2) != 0)
       throw py::error_already_set();
   return scenario;
 }

@@ -50,8 +50,16 @@ class ScenarioReader {
   Scenario read(const toml::table& root);
 
  private:
+  std::string placed(const toml::source_region& where, std::string_view key,
+                     std::string_view what) const;
   [[noreturn]] void fail(const toml::source_region& where, std::string_view key,
-                         std::string_view what) const;
+                         std::string_view what) const {
+    throw ScenarioError(placed(where, key, what));
+  }
+  // What the reader takes but a user would want to know, placed as a fault is.
+  void warn(const toml::node& node, std::string_view key, std::string_view what) {
+    warnings_.push_back(placed(node.source(), key, what));
+  }
   [[noreturn]] void fail(const toml::node& node, std::string_view key,
                          std::string_view what) const {
     fail(node.source(), key, what);
@@ -63,9 +71,9 @@ class ScenarioReader {
   double number(const toml::node& node, const std::string& key) const;
   Signal signal(const toml::node& node, const std::string& key);
   SignalPoint signalPoint(const toml::node& node, const std::string& key) const;
-  void notePointsBeyondSteps(const Signal& signal, const std::string& key);
-  void noteValues(const Signal& signal, const std::string& key, const ModelInput& input,
-                  double modelRate);
+  void notePointsBeyondSteps(const Signal& signal, const toml::node& node, const std::string& key);
+  void noteValues(const Signal& signal, const toml::node& node, const std::string& key,
+                  const ModelInput& input, double modelRate);
   void inputs(const toml::table& table, BlockRole block, Scenario& scenario);
   std::string sfunction(const toml::table& table, std::string_view prefix,
                         std::string_view fallback) const;
@@ -98,15 +106,15 @@ bool isSFunctionName(std::string_view name) {
   return true;
 }
 
-void ScenarioReader::fail(const toml::source_region& where, std::string_view key,
-                          std::string_view what) const {
+std::string ScenarioReader::placed(const toml::source_region& where, std::string_view key,
+                                   std::string_view what) const {
   const auto line = where.begin.line > 0 ? where.begin.line : 1;
   const auto column = where.begin.column > 0 ? where.begin.column : 1;
   std::ostringstream message;
   message << source_ << ':';
   if (place_ == FaultPlace::lineAndColumn) message << line << ':' << column << ':';
   message << ' ' << key << ": " << what;
-  throw ScenarioError(message.str());
+  return message.str();
 }
 
 void ScenarioReader::rejectUnknown(const toml::table& table, std::string_view prefix,
@@ -163,34 +171,36 @@ Signal ScenarioReader::signal(const toml::node& node, const std::string& key) {
     points.push_back(point);
   }
   Signal result(std::move(points));
-  notePointsBeyondSteps(result, key);
+  notePointsBeyondSteps(result, node, key);
   return result;
 }
 
 // Such points are harmless but usually a mistake (a step count written for
 // another rate, a steps value cut short), so the user hears of the first.
-void ScenarioReader::notePointsBeyondSteps(const Signal& signal, const std::string& key) {
+void ScenarioReader::notePointsBeyondSteps(const Signal& signal, const toml::node& node,
+                                           const std::string& key) {
   const auto points = signal.points();
   for (size_t i = 1; i < points.size(); ++i) {
     if (points[i].step < steps_) continue;
-    warnings_.push_back(key + "[" + std::to_string(i) + "]: step " +
-                        std::to_string(points[i].step) + " is never reached: the run has " +
-                        std::to_string(steps_) + " steps, 0 to " + std::to_string(steps_ - 1) +
-                        (i + 1 < points.size() ? "; nor are the points after it" : ""));
+    warn(*node.as_array()->get(i), key + "[" + std::to_string(i) + "]",
+         "step " + std::to_string(points[i].step) + " is never reached: the run has " +
+             std::to_string(steps_) + " steps, 0 to " + std::to_string(steps_ - 1) +
+             (i + 1 < points.size() ? "; nor are the points after it" : ""));
     return;
   }
 }
 
 // A value the block will not read as meant (sim/input_rules.h) is run as
 // given; the user hears of the first point that has one.
-void ScenarioReader::noteValues(const Signal& signal, const std::string& key,
-                                const ModelInput& input, double modelRate) {
+void ScenarioReader::noteValues(const Signal& signal, const toml::node& node,
+                                const std::string& key, const ModelInput& input, double modelRate) {
   const auto points = signal.points();
   for (size_t i = 0; i < points.size() && points[i].step < steps_; ++i) {
     const auto note = inputValueNote(input, points[i].value, modelRate);
     if (!note) continue;
-    warnings_.push_back(key + (points.size() > 1 ? "[" + std::to_string(i) + "]" : "") + ": " +
-                        *note);
+    const toml::array* array = node.as_array();
+    warn(array != nullptr ? *array->get(i) : node,
+         key + (points.size() > 1 ? "[" + std::to_string(i) + "]" : ""), *note);
     return;
   }
 }
@@ -203,7 +213,7 @@ void ScenarioReader::inputs(const toml::table& table, BlockRole block, Scenario&
     const std::string key = scenarioKeyOf(input);
     Signal& target = *inputSignal(scenario, input.id);
     target = signal(*node, key);
-    noteValues(target, key, input, scenario.sampleRate);
+    noteValues(target, *node, key, input, scenario.sampleRate);
   }
 }
 
@@ -272,6 +282,8 @@ void ScenarioReader::limits(const toml::table* table, Scenario& scenario) const 
   if (table == nullptr) return;
   for (const auto& [name, node] : *table) {
     const std::string key = joinKey("limits", name.str());
+    if (!outputNamed(name.str()))
+      fail(name.source(), key, "unknown output: a limit is on " + outputNameList("or"));
     const double bound = number(node, key);
     if (!(bound >= 0.0)) fail(node, key, "must be a number >= 0");
     scenario.limits.push_back({std::string(name.str()), bound});
@@ -332,25 +344,47 @@ Scenario ScenarioReader::read(const toml::table& root) {
 
 }  // namespace
 
+namespace {
+
+// "SOURCE:LINE:COLUMN: KEY: what", or "SOURCE: KEY: what" by key alone.
+[[noreturn]] void failAt(std::string_view toml, std::string_view sourceName, FaultPlace place,
+                         TextPosition at, const std::string& what) {
+  at = placeOnLine(toml, at);
+  std::ostringstream message;
+  message << sourceName << ':';
+  if (place == FaultPlace::lineAndColumn) message << at.line << ':' << at.column << ':';
+  message << ' ' << keyAtLine(toml, at.line) << ": " << what;
+  throw ScenarioError(message.str());
+}
+
+// The parser's "Error while parsing decimal integer: '...' is not
+// representable in 64 bits" as "'...' is not representable in 64 bits (in a
+// TOML decimal integer)": the key in front says where it is.
+std::string parserFault(std::string_view description) {
+  constexpr std::string_view kLead = "Error while parsing ";
+  if (!description.starts_with(kLead)) return std::string(description);
+  description.remove_prefix(kLead.size());
+  const size_t colon = description.find(": ");
+  if (colon == std::string_view::npos) return std::string(description);
+  return std::string(description.substr(colon + 2)) + " (in a TOML " +
+         std::string(description.substr(0, colon)) + ")";
+}
+
+}  // namespace
+
 toml::table parseScenarioTable(std::string_view toml, std::string_view sourceName,
                                FaultPlace place) {
   if (const auto fault = scenarioTextFault(toml)) {
-    std::ostringstream message;
-    message << sourceName << ':';
-    if (fault->at && place == FaultPlace::lineAndColumn)
-      message << fault->at->line << ':' << fault->at->column << ':';
-    message << ' ' << fault->what;
-    throw ScenarioError(message.str());
+    if (fault->at) failAt(toml, sourceName, place, *fault->at, fault->what);
+    throw ScenarioError(std::string(sourceName) + ": " + fault->what);
   }
   try {
     return toml::parse(toml, sourceName);
   } catch (const toml::parse_error& error) {
-    std::ostringstream message;
-    message << sourceName << ':';
-    if (place == FaultPlace::lineAndColumn)
-      message << error.source().begin.line << ':' << error.source().begin.column << ':';
-    message << ' ' << error.description();
-    throw ScenarioError(message.str());
+    const toml::source_position begin = error.source().begin;
+    failAt(toml, sourceName, place,
+           {std::max<size_t>(begin.line, 1), std::max<size_t>(begin.column, 1)},
+           parserFault(error.description()));
   }
 }
 

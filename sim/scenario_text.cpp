@@ -5,22 +5,6 @@
 namespace swingref::sim {
 namespace {
 
-// Columns count code points, as the parser's do; a byte that starts no
-// code point counts as one.
-TextPosition positionOf(std::string_view text, size_t offset) {
-  TextPosition at;
-  for (size_t i = 0; i < offset; ++i) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    if (byte == '\n') {
-      ++at.line;
-      at.column = 1;
-    } else if ((byte & 0xC0) != 0x80) {
-      ++at.column;
-    }
-  }
-  return at;
-}
-
 // The length of the UTF-8 sequence at i (1 for ASCII), or 0 when it is not
 // one: a stray or missing continuation byte, an overlong form, a surrogate,
 // a code point beyond U+10FFFF.
@@ -49,6 +33,22 @@ size_t utf8Length(std::string_view text, size_t i) {
   for (size_t k = 2; k < length; ++k)
     if (byte(i + k) < 0x80 || byte(i + k) > 0xBF) return 0;
   return length;
+}
+
+// Columns count code points, as the parser's do; a byte that is not UTF-8
+// counts as one.
+TextPosition positionOf(std::string_view text, size_t offset) {
+  TextPosition at;
+  for (size_t i = 0; i < offset;) {
+    if (text[i] == '\n') {
+      ++at.line;
+      at.column = 1;
+    } else {
+      ++at.column;
+    }
+    i += std::max<size_t>(utf8Length(text, i), 1);
+  }
+  return at;
 }
 
 bool isAscii(char c) { return static_cast<unsigned char>(c) < 0x80; }
@@ -327,6 +327,122 @@ std::optional<TextFault> scenarioTextFault(std::string_view text) {
     i = next;
   }
   return std::nullopt;
+}
+
+namespace {
+
+// The lines of the text, without their line breaks.
+std::string_view lineOf(std::string_view text, size_t line) {
+  size_t begin = 0;
+  for (size_t n = 1; n < line; ++n) {
+    begin = text.find('\n', begin);
+    if (begin == std::string_view::npos) return {};
+    ++begin;
+  }
+  const size_t end = std::min(text.find('\n', begin), text.size());
+  std::string_view found = text.substr(begin, end - begin);
+  if (found.ends_with('\r')) found.remove_suffix(1);
+  return found;
+}
+
+std::string_view trimmed(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  return text;
+}
+
+// A dotted key as written ("a . 'b'") read as its parts joined by dots, or
+// none when the text is not a key.
+std::optional<std::string> dottedKey(std::string_view text) {
+  std::string key;
+  text = trimmed(text);
+  while (!text.empty()) {
+    if (text.front() == '"' || text.front() == '\'') {
+      const size_t close = text.find(text.front(), 1);
+      if (close == std::string_view::npos) return std::nullopt;
+      key += text.substr(1, close - 1);
+      text.remove_prefix(close + 1);
+    } else {
+      size_t n = 0;
+      while (n < text.size() && isBareKeyChar(text[n])) ++n;
+      if (n == 0) return std::nullopt;
+      key += text.substr(0, n);
+      text.remove_prefix(n);
+    }
+    text = trimmed(text);
+    if (text.empty()) break;
+    if (text.front() != '.') return std::nullopt;
+    key += '.';
+    text = trimmed(text.substr(1));
+  }
+  if (key.empty()) return std::nullopt;
+  return key;
+}
+
+bool startsAKey(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '"' || c == '\'';
+}
+
+// The leading bare or quoted words of a line that was meant as a key.
+std::optional<std::string> keyWords(std::string_view text) {
+  text = trimmed(text);
+  if (text.empty() || !startsAKey(text.front())) return std::nullopt;
+  if (const auto key = dottedKey(text)) return key;
+  size_t n = 0;
+  while (n < text.size() && (isBareKeyChar(text[n]) || text[n] == '.')) ++n;
+  if (n == 0) return std::nullopt;
+  return std::string(text.substr(0, n));
+}
+
+// The name of a table header line ("[a.b]", "[[a]]", or one left open), or
+// none. An array's continuation line starts with '[' too, but not with a
+// key after it.
+std::optional<std::string> headerName(std::string_view line) {
+  line = trimmed(line);
+  if (!line.starts_with('[')) return std::nullopt;
+  line.remove_prefix(line.starts_with("[[") ? 2 : 1);
+  return keyWords(line.substr(0, line.find(']')));
+}
+
+// The key of a key-value pair line ("key = ..."), or of the fault's own line
+// when it lacks its '=', or none.
+std::optional<std::string> pairKey(std::string_view line, bool faultsLine) {
+  line = trimmed(line);
+  if (line.empty() || line.front() == '#' || line.front() == '[') return std::nullopt;
+  const size_t equals = line.find('=');
+  if (equals == std::string_view::npos && !faultsLine) return std::nullopt;
+  return keyWords(line.substr(0, equals));
+}
+
+}  // namespace
+
+std::string keyAtLine(std::string_view text, size_t line) {
+  std::optional<std::string> key;
+  size_t n = line;
+  for (; n >= 1 && !key; --n) {
+    const std::string_view at = lineOf(text, n);
+    if (const auto header = headerName(at)) return *header;
+    key = pairKey(at, n == line);
+    // A line that holds neither continues a value (an array over several
+    // lines), unless it is the fault's own, a key without its '='.
+  }
+  if (!key) return "(top level)";
+  for (; n >= 1; --n)
+    if (const auto header = headerName(lineOf(text, n))) return *header + "." + *key;
+  return *key;
+}
+
+TextPosition placeOnLine(std::string_view text, TextPosition at) {
+  const std::string_view line = lineOf(text, at.line);
+  const size_t length = positionOf(line, line.size()).column - 1;  // in code points
+  if (at.column <= length || length == 0) return at;
+  const size_t equals = line.find('=');
+  if (equals != std::string_view::npos) {
+    size_t value = equals + 1;
+    while (value < line.size() && (line[value] == ' ' || line[value] == '\t')) ++value;
+    if (value < line.size()) return {at.line, positionOf(line, value).column};
+  }
+  return {at.line, length};
 }
 
 }  // namespace swingref::sim

@@ -32,4 +32,15 @@ struct TextFault {
 // non-ASCII byte, a dotted key of more than kMaxKeyParts parts.
 std::optional<TextFault> scenarioTextFault(std::string_view text);
 
+// Where a fault the parser found lies, for its message: the dotted key of
+// the key-value pair or table header on that line (or, for a line that
+// continues a value, the nearest one above it), with its table's name in
+// front; "(top level)" when there is none.
+std::string keyAtLine(std::string_view text, size_t line);
+
+// A fault's place on its line: the parser may place one just past the
+// line's last character (a number too large, a string left open), which is
+// then moved to the start of the line's value, or to its last character.
+TextPosition placeOnLine(std::string_view text, TextPosition at);
+
 }  // namespace swingref::sim

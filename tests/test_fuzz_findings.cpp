@@ -50,32 +50,33 @@ TEST(ScenarioText, NonAsciiTextIsRefusedWhereTheParserWouldMisreadIt) {
     const char* fault;
   } cases[] = {
       // The fuzzer's first input: a code point where a key may begin.
-      {"  \xd2\x8e", "1:3: a non-ASCII character outside a comment or a string"},
-      {"\xcc\xaa", "1:1: a non-ASCII character outside a comment or a string"},
-      {"sampleRate = 100 \xc2\xa7\n", "1:18: a non-ASCII character outside"},
-      {"k\xc3\xa9 = 1\n", "1:2: a non-ASCII character outside"},
-      {"x = 1\xc2\xb0\n", "1:6: a non-ASCII character outside"},
+      {"  \xd2\x8e", "1:3: (top level): a non-ASCII character outside a comment or a string"},
+      {"\xcc\xaa", "1:1: (top level): a non-ASCII character outside a comment or a string"},
+      {"sampleRate = 100 \xc2\xa7\n", "1:18: sampleRate: a non-ASCII character outside"},
+      {"k\xc3\xa9 = 1\n", "1:2: k: a non-ASCII character outside"},
+      {"x = 1\xc2\xb0\n", "1:6: x: a non-ASCII character outside"},
       // Past a backslash in a multi-line string, and where a line-ending one
       // stops skipping.
-      {"s = \"\"\"\\\xc2\xa7\"\"\"\n", "1:9: a non-ASCII character where a backslash"},
-      {"s = \"\"\"\\\n\xc2\xa7\"\"\"\n", "2:1: a non-ASCII character where a backslash"},
-      {"s = \"\"\"a\\ \n  \xc2\xa7\"\"\"\n", "2:3: a non-ASCII character where a backslash"},
+      {"s = \"\"\"\\\xc2\xa7\"\"\"\n", "1:9: s: a non-ASCII character where a backslash"},
+      {"s = \"\"\"\\\n\xc2\xa7\"\"\"\n", "2:1: s: a non-ASCII character where a backslash"},
+      {"s = \"\"\"a\\ \n  \xc2\xa7\"\"\"\n", "2:3: s: a non-ASCII character where a backslash"},
       // A string the parser scans on into from a value.
-      {"x = 1'\xc2\xb0'\n", "1:7: a non-ASCII character in a string that follows a value"},
-      {"x = [1\"\xc2\xb0\"]\n", "1:8: a non-ASCII character in a string that follows"},
+      {"x = 1'\xc2\xb0'\n", "1:7: x: a non-ASCII character in a string that follows a value"},
+      {"x = [1\"\xc2\xb0\"]\n", "1:8: x: a non-ASCII character in a string that follows"},
       // The fuzzer's second input: scanning ahead for a date-time with a space
       // instead of a T, the parser reads on past the '#' into the comment.
       {"\nsampRrr50zcr.suou=0000-12-1[ 0#\xef\xba\xbft\x08",
-       "2:32: a non-ASCII character where the TOML reader reads ahead for a date"},
-      {"x = 1979-05-27 0#t\xc3\xa9\n", "1:19: a non-ASCII character where the TOML reader"},
-      {"x = 1979-05-27 0 \"\xc3\xa9\"\n", "1:19: a non-ASCII character where the TOML reader"},
+       "2:32: sampRrr50zcr.suou: a non-ASCII character where the TOML reader reads ahead for a "
+       "date"},
+      {"x = 1979-05-27 0#t\xc3\xa9\n", "1:19: x: a non-ASCII character where the TOML reader"},
+      {"x = 1979-05-27 0 \"\xc3\xa9\"\n", "1:19: x: a non-ASCII character where the TOML reader"},
       // Not UTF-8: a stray continuation byte, an overlong form, a surrogate,
       // a code point past U+10FFFF, a sequence cut short.
-      {"# \x80\n", "1:3: not UTF-8 text (byte 0x80): a scenario is UTF-8"},
-      {"# \xc0\xaf\n", "1:3: not UTF-8 text (byte 0xC0)"},
-      {"# \xed\xa0\x80\n", "1:3: not UTF-8 text (byte 0xED)"},
-      {"# \xf4\x90\x80\x80\n", "1:3: not UTF-8 text (byte 0xF4)"},
-      {"x = 'ab\xe2\x82'\n", "1:8: not UTF-8 text (byte 0xE2)"},
+      {"# \x80\n", "1:3: (top level): not UTF-8 text (byte 0x80): a scenario is UTF-8"},
+      {"# \xc0\xaf\n", "1:3: (top level): not UTF-8 text (byte 0xC0)"},
+      {"# \xed\xa0\x80\n", "1:3: (top level): not UTF-8 text (byte 0xED)"},
+      {"# \xf4\x90\x80\x80\n", "1:3: (top level): not UTF-8 text (byte 0xF4)"},
+      {"x = 'ab\xe2\x82'\n", "1:8: x: not UTF-8 text (byte 0xE2)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -88,8 +89,10 @@ TEST(ScenarioText, AByteOrderMarkAtTheStartIsRead) {
   const sim::Scenario s =
       sim::parseScenario("\xEF\xBB\xBF# a scenario\nsampleRate = 100\nsteps = 5\n", "s.toml");
   EXPECT_EQ(s.steps, 5);
-  EXPECT_TRUE(scenarioError("sampleRate = 100\n\xEF\xBB\xBF")
-                  .starts_with("s.toml:2:1: a non-ASCII character outside a comment or a string"));
+  EXPECT_TRUE(
+      scenarioError("sampleRate = 100\n\xEF\xBB\xBF")
+          .starts_with("s.toml:2:1: sampleRate: a non-ASCII character outside a comment or a "
+                       "string"));
 }
 
 // --- Plans -------------------------------------------------------------------

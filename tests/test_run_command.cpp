@@ -116,7 +116,7 @@ TEST(RunCommand, ScenarioFromADirectoryStandardInputOrWithWarnings) {
   const Result warned = swingref("run " + (dir / "s.toml").string() + " -o /dev/null");
   EXPECT_EQ(warned.status, 0) << warned.err;
   EXPECT_TRUE(contains(warned.err, "swingref: warning: " + (dir / "s.toml").string() +
-                                       ": executor.runCmd[1]: step 500 is never reached"))
+                                       ":4:19: executor.runCmd[1]: step 500 is never reached"))
       << warned.err;
 }
 

@@ -140,9 +140,25 @@ INSTANTIATE_TEST_SUITE_P(
             "sampleRate = 100\nsteps = 1\n[planner]\n[executor.plan]\nswingBreaks = [0, 1, 2, "
             "3, 4, 5]\nswingAccels = [0, 1, 2, 3, 4, 5]\nstrokeBreaks = [0, 1, 2, 3]\n",
             "run.toml:3:1: planner: a model with [executor.plan] has no planner block"},
-        BadScenario{
-            "sampleRate = 100\nsteps = \n",
-            "run.toml:2:9: Error while parsing key-value pair: expected value, saw '\\n'"}));
+        BadScenario{"sampleRate = 100\nsteps = \n",
+                    "run.toml:2:8: steps: expected value, saw '\\n' (in a TOML key-value pair)"},
+        // The parser's own faults name the key too, on the line they are on.
+        BadScenario{"sampleRate = 100\nsteps = 99999999999999999999\n",
+                    "run.toml:2:9: steps: '99999999999999999999' is not representable in 64 bits "
+                    "(in a TOML decimal integer)"},
+        BadScenario{"sampleRate = 100\nsteps = 1\nsteps = 2\n",
+                    "run.toml:3:9: steps: cannot redefine existing integer 'steps' (in a TOML "
+                    "key-value pair)"},
+        BadScenario{"sampleRate = 100\nsteps = 1\n[executor]\nrunCmd = [[0, 1],\n  [5, 0.5x]]\n",
+                    "run.toml:5:10: executor.runCmd: expected decimal digit, saw 'x' (in a TOML "
+                    "floating-point)"},
+        BadScenario{"sampleRate = 100\nsteps = 1\n[executor\n",
+                    "run.toml:3:9: executor: expected ']', saw '\\n' (in a TOML table header)"},
+        BadScenario{"sampleRate 100\n",
+                    "run.toml:1:12: sampleRate: expected '=', saw '1' (in a TOML key-value pair)"},
+        BadScenario{"sampleRate = 100\nsteps = 1\n[limits]\naPosition = 1\n",
+                    "run.toml:4:1: limits.aPosition: unknown output: a limit is on aAcc, aVel, "
+                    "aPos, bAcc, bVel or bPos"}));
 
 // Key paths the parser would recurse on once per part, and shapes that only
 // look like them (a float, dots in strings and comments).
@@ -191,29 +207,35 @@ TEST(Scenario, WarnsOfPointsNoStepReachesAndOfRatesTheBlocksCountOtherwise) {
       "sampleRate = [[0, 100], [4, 100], [5, 100.5]]\ntargetAngle = [[0, 0], [3, 99.9]]\n");
   ASSERT_EQ(s.warnings.size(), 3u);
   EXPECT_EQ(s.warnings[0],
-            "executor.runCmd[1]: step 500 is never reached: the run has 10 steps, 0 to 9; nor are "
+            "<scenario>:7:19: executor.runCmd[1]: step 500 is never reached: the run has 10 steps, "
+            "0 to 9; nor are "
             "the points after it");
-  EXPECT_EQ(s.warnings[1], "planner.swingAngle[1]: NaN, which the block takes as it is");
+  EXPECT_EQ(s.warnings[1],
+            "<scenario>:4:24: planner.swingAngle[1]: NaN, which the block takes as it is");
   EXPECT_EQ(s.warnings[2],
-            "planner.sampleRate[1]: step 20 is never reached: the run has 10 steps, 0 to 9");
+            "<scenario>:5:25: planner.sampleRate[1]: step 20 is never reached: the run has 10 "
+            "steps, 0 to 9");
 
   for (const auto& [toml, warning] : std::vector<std::pair<std::string, std::string>>{
            {"[planner]\nsampleRate = 99.9\n",
-            "planner.sampleRate: 99.9 samples per second, which the block truncates to 99, while "
+            "4:14: planner.sampleRate: 99.9 samples per second, which the block truncates to 99, "
+            "while "
             "the model's step stays 1/100 s"},
            {"[executor]\nsampleRate = [[0, -100]]\n",
-            "executor.sampleRate: -100 samples per second, which the block truncates to -100, "
+            "4:15: executor.sampleRate: -100 samples per second, which the block truncates to "
+            "-100, "
             "while the model's step stays 1/100 s"},
            {"[executor]\nsampleRate = [[0, 100], [5, 50], [7, 0.5]]\n",
-            "executor.sampleRate[1]: 50 samples per second, which the block truncates to 50, while "
+            "4:25: executor.sampleRate[1]: 50 samples per second, which the block truncates to 50, "
+            "while "
             "the model's step stays 1/100 s"},
            {"[planner]\nsampleRate = nan\n",
-            "planner.sampleRate: nan samples per second, which the block truncates to "
+            "4:14: planner.sampleRate: nan samples per second, which the block truncates to "
             "-2147483648, while the model's step stays 1/100 s"},
        }) {
     const Scenario odd = parseScenario("sampleRate = 100\nsteps = 10\n" + toml);
     ASSERT_EQ(odd.warnings.size(), 1u) << toml;
-    EXPECT_EQ(odd.warnings[0], warning);
+    EXPECT_EQ(odd.warnings[0], "<scenario>:" + warning);
     const sim::Signal* rate = sim::inputSignal(
         odd, toml.find("[planner]") == 0 ? sim::InputId::plannerRate : sim::InputId::executorRate);
     EXPECT_EQ(rate->points().size(), toml.find("[[0, 100]") == std::string::npos ? 1u : 3u);

@@ -240,9 +240,8 @@ TEST(SweepCommand, RowsOfVariedLimitsStepsAndTraces) {
   EXPECT_EQ(rowsOf(steps.out).size(), 3u);
   const std::vector<std::string> columns = fieldsOf(rowsOf(steps.out)[0]);
   EXPECT_EQ(std::count(columns.begin(), columns.end(), "steps"), 1);
-  EXPECT_TRUE(contains(steps.err,
-                       "warning: 2 of 2 runs: executor.runCmd[1]: step 3000 is never "
-                       "reached"))
+  EXPECT_TRUE(contains(steps.err, "warning: 2 of 2 runs: " + base +
+                                      ": executor.runCmd[1]: step 3000 is never reached"))
       << steps.err;
   EXPECT_FALSE(fs::exists(dir / "traces" / "run-000007.csv"));
   EXPECT_TRUE(fs::exists(dir / "traces" / "run-000001.csv"));

@@ -148,5 +148,5 @@ def test_utf8_comments_are_read_from_files_text_and_summaries(tmp_path):
     assert len(swingref.simulate(text)["t"]) == 5
     assert swingref.summary(str(file))["lastIdle"] == 0
     file.write_bytes(b"sampleRate = 100 # \xff\nsteps = 5\n")
-    with pytest.raises(swingref.ScenarioError, match=r"utf8.toml:1:20: not UTF-8 text"):
+    with pytest.raises(swingref.ScenarioError, match=r"utf8.toml:1:20: sampleRate: not UTF-8 text"):
         swingref.simulate(str(file))

@@ -116,7 +116,7 @@ def test_rows_of_varied_limits_and_relative_module_paths(monkeypatch):
     table = swingref.sweep(TYPICAL, vary={"limits.aPos": [1, 100]})
     assert list(table["limitExceeded"]) == [1, 0]
     assert list(table.columns).count("steps") == 1
-    with pytest.warns(UserWarning, match="2 of 2 runs: executor.runCmd.1.: step 3000 is never"):
+    with pytest.warns(UserWarning, match="2 of 2 runs: .*typical.toml: executor.runCmd.1.: step 3000 is never"):
         steps = swingref.sweep(TYPICAL, vary={"steps": [100, 200]})
     assert list(steps.columns).count("steps") == 1 and list(steps["steps"]) == [100, 200]
     monkeypatch.chdir(swingref._swingref.module_directory().parent)
