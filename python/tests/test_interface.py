@@ -7,6 +7,7 @@ import ctypes
 import json
 import math
 import platform
+import re
 import warnings
 import xml.etree.ElementTree as ET
 import zipfile
@@ -82,19 +83,20 @@ def scenario(rate=100, **tables):
 
 def reader_warnings(text, tmp_path):
     """What the scenario reader warns of ("KEY: what"), through Python and
-    through `swingref check`; both must say the same."""
+    through `swingref check`; both must say the same, at the same line and
+    column."""
     with warnings.catch_warnings(record=True) as caught:
         warnings.simplefilter("always")
         swingref.Model(text).close()
-    python = [str(w.message).split(": ", 1)[1] for w in caught if w.category is UserWarning]
+    python = [str(w.message).split(":", 1)[1] for w in caught if w.category is UserWarning]
     path = tmp_path / "s.toml"
     path.write_text(text)
     check = run_cli("check", path)
     assert check.returncode == 0, check.stderr
-    prefix = f"swingref: warning: {path}: "
+    prefix = f"swingref: warning: {path}:"
     cli = [line[len(prefix):] for line in check.stderr.splitlines() if line.startswith(prefix)]
     assert python == cli
-    return python
+    return [re.sub(r"^\d+:\d+: ", "", message) for message in python]
 
 
 def model_warnings(text, **inputs):
