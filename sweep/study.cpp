@@ -124,7 +124,9 @@ Study prepareStudy(const StudyRequest& request) {
 }
 
 PartRange partRange(int64_t runs, int part, int parts) {
-  auto at = [&](int k) { return static_cast<int64_t>(static_cast<__int128>(runs) * k / parts); };
+  // runs * k / parts without the product's overflow (and without __int128,
+  // which ISO C++ lacks): the quotient and the remainder taken apart.
+  auto at = [&](int k) { return runs / parts * k + runs % parts * k / parts; };
   return {at(part - 1), at(part) - at(part - 1)};
 }
 
