@@ -28,11 +28,15 @@ MatExtra values(const std::string& name, std::span<const double> value) {
 std::string csvProvenanceBlock(const Provenance& p) {
   std::string block = "# swingref " + p.version + ", commit " + p.commit + "\n";
   block += "# scenario: " + p.scenarioPath + "\n";
-  block += "# sampleRate " + formatReal(p.sampleRate) + ", planner.sampleRate " +
-           formatReal(p.plannerSampleRate) + ", executor.sampleRate " +
+  block += "# " + std::string(sim::kModelRate.name) + " " + formatReal(p.sampleRate) + ", " +
+           sim::scenarioKeyOf(sim::inputOf(sim::InputId::plannerRate)) + " " +
+           formatReal(p.plannerSampleRate) + ", " +
+           sim::scenarioKeyOf(sim::inputOf(sim::InputId::executorRate)) + " " +
            formatReal(p.executorSampleRate) + " (at step 0)\n";
-  block += "# plan at step 0: swingBreaks " + numbers(p.swingBreaks) + "; swingAccels " +
-           numbers(p.swingAccels) + "; strokeBreaks " + numbers(p.strokeBreaks) + "\n";
+  const auto& [swingBreaks, swingAccels, strokeBreaks] = sim::kPlanOutputs;
+  block += "# plan at step 0: " + std::string(swingBreaks.name) + " " + numbers(p.swingBreaks) +
+           "; " + std::string(swingAccels.name) + " " + numbers(p.swingAccels) + "; " +
+           std::string(strokeBreaks.name) + " " + numbers(p.strokeBreaks) + "\n";
   block += "# scenario text:\n";
   size_t start = 0;
   while (start < p.scenarioText.size()) {

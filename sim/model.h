@@ -7,6 +7,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "sim/block.h"
@@ -64,6 +65,14 @@ class Model {
   // caller should be told of it).
   void setInput(InputId input, double value) noexcept {
     if (double* target = inputs_[static_cast<size_t>(input)]) *target = value;
+  }
+  // The same by the input's name (kInputs); false, and nothing set, for a
+  // name that is no input or an input the model lacks.
+  bool setInput(std::string_view name, double value) noexcept {
+    const auto input = inputNamed(name);
+    if (!input || !hasInput(*input)) return false;
+    setInput(*input, value);
+    return true;
   }
   double input(InputId input) const noexcept {
     const double* target = inputs_[static_cast<size_t>(input)];

@@ -78,5 +78,42 @@ TEST(ModuleTraces, TypicalRunThroughTheModules) {
   EXPECT_BITS(y[2], 13.089999999999772);
 }
 
+// An input set by its name at every step is the same input as the scenario's
+// signal: the typical run with its run command set step by step gives the
+// typical trace, bit for bit.
+TEST(ModuleTraces, AnInputSetByNameIsTheScenariosSignal) {
+  sim::ModelOptions options;
+  options.modulePath = {testing::binDir()};
+  const sim::Scenario typical = testing::typicalScenario();
+  sim::Scenario silent = typical;
+  silent.executor.runCmd = sim::Signal(0.0);
+  const auto reference = sim::Model::build(typical, options);
+  const auto model = sim::Model::build(silent, options);
+  reference->start();
+  model->start();
+  sim::SignalCursor runCmd(typical.executor.runCmd);
+  for (int64_t n = 0; n < typical.steps; ++n) {
+    ASSERT_TRUE(reference->step());
+    model->feedInputs(n);
+    ASSERT_TRUE(model->setInput("runCmd", runCmd.at(n)));
+    ASSERT_TRUE(model->evaluate());
+    for (size_t i = 0; i < sim::kOutputCount; ++i)
+      ASSERT_TRUE(testing::sameBits(model->outputs()[i], reference->outputs()[i]))
+          << "step " << n << ", output " << i;
+  }
+
+  // A name that is no input, and an input of a block the model lacks, set nothing.
+  EXPECT_FALSE(model->setInput("runcmd", 1.0));
+  EXPECT_FALSE(model->setInput("aPos", 1.0));
+  sim::Scenario constantPlan = typical;
+  constantPlan.planner.reset();
+  constantPlan.executor.plan = sim::ConstantPlan{};
+  const auto planless = sim::Model::build(constantPlan, options);
+  EXPECT_FALSE(planless->hasInput(sim::InputId::swingAngle));
+  EXPECT_FALSE(planless->setInput("swingAngle", 30.0));
+  EXPECT_TRUE(planless->setInput("targetAngle", 30.0));
+  EXPECT_EQ(planless->input(sim::InputId::targetAngle), 30.0);
+}
+
 }  // namespace
 }  // namespace swingref
