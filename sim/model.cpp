@@ -98,7 +98,7 @@ void Model::connectSignals() {
     double* port = block->input(input.port).data();
     inputs_[static_cast<size_t>(input.id)] = port;
     cursors_.emplace_back(*signal);
-    feeds_.push_back({port, 0.0});
+    feeds_.push_back(port);
   }
 }
 
@@ -106,6 +106,7 @@ void Model::start() {
   failed_ = nullptr;
   next_ = 0;
   std::fill(executor_->inputValues().begin(), executor_->inputValues().end(), 0.0);
+  forgetFeeds();
   if (const auto& plan = scenario_.executor.plan) {
     auto target = planInputs().begin();
     target = std::copy(plan->swingBreaks.begin(), plan->swingBreaks.end(), target);
@@ -121,16 +122,11 @@ void Model::terminate() {
   executor_->terminate();
 }
 
-void Model::feedInputs(int64_t step) noexcept {
-  if (step < feedsFrom_ || step >= feedsUntil_) seekFeeds(step);
-  for (const Feed& f : feeds_) *f.target = f.value;
-}
-
 void Model::seekFeeds(int64_t step) noexcept {
   feedsFrom_ = INT64_MIN;
   feedsUntil_ = INT64_MAX;
   for (size_t i = 0; i < feeds_.size(); ++i) {
-    feeds_[i].value = cursors_[i].at(step);
+    *feeds_[i] = cursors_[i].at(step);
     feedsFrom_ = std::max(feedsFrom_, cursors_[i].from());
     feedsUntil_ = std::min(feedsUntil_, cursors_[i].until());
   }

@@ -53,8 +53,13 @@ class Model {
   // End of a run: mdlTerminate of each block.
   void terminate();
 
-  // Writes every scenario signal's value at the given step into the block inputs.
-  void feedInputs(int64_t step) noexcept;
+  // Writes every scenario signal's value at the given step into the block
+  // inputs. The ports keep their values from step to step, so they are
+  // written only where a signal changes or after start() or setInput(): a
+  // step of constant signals writes nothing.
+  void feedInputs(int64_t step) noexcept {
+    if (step < feedsFrom_ || step >= feedsUntil_) seekFeeds(step);
+  }
   // Whether the model has the input's block (a model with a constant plan
   // has no planner).
   bool hasInput(InputId input) const noexcept {
@@ -65,6 +70,7 @@ class Model {
   // caller should be told of it).
   void setInput(InputId input, double value) noexcept {
     if (double* target = inputs_[static_cast<size_t>(input)]) *target = value;
+    forgetFeeds();
   }
   // The same by the input's name (kInputs); false, and nothing set, for a
   // name that is no input or an input the model lacks.
@@ -99,23 +105,21 @@ class Model {
   std::string errorMessage() const;
 
  private:
-  // A scenario signal's block input and its value over the steps
-  // feedsFrom_ <= step < feedsUntil_, over which no signal changes.
-  struct Feed {
-    double* target;
-    double value;
-  };
-
   explicit Model(const Scenario& scenario) : scenario_(scenario) {}
   void loadBlocks(const ModelOptions& options, std::span<const LoadedModule> loaded);
   void connectSignals();
+  // Writes each signal's value at the step into its port.
   void seekFeeds(int64_t step) noexcept;
+  // The ports no longer hold the signals' values: the next feedInputs writes them.
+  void forgetFeeds() noexcept { feedsFrom_ = INT64_MAX; }
 
   Scenario scenario_;
   std::unique_ptr<Block> planner_;
   std::unique_ptr<Block> executor_;
   std::vector<SignalCursor> cursors_;  // one per feed
-  std::vector<Feed> feeds_;
+  std::vector<double*> feeds_;         // each scenario signal's block input
+  // The ports hold the signals' values for the steps
+  // feedsFrom_ <= step < feedsUntil_, over which no signal changes.
   std::array<double*, kInputCount> inputs_{};  // each input's port; nullptr without its block
   int64_t feedsFrom_ = 0;
   int64_t feedsUntil_ = 0;
