@@ -22,6 +22,7 @@
 #include "sweep/results_merge.h"
 #include "sweep/results_writers.h"
 #include "sweep/study.h"
+#include "sweep/study_file.h"
 #include "sweep/sweep_runner.h"
 
 namespace swingref::cli {
@@ -51,10 +52,17 @@ One row per run: the varied values, the run summary of `swingref run
 a failed run does not stop the sweep. A varied summary figure (steps) is not
 repeated. With limits, limitExceeded marks the runs that broke one; each run
 is judged by its own [limits] (a varied limits.OUTPUT too) under --limit.
---traces DIR first removes the run-NNNNNN.csv files an earlier study left. A CSV file is written row by row under a temporary name
-and renamed when complete; Ctrl-C stops between runs and commits the rows
-done, ending in a line "# incomplete: N of M runs" (a MAT-file is then not
-written).
+--traces DIR first removes the run-NNNNNN.csv files an earlier study left.
+
+Rows go to FILE.partial as they come (so a killed sweep loses at most the
+last few); FILE gets them, complete, at the end. Ctrl-C
+stops between runs and commits the rows done to a CSV FILE, ending in a line
+"# incomplete: N of M runs" (a MAT-file is then not written and FILE.partial
+keeps the rows). --resume takes up either and runs only the missing runs;
+the file it finishes is byte for byte that of an uninterrupted study. Every
+results file starts with its provenance (CSV: # lines, which pandas skips
+with comment="#"; MAT: provenance_* variables). --part K/N runs the K-th of
+N contiguous slices of the grid; `swingref sweep-merge` joins the parts.
 
 Exit status: 0 done (failed runs are rows); 1 the results could not be
 written, a module could not be loaded, or every run failed; 2 bad usage, a
@@ -92,6 +100,7 @@ struct SweepOutcome {
   std::string firstError;
   std::string firstWarning;
   bool wroteFile = false;
+  bool journal = false;  // the rows done are in the journal, for --resume
 };
 
 // The run whose trace `file` would be, if it names one in dir: a file of
@@ -155,9 +164,31 @@ SweepOutcome sweepOnce(const SweepCommandOptions& options) {
   if (parts > 1 && format == sweep::ResultsFormat::mat)
     throw UsageError("--part " + options.part +
                      ": a part is written as CSV, which sweep-merge joins (into a MAT-file too)");
+  std::unique_ptr<sweep::ResultsWriter> writer;
+  sweep::StudyFile* file = nullptr;
+  if (sim::locateOutput(options.output).kind == sim::OutputPlace::Kind::file) {
+    auto study_file = std::make_unique<sweep::StudyFile>(options.output, format, provenance, grid,
+                                                         options.resume);
+    file = study_file.get();
+    writer = std::move(study_file);
+    if (file->replacedJournal())
+      reportWarning(sweep::journalPath(options.output) +
+                    ", the rows of an interrupted study, was started afresh (--resume takes "
+                    "them up)");
+  } else if (options.resume) {
+    throw UsageError("--resume takes up the rows of -o FILE: give the results file");
+  } else {
+    writer = sweep::makeResultsWriter(options.output, format, provenance);
+  }
+  const int64_t resumed = file != nullptr ? file->resumed() : 0;
+  if (options.resume)
+    std::fprintf(stderr,
+                 "swingref: --resume: %lld of %lld runs were done; running the other %lld\n",
+                 static_cast<long long>(resumed), static_cast<long long>(provenance.runCount),
+                 static_cast<long long>(provenance.runCount - resumed));
   sweep::SweepOptions run;
-  run.firstRun = provenance.firstRun;
-  run.runCount = provenance.runCount;
+  run.firstRun = provenance.firstRun + resumed;
+  run.runCount = provenance.runCount - resumed;
   run.jobs = options.jobs;
   run.tracesDir = options.traces;
   run.modulePath = study.modulePath;
@@ -170,23 +201,23 @@ SweepOutcome sweepOnce(const SweepCommandOptions& options) {
   if (!options.quiet && isatty(STDERR_FILENO) == 1)
     progress.emplace(STDERR_FILENO, provenance.runCount, sim::ProgressMeter::kRuns);
   run.progress = [&](int64_t done) {
-    if (progress && done > 0) progress->tick(done - 1);
+    if (progress && done > 0) progress->tick(resumed + done - 1);
   };
-  const std::unique_ptr<sweep::ResultsWriter> writer =
-      sweep::makeResultsWriter(options.output, format, provenance);
-  // The parts of a study may share one directory of traces.
-  if (!options.traces.empty() && parts == 1) sweep::clearTraces(options.traces);
+  // The parts of a study may share one directory of traces, and a resumed
+  // study keeps the traces of its runs done.
+  if (!options.traces.empty() && parts == 1 && resumed == 0) sweep::clearTraces(options.traces);
   RowCount counted(*writer);
   SweepOutcome outcome;
   outcome.planned = provenance.runCount;
-  outcome.done = sweep::runSweep(study.base, grid, run, counted);
+  outcome.done = resumed + sweep::runSweep(study.base, grid, run, counted);
   if (progress) progress->hide();
-  outcome.broken = counted.broken_;
-  outcome.failed = counted.failed_;
+  outcome.broken = counted.broken_ + (file != nullptr ? file->resumedBroken() : 0);
+  outcome.failed = counted.failed_ + (file != nullptr ? file->resumedFailed() : 0);
   outcome.warned = counted.warned_;
   outcome.firstError = counted.firstError_;
   outcome.firstWarning = counted.firstWarning_;
   outcome.wroteFile = outcome.done == outcome.planned || format == sweep::ResultsFormat::csv;
+  outcome.journal = file != nullptr && !outcome.wroteFile;
   return outcome;
 }
 
@@ -238,6 +269,10 @@ CLI::App* addSweepCommand(CLI::App& app, SweepCommandOptions& options) {
                    "Run only the K-th of N contiguous slices of the grid, in grid order "
                    "(CSV results; sweep-merge joins the N parts)")
       ->type_name("K/N");
+  sweep->add_flag(
+      "--resume", options.resume,
+      "Take up the rows an interrupted or killed sweep into -o FILE left (FILE.partial, "
+      "or FILE marked incomplete) and run only the missing runs");
   addLimitOption(*sweep, options.summary);
   sweep->footer(kSweepFooter);
   return sweep;
@@ -305,7 +340,11 @@ int runSweepCommand(const SweepCommandOptions& options) {
                                          " runs were written to " + nameOf(options.output) +
                                          ", marked incomplete"
                                    : ": the sweep is incomplete and no results were written";
-      reportError(sim::Interrupted(signal).what() + what);
+      const std::string resume =
+          outcome.done > 0 && !options.output.empty() && options.output != "-"
+              ? "; swingref sweep ... --resume continues it"
+              : "";
+      reportError(sim::Interrupted(signal).what() + what + resume);
     }
     sim::endBySignal(signal);
   }

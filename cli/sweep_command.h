@@ -21,6 +21,7 @@ struct SweepCommandOptions {
   std::vector<std::string> modulePath;
   SummaryOptions summary;  // its limits; no --summary
   std::string part;        // K/N; empty: the whole study
+  bool resume = false;     // take up the rows an interrupted writing of -o left
 };
 
 CLI::App* addSweepCommand(CLI::App& app, SweepCommandOptions& options);

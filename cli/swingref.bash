@@ -20,7 +20,7 @@ _swingref() {
     run) options="--help --output --format --plan --state --columns --every --events --quiet
                   --force --module-path --provenance --print-default --summary --limit" ;;
     sweep) options="--help --vary --zip --jobs --output --traces --force --quiet --module-path
-                    --limit --part" ;;
+                    --limit --part --resume" ;;
     sweep-merge) options="--help --output" ;;
     check) options="--help --module-path" ;;
     diff) options="--help --rtol --atol" ;;

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "sim/sim_error.h"
+#include "sweep/csv_records.h"
 #include "sweep/study.h"
 
 namespace swingref::sweep {
@@ -16,54 +17,6 @@ namespace {
 
 constexpr std::string_view kFirstLine = "# swingref ";
 constexpr std::string_view kBaseLine = "# base: ";
-
-// One CSV record at a time, quotes undone (RFC 4180, as the results are written).
-class RecordReader {
- public:
-  explicit RecordReader(const std::string& path) : path_(path), in_(path, std::ios::binary) {
-    if (!in_) throw MergeError("cannot read " + path + ": " + std::strerror(errno));
-  }
-
-  // The next line as it is, without its newline; false at the end.
-  bool line(std::string& out) {
-    if (!std::getline(in_, out)) return false;
-    ++lineNumber_;
-    return true;
-  }
-
-  // The cells of the record starting with `first` (a line already read).
-  void cells(const std::string& first, std::vector<std::string>& out) {
-    out.assign(1, std::string());
-    std::string text = first;
-    bool quoted = false;
-    for (size_t i = 0;; ++i) {
-      if (i == text.size()) {
-        if (!quoted) return;
-        std::string more;  // a quoted line break
-        if (!line(more)) throw MergeError(where() + ": a quoted field does not end");
-        text += '\n' + more;
-      }
-      const char c = text[i];
-      if (quoted && c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
-        out.back() += '"';
-        ++i;
-      } else if (c == '"') {
-        quoted = !quoted;
-      } else if (c == ',' && !quoted) {
-        out.emplace_back();
-      } else {
-        out.back() += c;
-      }
-    }
-  }
-
-  std::string where() const { return path_ + ":" + std::to_string(lineNumber_); }
-
- private:
-  std::string path_;
-  std::ifstream in_;
-  int64_t lineNumber_ = 0;
-};
 
 struct Part {
   std::string path;
@@ -102,7 +55,9 @@ void readRuns(Part& part, std::string_view text) {
 }
 
 Part openPart(const std::string& path) {
-  Part part{path, {}, {}, 0, 0, 0, std::make_unique<RecordReader>(path)};
+  Part part{path, {}, {}, 0, 0, 0, std::make_unique<RecordReader>(path, [](const std::string& m) {
+              throw MergeError(m);
+            })};
   std::string line;
   bool runs = false;
   while (part.reader->line(line)) {
@@ -216,7 +171,8 @@ int64_t mergeResults(const std::vector<std::string>& paths, const std::string& o
     while (part.reader->line(line)) {
       if (line.starts_with(kIncompleteLine))
         throw MergeError(part.path + " is incomplete (" + line.substr(2) + "): resume it first");
-      part.reader->cells(line, cells);
+      if (!part.reader->cells(line, cells))
+        throw MergeError(part.reader->where() + ": a quoted field does not end");
       if (cells.size() != columns)
         throw MergeError(part.reader->where() + ": " + std::to_string(cells.size()) +
                          " fields, not " + std::to_string(columns));

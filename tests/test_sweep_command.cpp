@@ -284,7 +284,8 @@ TEST(SweepCommand, MatResultsHoldAColumnPerFigure) {
 // whole study, CSV and MAT-file; parts that cannot make it are refused.
 TEST(SweepCommand, PartsMergedAreTheWholeByteForByte) {
   TempDir dir;
-  const std::string study = "sweep -q " + example("sweep_envelope.toml").string() + " --limit aVel=1.5";
+  const std::string study =
+      "sweep -q " + example("sweep_envelope.toml").string() + " --limit aVel=1.5";
   auto at = [&](const std::string& name) { return (dir / name).string(); };
   EXPECT_EQ(swingref(study + " -o " + at("whole.csv")).status, 3);
   EXPECT_EQ(swingref(study + " -o " + at("whole.mat")).status, 3);
@@ -309,10 +310,10 @@ TEST(SweepCommand, PartsMergedAreTheWholeByteForByte) {
       0);
   EXPECT_EQ(slurp(dir / "h.csv"), slurp(dir / "whole.csv"));
 
-  EXPECT_EQ(
-      swingref("sweep -q " + example("sweep_envelope.toml").string() + " --part 2/3 -o " + at("other.csv"))
-          .status,
-      0);
+  EXPECT_EQ(swingref("sweep -q " + example("sweep_envelope.toml").string() + " --part 2/3 -o " +
+                     at("other.csv"))
+                .status,
+            0);
   writeFile(dir / "cut.csv", slurp(dir / "p2.csv").substr(0, slurp(dir / "p2.csv").size() - 200));
   const struct {
     std::string parts;
@@ -375,6 +376,69 @@ TEST(SweepCommand, InterruptCommitsTheRowsDoneMarkedIncomplete) {
   EXPECT_TRUE(contains(slurp(logs / "err"), "first " + done + " of 69993001 runs were written"))
       << slurp(logs / "err");
   EXPECT_EQ(testing::entries(dir.path()), 1u);  // no temporary left
+}
+
+}  // namespace
+}  // namespace swingref
+
+namespace swingref {
+namespace {
+
+// A sweep killed at any moment leaves its rows in FILE.partial, one stopped
+// by a signal leaves FILE marked incomplete (CSV) or the journal (MAT), and
+// --resume finishes each with the bytes of the uninterrupted study.
+TEST(SweepCommand, ResumeAfterAKillOrAnInterruptGivesTheWholeStudy) {
+  TempDir dir, logs;
+  const std::vector<std::string> study = {testing::swingrefProgram(),
+                                          "sweep",
+                                          "-q",
+                                          "-j",
+                                          "1",
+                                          example("typical.toml").string(),
+                                          "--vary",
+                                          "planner.swingAngle=10:60:0.25",
+                                          "--vary",
+                                          "steps=40000"};
+  auto with = [&](std::vector<std::string> args, const fs::path& out) {
+    args.insert(args.end(), {"-o", out.string()});
+    return args;
+  };
+  auto join = [](const std::vector<std::string>& args) {
+    std::string line;
+    for (const std::string& a : args) line += (line.empty() ? "" : " ") + a;
+    return line.substr(line.find(' ') + 1);
+  };
+  ASSERT_EQ(swingref(join(with(study, dir / "whole.csv"))).status, 0);
+  ASSERT_EQ(swingref(join(with(study, dir / "whole.mat"))).status, 0);
+  const struct {
+    const char* name;
+    int signal;
+  } cases[] = {{"killed.csv", SIGKILL}, {"stopped.csv", SIGTERM}, {"stopped.mat", SIGINT}};
+  for (const auto& c : cases) {
+    const fs::path out = dir / c.name;
+    const pid_t pid = start(with(study, out), logs / "err");
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    kill(pid, c.signal);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    const bool stopped = WIFSIGNALED(status);  // else it ended first, on a slow machine
+    if (stopped && c.signal == SIGKILL) EXPECT_TRUE(fs::exists(dir / "killed.csv.partial"));
+    if (stopped && c.signal == SIGTERM)
+      EXPECT_TRUE(contains(slurp(out), "\n# incomplete: ")) << c.name;
+    const Result resumed = swingref(join(with(study, out)) + " --resume");
+    EXPECT_EQ(resumed.status, 0) << c.name << ": " << resumed.err;
+    EXPECT_TRUE(contains(resumed.err, "--resume: ")) << resumed.err;
+    if (stopped) EXPECT_FALSE(contains(resumed.err, "--resume: 0 of")) << resumed.err;
+    const bool mat = std::string(c.name).ends_with(".mat");
+    EXPECT_EQ(slurp(out), slurp(dir / (mat ? "whole.mat" : "whole.csv"))) << c.name;
+    EXPECT_FALSE(fs::exists(out.string() + ".partial")) << c.name;
+  }
+  // Not the rows of another study.
+  writeFile(dir / "other.csv.partial", slurp(dir / "whole.csv"));
+  const Result other =
+      swingref(join(with(study, dir / "other.csv")) + " --vary planner.speedLimit=2 --resume");
+  EXPECT_EQ(other.status, 2) << other.err;
+  EXPECT_TRUE(contains(other.err, "holds the results of another study")) << other.err;
 }
 
 }  // namespace
