@@ -79,8 +79,7 @@ sim::Scenario loadScenario(const std::optional<std::string>& file,
                            const std::optional<std::string>& text, const std::string& source) {
   sim::Scenario scenario = readScenario(file, text, source);
   for (const std::string& warning : scenario.warnings)  // placed as its faults are
-    if (PyErr_WarnEx(PyExc_UserWarning, warning.c_str(), 2) != 0)
-      throw py::error_already_set();
+    if (PyErr_WarnEx(PyExc_UserWarning, warning.c_str(), 2) != 0) throw py::error_already_set();
   return scenario;
 }
 
@@ -221,7 +220,7 @@ class SteppedModel {
     for (const auto& [key, value] : given) {
       const sim::InputId input = inputOf(py::cast<std::string>(key));
       if (value.is_none()) continue;
-      values.emplace_back(input, py::cast<double>(value));
+      values.emplace_back(input, numberOf(sim::inputOf(input), value));
       warnOfValue(sim::inputOf(input), values.back().second, model_->sampleRate());
     }
     model_->feedInputs(next_);
@@ -318,6 +317,15 @@ class SteppedModel {
   void checkRunning() const {
     if (!failure_.empty()) throw sim::SimError(failure_);
     if (ended_) throw sim::SimError("the run has been terminated; reset() starts a new one");
+  }
+
+  static double numberOf(const sim::ModelInput& input, py::handle value) {
+    try {
+      return py::cast<double>(value);
+    } catch (const py::cast_error&) {
+      throw py::type_error(std::string(input.name) + ": a number, not " +
+                           std::string(py::str(py::type::of(value).attr("__name__"))));
+    }
   }
 
   // The input of that name, which the model must have.

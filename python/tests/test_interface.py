@@ -100,11 +100,17 @@ def reader_warnings(text, tmp_path):
 
 
 def model_warnings(text, **inputs):
-    with warnings.catch_warnings(record=True) as caught:
-        warnings.simplefilter("always")
-        with swingref.Model(text) as model:
-            model.step(**inputs)
-    return [str(w.message) for w in caught if w.category is UserWarning]
+    """What swingref.Model warns of when the inputs are given to one step; a
+    block of steps given them warns the same."""
+    found = []
+    for run in (lambda m: m.step(**inputs), lambda m: m.run({k: [v] * 3 for k, v in inputs.items()})):
+        with warnings.catch_warnings(record=True) as caught:
+            warnings.simplefilter("always")
+            with swingref.Model(text) as model:
+                run(model)
+        found.append([str(w.message) for w in caught if w.category is UserWarning])
+    assert found[0] == found[1]
+    return found[0]
 
 
 def note(message):
@@ -177,6 +183,15 @@ def test_an_input_value_is_taken_and_warned_of_alike(fmu3, tmp_path, value, warn
         assert [note(m) for m in stepped] == [note(m) for m in read] == [note(m) for m in log]
         assert status == (1 if warns else 0)  # fmi3Warning: taken, and the importer told
         assert len(read) == int(warns)
+
+
+def test_a_value_that_is_no_number_is_refused_naming_the_input():
+    with swingref.Model(scenario()) as model:
+        with pytest.raises(TypeError, match="runCmd: a number, not str"):
+            model.step(runCmd="1")
+        with pytest.raises(KeyError, match="'runcmd' is not an input"):
+            model.step(runcmd=1)
+        assert model.steps_done == 0
 
 
 # The limits of a run: those given on top replace the scenario's of the same
