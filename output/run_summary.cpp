@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 
 #include "executor/executor_phase.h"
@@ -88,25 +89,10 @@ void setPlanFigures(RunFigures& figures, std::span<const double, 16> plan,
   std::copy_n(plan.begin(), 6, swingPlan.swingBreaks.begin());
   std::copy_n(plan.begin() + 6, 6, swingPlan.swingAccels.begin());
   std::copy_n(plan.begin() + 12, 4, swingPlan.strokeBreaks.begin());
-  figures.periodSamples = swingPlan.swingBreaks[5];
-  figures.rampSamples = swingPlan.strokeBreaks[1];
-  figures.strokeSamples = swingPlan.strokeBreaks[3];
-  figures.cycleMid = cycleMidOf(swingPlan.swingBreaks.data());
-  figures.bStartCount = bStartCountOf(swingPlan.swingBreaks.data());
-  if (plannerInputs == nullptr) {
-    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
-    figures.arcLength = figures.accel = figures.peakSpeed = nan;
-    figures.clamped = false;
-    figures.restPlan = std::all_of(plan.begin(), plan.end(), [](double v) { return v == 0.0; });
-    return;
-  }
-  const PlanFigures f = planFigures(swingPlan, plannerInputs[0], plannerInputs[1], plannerInputs[2],
-                                    plannerInputs[3]);
-  figures.arcLength = f.arcLength;
-  figures.accel = f.accel;
-  figures.peakSpeed = f.peakSpeed;
-  figures.clamped = f.clamped;
-  figures.restPlan = f.rest();
+  figures.plan = plannerInputs == nullptr
+                     ? planCountFigures(swingPlan)
+                     : planFigures(swingPlan, plannerInputs[0], plannerInputs[1], plannerInputs[2],
+                                   plannerInputs[3]);
 }
 
 void RunSummary::begin(Model& model) {
@@ -137,7 +123,10 @@ void RunSummary::begin(double sampleRate) noexcept {
 }
 
 void RunSummary::observe(int64_t step) noexcept {
-  if (step == 0) notePlan();
+  if (step == 0)
+    notePlan();
+  else
+    countPlanChange();
   Block& executor = model_->executor();
   const ExecutorState st(executor.iwork().data(), executor.rwork().data());
   record(step, std::span<const double, 6>(model_->outputs().first<6>()), st);
@@ -147,6 +136,17 @@ void RunSummary::notePlan() noexcept {
   const std::span<const double, 16> plan(model_->planInputs().first<16>());
   Block* planner = model_->planner();
   setPlanFigures(figures_, plan, planner != nullptr ? planner->inputValues().data() : nullptr);
+  std::copy(plan.begin(), plan.end(), lastPlan_.begin());
+  figures_.planChanges = 0;
+}
+
+// A change of any of the sixteen values, bit for bit, is one change of the
+// plan; the planner writes them only when it makes the plan again.
+void RunSummary::countPlanChange() noexcept {
+  const std::span<const double, 16> plan(model_->planInputs().first<16>());
+  if (std::memcmp(plan.data(), lastPlan_.data(), sizeof lastPlan_) == 0) return;
+  std::copy(plan.begin(), plan.end(), lastPlan_.begin());
+  ++figures_.planChanges;
 }
 
 void RunSummary::record(int64_t step, std::span<const double, 6> outputs,

@@ -15,6 +15,7 @@
 #include <xxhash.h>
 
 #include "executor/executor_state.h"
+#include "planner/plan_figures.h"
 #include "sim/model.h"
 #include "sim/scenario.h"
 
@@ -57,18 +58,12 @@ struct Peak {
 
 struct RunFigures {
   int64_t steps = 0;
-  // The plan on the executor's inputs after step 0, and the planner inputs it
-  // was made from (NaN figures without a planner block).
-  double periodSamples = 0.0;
-  double rampSamples = 0.0;
-  double strokeSamples = 0.0;
-  int64_t cycleMid = 0;
-  int64_t bStartCount = 0;
-  double arcLength = 0.0;
-  double accel = 0.0;
-  double peakSpeed = 0.0;
-  bool clamped = false;
-  bool restPlan = false;
+  // The plan on the executor's inputs after step 0, with the figures of the
+  // planner inputs it was made from (the intermediates NaN without a planner
+  // block), and how many later steps changed it; -1 where not counted (the
+  // summary of a trace).
+  PlanFigures plan{};
+  int64_t planChanges = -1;
   std::array<Peak, sim::kOutputCount> peaks{};  // per output, sim::kOutputs' order
   int64_t firstSwing = -1;                      // first step after which an axis swings
   int64_t firstHold = -1;  // first step after which both axes stand on the circle
@@ -119,6 +114,7 @@ class RunSummary {
 
  private:
   void notePlan() noexcept;
+  void countPlanChange() noexcept;
   void noteLimits(int64_t step, std::span<const double, 6> outputs) noexcept;
   void noteStill(int64_t step, std::span<const double, 6> outputs, bool idle) noexcept;
   void noteDigest(std::span<const double, 6> outputs) noexcept;
@@ -131,11 +127,12 @@ class RunSummary {
   Model* model_ = nullptr;
   double sampleRate_ = 0.0;
   RunFigures figures_;
-  std::array<uint64_t, 6> last_{};  // the bits of the outputs before this step
-  int64_t stillFrom_ = -1;          // first step of the current stall; -1: none
-  int64_t lastStep_ = -1;           // the step recorded before this one
-  int64_t idleFrom_ = 0;            // first step of the current idle stretch
-  bool wasIdle_ = true;             // the record before step 0 is zeroed: idle
+  std::array<double, 16> lastPlan_{};  // the plan on the executor's inputs at the step before
+  std::array<uint64_t, 6> last_{};     // the bits of the outputs before this step
+  int64_t stillFrom_ = -1;             // first step of the current stall; -1: none
+  int64_t lastStep_ = -1;              // the step recorded before this one
+  int64_t idleFrom_ = 0;               // first step of the current idle stretch
+  bool wasIdle_ = true;                // the record before step 0 is zeroed: idle
   XXH3_state_t digest_;
   std::array<double, 6 * kDigestSteps> pending_{};
   size_t pendingSteps_ = 0;

@@ -41,12 +41,31 @@ constexpr std::array<OutputFieldName, sizeof...(I)> outputFieldNames(std::index_
 constexpr auto kOutputFieldNames =
     outputFieldNames(std::make_index_sequence<sim::kOutputCount * kOutputFigureCount>());
 
-constexpr SummaryField kPlanFields[] = {
-    {"steps", K::integer},      {"periodSamples", K::real}, {"rampSamples", K::real},
-    {"strokeSamples", K::real}, {"cycleMid", K::integer},   {"bStartCount", K::integer},
-    {"arcLength", K::real},     {"accel", K::real},         {"peakSpeed", K::real},
-    {"clamped", K::flag},       {"restPlan", K::flag},
-};
+// The run's length, then the plan's figures by the planner's own names,
+// then how often the plan changed after step 0.
+constexpr FieldKind kindOf(PlanFigureKind kind) {
+  switch (kind) {
+    case PlanFigureKind::integer:
+      return K::integer;
+    case PlanFigureKind::real:
+      return K::real;
+    case PlanFigureKind::flag:
+      return K::flag;
+    case PlanFigureKind::text:
+      break;
+  }
+  return K::text;
+}
+
+constexpr auto kPlanFields = [] {
+  std::array<SummaryField, kPlanFigureFields.size() + 2> fields{};
+  size_t n = 0;
+  fields[n++] = {"steps", K::integer};
+  for (const PlanFigureField& field : kPlanFigureFields)
+    fields[n++] = {field.name, kindOf(field.kind)};
+  fields[n++] = {"planChanges", K::integer};
+  return fields;
+}();
 
 constexpr SummaryField kRunFields[] = {
     {"firstSwing", K::integer},       {"firstHold", K::integer},
@@ -60,7 +79,7 @@ constexpr SummaryField kRunFields[] = {
 
 // The plan's figures, each output's, then the run's.
 constexpr std::array<SummaryField, kSummaryFieldCount> kFields = [] {
-  static_assert(std::size(kPlanFields) + kOutputFieldNames.size() + std::size(kRunFields) ==
+  static_assert(kPlanFields.size() + kOutputFieldNames.size() + std::size(kRunFields) ==
                 kSummaryFieldCount);
   std::array<SummaryField, kSummaryFieldCount> fields{};
   size_t n = 0;
@@ -110,23 +129,31 @@ std::string cellText(const SummaryCell& cell, SummaryFormat format) {
 const std::array<SummaryField, kSummaryFieldCount>& summaryFields() noexcept { return kFields; }
 
 const SummaryField& peakField(size_t output) noexcept {
-  return kFields[std::size(kPlanFields) + output * kOutputFigureCount];
+  return kFields[kPlanFields.size() + output * kOutputFigureCount];
 }
 
 void summaryCells(const RunFigures& f,
                   std::array<SummaryCell, kSummaryFieldCount>& cells) noexcept {
   SummaryCell* c = cells.data();
   *c++ = integerCell(f.steps);
-  *c++ = realCell(f.periodSamples);
-  *c++ = realCell(f.rampSamples);
-  *c++ = realCell(f.strokeSamples);
-  *c++ = integerCell(f.cycleMid);
-  *c++ = integerCell(f.bStartCount);
-  *c++ = realCell(f.arcLength);
-  *c++ = realCell(f.accel);
-  *c++ = realCell(f.peakSpeed);
-  *c++ = flagCell(f.clamped);
-  *c++ = flagCell(f.restPlan);
+  for (size_t i = 0; i < kPlanFigureFields.size(); ++i) {
+    const PlanFigureValue v = planFigureValue(f.plan, i);
+    switch (kPlanFigureFields[i].kind) {
+      case PlanFigureKind::integer:
+        *c++ = integerCell(static_cast<int64_t>(v.number));
+        break;
+      case PlanFigureKind::real:
+        *c++ = realCell(v.number);
+        break;
+      case PlanFigureKind::flag:
+        *c++ = flagCell(v.number != 0.0);
+        break;
+      case PlanFigureKind::text:
+        *c++ = textCell(v.text);
+        break;
+    }
+  }
+  *c++ = integerCell(f.planChanges);
   for (const Peak& peak : f.peaks) {
     *c++ = realCell(peak.value);
     *c++ = integerCell(peak.step);
@@ -173,6 +200,10 @@ std::string formatSummary(const RunFigures& figures, SummaryFormat format) {
   for (size_t i = 0; i < kSummaryFieldCount; ++i) {
     const std::string name = kFields[i].name;
     const std::string value = cellText(cells[i], format);
+    // The plan's figures are those of step 0; JSON, which has no comments,
+    // has planChanges beside them.
+    if (i == 1 && format != SummaryFormat::json)
+      out += "# the plan at step 0 (planChanges: how many later steps changed it)\n";
     switch (format) {
       case SummaryFormat::text:
         out += name + std::string(width + 2 - name.size(), ' ') + value + '\n';

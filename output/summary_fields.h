@@ -25,7 +25,7 @@ struct SummaryCell {
   std::array<char, 24> text{};  // NUL-terminated
 };
 
-inline constexpr size_t kSummaryFieldCount = 43;
+inline constexpr size_t kSummaryFieldCount = 47;
 const std::array<SummaryField, kSummaryFieldCount>& summaryFields() noexcept;
 // The field of an output's peak ("aVelPeak"), by its index into kOutputs.
 const SummaryField& peakField(size_t output) noexcept;

@@ -3,6 +3,8 @@
 // why a plan is the rest plan, and the counts the executor derives from it.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "planner/swing_plan.h"
@@ -20,10 +22,13 @@ enum class RestCause : uint8_t {
   noSpeed,         // the clamp with speedLimit 0 (or one so small a ramp takes no time)
   countRange,      // a count has no 32-bit value
   breakRange,      // a break, a sum of counts, has no 32-bit value
+  unknown,         // all sixteen values 0, read without the inputs they were made from
 };
 
 // "sampleRate truncates to no 32-bit number of samples per second", ...
 const char* restCauseText(RestCause cause) noexcept;
+// "rate", "noArc", ...: the cause as a name; "" for none.
+const char* restCauseName(RestCause cause) noexcept;
 
 struct PlanFigures {
   // As computeSwingPlan forms them (0 where it stopped before forming one).
@@ -43,6 +48,43 @@ struct PlanFigures {
 
   bool rest() const noexcept { return restCause != RestCause::none; }
 };
+
+// The figures by name, the one list every face shows them by, in its order:
+// the run summary (its lines, TOML, JSON, a sweep's columns), the Python
+// Plan and summary. A face that shows a figure takes its name from here.
+enum class PlanFigureKind : uint8_t { integer, real, flag, text };
+struct PlanFigureField {
+  const char* name;
+  PlanFigureKind kind;
+};
+inline constexpr std::array<PlanFigureField, 13> kPlanFigureFields = {{
+    {"periodSamples", PlanFigureKind::real},
+    {"rampSamples", PlanFigureKind::real},
+    {"strokeSamples", PlanFigureKind::real},
+    {"cycleMid", PlanFigureKind::integer},
+    {"bStartCount", PlanFigureKind::integer},
+    {"arcLength", PlanFigureKind::real},
+    {"accel", PlanFigureKind::real},
+    {"peakSpeed", PlanFigureKind::real},
+    {"clamped", PlanFigureKind::flag},
+    {"restPlan", PlanFigureKind::flag},
+    {"rampTime", PlanFigureKind::real},
+    {"periodSeconds", PlanFigureKind::real},
+    {"restCause", PlanFigureKind::text},
+}};
+
+// Field i of kPlanFigureFields: a number (integers and flags as whole
+// numbers, flags 0 or 1) or, for text, a name.
+struct PlanFigureValue {
+  double number;
+  const char* text;
+};
+PlanFigureValue planFigureValue(const PlanFigures& figures, size_t field) noexcept;
+
+// Figures of a plan read without the inputs it was made from (a trace's plan
+// columns): the counts from the plan, the planner's intermediates and the
+// period in seconds NaN, and the rest plan told by its sixteen zeros.
+PlanFigures planCountFigures(const SwingPlan& plan) noexcept;
 
 struct PlannedSwing {
   SwingPlan plan;

@@ -380,17 +380,24 @@ py::dict planOf(double swingAngle, double speedLimit, double rampAccel, double s
     for (int k = 0; k < output.width; ++k) values[static_cast<size_t>(k)] = vectors[i][k];
     d[py::str(std::string(output.name))] = values;
   }
-  d["arcLength"] = f.arcLength;
-  d["rampTime"] = f.rampTime;
-  d["A"] = f.accel;
-  d["peakSpeed"] = f.peakSpeed;
-  d["periodSamples"] = f.periodSamples;
-  d["periodSeconds"] = f.periodSeconds;
-  d["cycleMid"] = f.cycleMid;
-  d["bStartCount"] = f.bStartCount;
-  d["clamped"] = f.clamped;
-  d["rest"] = f.rest();
-  d["restCause"] = f.rest() ? py::object(py::str(restCauseText(f.restCause))) : py::none();
+  for (size_t i = 0; i < kPlanFigureFields.size(); ++i) {
+    const PlanFigureValue v = planFigureValue(f, i);
+    const py::str name(kPlanFigureFields[i].name);
+    switch (kPlanFigureFields[i].kind) {
+      case PlanFigureKind::integer:
+        d[name] = static_cast<int64_t>(v.number);
+        break;
+      case PlanFigureKind::real:
+        d[name] = v.number;
+        break;
+      case PlanFigureKind::flag:
+        d[name] = v.number != 0.0;
+        break;
+      case PlanFigureKind::text:
+        d[name] = *v.text != 0 ? py::object(py::str(v.text)) : py::none();
+        break;
+    }
+  }
   return d;
 }
 
@@ -495,6 +502,17 @@ PYBIND11_MODULE(_swingref, m) {
   m.def("check_scenario",
         [](const std::optional<std::string>& file, const std::optional<std::string>& text,
            const std::string& source) { p::loadScenario(file, text, source); });
+  {
+    // plan()'s keys, in its order: the planner's inputs, the plan, its figures.
+    py::list fields;
+    for (const sim::ModelInput& input : sim::kInputs)
+      if (input.block == sim::BlockRole::planner) fields.append(py::str(std::string(input.key)));
+    for (const sim::PlanOutput& output : sim::kPlanOutputs)
+      fields.append(py::str(std::string(output.name)));
+    for (const swingref::PlanFigureField& field : swingref::kPlanFigureFields)
+      fields.append(py::str(field.name));
+    m.attr("PLAN_FIELDS") = py::tuple(fields);
+  }
   m.attr("IWORK_SLOTS") = p::slotNames(swingref::kIWorkSlotNames);
   m.attr("RWORK_SLOTS") = p::slotNames(swingref::kRWorkSlotNames);
   m.def("axis_phases", &p::axisPhases, py::arg("iwork"));

@@ -50,13 +50,21 @@ sim::Scenario withSteps(const char* exampleName, int64_t steps) {
   return scenario;
 }
 
+// The plan figures are those of step 0; a plan made again later is counted.
+TEST(RunSummary, CountsThePlanChangesAfterStepZero) {
+  const RunFigures f = summarize("plan_change_during_run.toml");
+  EXPECT_EQ(f.planChanges, 1);
+  EXPECT_EQ(f.plan.periodSamples, 5336.0);  // the plan at step 0, not the one after 2000
+}
+
 TEST(RunSummary, TypicalRunHasTheStepsOfItsPlan) {
   const RunFigures f = summarize("typical.toml");
   EXPECT_EQ(f.steps, 7000);
-  EXPECT_EQ(f.periodSamples, 5336.0);
-  EXPECT_EQ(f.strokeSamples, 1359.0);
-  EXPECT_EQ(f.bStartCount, 1334);
-  EXPECT_FALSE(f.restPlan);
+  EXPECT_EQ(f.plan.periodSamples, 5336.0);
+  EXPECT_EQ(f.plan.strokeSamples, 1359.0);
+  EXPECT_EQ(f.plan.bStartCount, 1334);
+  EXPECT_FALSE(f.plan.rest());
+  EXPECT_EQ(f.planChanges, 0);
   EXPECT_EQ(f.firstSwing, 1359);  // A's lead-in ends at +arcLength
   EXPECT_EQ(f.peaks[2].step, 1359);
   EXPECT_NEAR(f.peaks[2].value, 13.09, 1e-9);
@@ -160,8 +168,8 @@ strokeBreaks = [0, 5, 10, 15]
   EXPECT_EQ(f.limitStep, nan.step);
   EXPECT_TRUE(std::isnan(f.limitValue));
   EXPECT_EQ(f.peaks[2].value, inf);      // the first non-finite value, infinite, stays the peak
-  EXPECT_TRUE(std::isnan(f.arcLength));  // no planner block: no planner inputs
-  EXPECT_EQ(f.periodSamples, 45.0);
+  EXPECT_TRUE(std::isnan(f.plan.arcLength));  // no planner block: no planner inputs
+  EXPECT_EQ(f.plan.periodSamples, 45.0);
 }
 
 // A blow-up is what a study looks for: the first non-finite value of an
@@ -232,7 +240,7 @@ TEST(ParseLimit, RefusesWhatIsNotABoundOnAnOutput) {
 
 TEST(SummaryFormats, TomlAndJsonReadBackWithTheirTypes) {
   RunFigures f = summarize("typical.toml", {{1, 0.5}});
-  f.arcLength = std::numeric_limits<double>::quiet_NaN();
+  f.plan.arcLength = std::numeric_limits<double>::quiet_NaN();
   const toml::table t = toml::parse(sim::formatSummary(f, sim::SummaryFormat::toml));
   EXPECT_EQ(t["lastIdle"].value<int64_t>(), 6720);
   EXPECT_EQ(t["accel"].as_floating_point()->get(), 2.0);  // a real stays a float

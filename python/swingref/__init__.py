@@ -21,7 +21,7 @@ order, like `swingref run --module-path`) loads others.
 
 import numbers
 import os
-from dataclasses import dataclass
+from dataclasses import make_dataclass
 
 import numpy as np
 
@@ -47,28 +47,19 @@ __all__ = [
 ]
 
 
-@dataclass(frozen=True)
-class Plan:
-    """A swing plan and the figures `swingref plan` prints with it."""
+Plan = make_dataclass("Plan", _swingref.PLAN_FIELDS, frozen=True)
+Plan.__doc__ = """A swing plan and the figures `swingref plan` prints with it.
 
-    swingAngle: float
-    speedLimit: float
-    rampAccel: float
-    sampleRate: float
-    swingBreaks: tuple  # 6 sample counts: segment starts of a swing period, then its length
-    swingAccels: tuple  # 6 accelerations, one per swing segment
-    strokeBreaks: tuple  # 4 sample counts: start, ramp end, cruise end, stroke length
-    arcLength: float  # length of a stroke, half the swing's excursion (length units)
-    rampTime: float  # seconds of one ramp
-    A: float  # the ramp acceleration after the speed-limit clamp (length units/s^2)
-    peakSpeed: float  # length units/s
-    periodSamples: float
-    periodSeconds: float
-    cycleMid: int  # half the period, where the executor takes up a stop
-    bStartCount: int  # axis A's count at which the executor starts axis B
-    clamped: bool  # the speed limit shortened the ramps
-    rest: bool  # the inputs have no finite plan: all sixteen values are 0
-    restCause: str | None  # why, as the planner says it; None for a plan
+The planner's inputs (swingAngle, speedLimit, rampAccel, sampleRate), the
+plan's three vectors (swingBreaks: 6 sample counts, the segment starts of a
+swing period, then its length; swingAccels: 6 accelerations, one per
+segment; strokeBreaks: 4 sample counts), then the figures the run summary
+shows under the same names: periodSamples, rampSamples, strokeSamples,
+cycleMid (half the period, where a stop is taken up), bStartCount (A's count
+at which B starts), arcLength, accel (A after the speed-limit clamp),
+peakSpeed, clamped, restPlan (all sixteen values 0), rampTime,
+periodSeconds and restCause (why the plan rests, as a name; None for a
+plan)."""
 
 
 def plan(angle, speed, accel, rate):

@@ -42,19 +42,19 @@ def test_plan_is_the_cli_plan(inputs):
     for name in ("swingAngle", "speedLimit", "rampAccel", "sampleRate", "arcLength", "rampTime",
                  "peakSpeed"):
         assert same(getattr(p, name), float(table[name])), name
-    assert same(p.A, float(table["A"]))
+    assert same(p.accel, float(table["A"]))
     for name in ("swingBreaks", "swingAccels", "strokeBreaks"):
         values = getattr(p, name)
         assert all(same(a, float(b)) for a, b in zip(values, table[name].split(), strict=True)), name
     samples, _, seconds = table["period"].partition(" samples, ")
     assert same(p.periodSamples, float(samples.removesuffix(" samples")))
-    if not p.rest:  # a rest plan's period is given in samples only
+    if not p.restPlan:  # a rest plan's period is given in samples only
         assert same(p.periodSeconds, float(seconds.removesuffix(" s")))
     assert (p.cycleMid, p.bStartCount) == (int(table["cycleMid"]), int(table["bStartCount"]))
     assert p.clamped == (table["clamped"] == "yes")
-    assert p.rest == table.get("note", "").startswith("rest plan")
-    # The cause is the planner's, the same the CLI prints.
-    assert p.restCause == (table["note"].partition(", since ")[2] if p.rest else None)
+    assert p.restPlan == table.get("note", "").startswith("rest plan")
+    # The cause is the planner's: a name where the CLI prints it in words.
+    assert (p.restCause is not None) == p.restPlan
 
 
 def test_the_typical_plan():
@@ -62,4 +62,4 @@ def test_the_typical_plan():
     assert p.swingBreaks == (0, 50, 2618, 2718, 5286, 5336)
     assert p.swingAccels == (-2, 0, 2, 0, -2, 0)
     assert p.strokeBreaks == (0, 50, 1309, 1359)
-    assert (p.cycleMid, p.bStartCount, p.clamped, p.rest) == (2668, 1334, True, False)
+    assert (p.cycleMid, p.bStartCount, p.clamped, p.restPlan) == (2668, 1334, True, False)

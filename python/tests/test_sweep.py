@@ -46,10 +46,14 @@ def test_summary_of_a_scenario_is_the_cli_summary(tmp_path):
 def test_summary_of_a_trace_is_the_summary_of_its_run(scenario):
     run = swingref.summary(scenario)
     trace = swingref.summary(swingref.simulate(scenario, plan=True, state=True), sample_rate=100)
-    unknown = {"arcLength", "accel", "peakSpeed", "clamped"}  # the planner's inputs
+    # What the planner's inputs and rate give, and the plan changes, which a
+    # trace summary does not count (-1).
+    unknown = {"arcLength", "accel", "peakSpeed", "clamped", "rampTime", "periodSeconds",
+               "planChanges"}
     same_figures({k: v for k, v in trace.items() if k not in unknown},
                  {k: v for k, v in run.items() if k not in unknown})
     assert trace["clamped"] is None
+    assert (trace["planChanges"], run["planChanges"]) == (-1, 0)
     with pytest.raises(ValueError, match="state=True"):
         swingref.summary(swingref.simulate(scenario))
 
