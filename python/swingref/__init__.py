@@ -136,7 +136,8 @@ class Model(_swingref.Model):
 
     def step(self, **inputs):
         """One step with the given inputs (INPUT_NAMES) in place of the scenario's; returns
-        the six outputs (aAcc, aVel, aPos, bAcc, bVel, bPos)."""
+        the outputs, in OUTPUT_NAMES' order. A NaN, or a block rate the block truncates to
+        another rate than the model's, is taken with a UserWarning, as a scenario's is."""
         _check_input_names(inputs)
         return super().step(**inputs)
 

@@ -220,6 +220,9 @@ def test_limits_given_on_top_are_chosen_alike(tmp_path, given, named):
     cli = json.loads((tmp_path / "s.json").read_text())
     python = swingref.summary(path, limits=given)
     sweep = swingref.sweep(path, {"steps": [40]}, limits=given, jobs=1)
-    assert cli["limitOutput"] == python["limitOutput"] == sweep["limitOutput"][0] == named
-    for key in ("limitStep", "limitValue"):
-        assert cli[key] == python[key] == sweep[key][0]
+    assert python["limitOutput"] == named
+    for key in swingref.SUMMARY_FIELDS:  # JSON's null and a missing cell stand for NaN
+        for other in (cli[key], sweep[key][0]):
+            x = python[key]
+            assert (other is None or math.isnan(other)) if isinstance(x, float) and math.isnan(x) \
+                else x == other, (key, x, other)
