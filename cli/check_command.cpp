@@ -3,6 +3,7 @@
 
 #include "cli/commands.h"
 #include "cli/option_checks.h"
+#include "cli/preview.h"
 #include "cli/scenario_input.h"
 #include "output/number_format.h"
 #include "sim/model.h"
@@ -12,6 +13,9 @@
 
 namespace swingref::cli {
 namespace {
+
+// The runs of a [sweep] study listed by check.
+constexpr int64_t kShownRuns = 5;
 
 void printSummary(const CheckOptions& options, const sim::Scenario& s) {
   const std::string blocks =
@@ -27,7 +31,9 @@ void printSummary(const CheckOptions& options, const sim::Scenario& s) {
 
 CLI::App* addCheckCommand(CLI::App& app, CheckOptions& options) {
   CLI::App* check =
-      app.add_subcommand("check", "Read a scenario and load its blocks, without running it");
+      app.add_subcommand("check",
+                         "Read a scenario, load its blocks and show what it will do, without "
+                         "running it");
   check->add_option("SCENARIO", options.scenario, "Scenario file (TOML), or - for standard input")
       ->type_name("")
       ->required();
@@ -43,6 +49,12 @@ CLI::App* addCheckCommand(CLI::App& app, CheckOptions& options) {
   check->footer(R"(Examples:
   swingref check examples/typical.toml
   swingref run --print-default | swingref check -
+
+After the line "FILE: ok: ..." comes what the run will do: its length in
+steps and seconds, the plan at step 0 with the figures `swingref plan` gives,
+each input's value and the steps at which it changes, the limits and the
+number of warnings; with a [sweep] table, the study's size, its variations
+and its first runs (`swingref sweep --dry-run` also times one).
 
 Every key is described in docs/scenario.md; a [sweep] table's entries are
 checked as `swingref sweep` checks them. Warnings (signal points no step
@@ -65,6 +77,19 @@ int runCheckCommand(const CheckOptions& options) {
   modelOptions.modulePath = modulePathOf(options.modulePath);
   const std::unique_ptr<sim::Model> model = sim::Model::build(scenario, modelOptions);
   printSummary(options, scenario);
+  printScenarioPreview(scenario, scenario.warnings.size());
+  if (!scenario.sweep.vary.empty()) {
+    sweep::StudyRequest request;
+    request.baseText = scenario.text;
+    request.baseSource = name;
+    request.loadModules = false;  // loaded above
+    request.force = true;         // a study too large to run unforced is still shown
+    try {
+      printStudyPreview(sweep::prepareStudy(request), kShownRuns);
+    } catch (const sweep::GridError& error) {
+      throw UsageError(error.what());
+    }
+  }
   return finishStandardOutput();
 }
 

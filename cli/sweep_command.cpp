@@ -13,6 +13,7 @@
 #include "cli/commands.h"
 #include "cli/commit_id.h"
 #include "cli/option_checks.h"
+#include "cli/preview.h"
 #include "output/output_place.h"
 #include "output/progress_meter.h"
 #include "sim/interrupt.h"
@@ -27,6 +28,11 @@
 
 namespace swingref::cli {
 namespace {
+
+// The runs a dry run lists, and how long it times the first one for.
+constexpr int64_t kPreviewRuns = 5;
+constexpr int kTimedRepetitions = 50;
+constexpr double kTimedSeconds = 0.2;
 
 constexpr const char* kSweepFooter = R"(Examples:
   swingref sweep examples/sweep_stop_timing.toml -o stop_timing.csv
@@ -137,7 +143,7 @@ void checkOutputs(const SweepCommandOptions& options, int64_t runs) {
   }
 }
 
-SweepOutcome sweepOnce(const SweepCommandOptions& options) {
+sweep::StudyRequest studyRequest(const SweepCommandOptions& options) {
   sweep::StudyRequest request;
   request.baseText = sim::readScenarioFileText(options.base);
   request.baseSource = options.base;
@@ -146,6 +152,58 @@ SweepOutcome sweepOnce(const SweepCommandOptions& options) {
   request.force = options.force;
   request.modulePath = options.modulePath;
   request.jobs = options.jobs;
+  return request;
+}
+
+// The study as check shows a scenario, and the time it will take at the pace
+// of its first run, which is run (and nothing written).
+int dryRun(const SweepCommandOptions& options) {
+  sweep::StudyRequest request = studyRequest(options);
+  request.force = true;  // a study too large to run unforced is still shown
+  const sweep::Study study = sweep::prepareStudy(request);
+  const std::vector<sim::Limit> limits = chooseLimits(study.scenario, options.summary.limits);
+  for (const std::string& warning : study.scenario.warnings) reportWarning(warning);
+  const sweep::Grid& grid = study.grid;
+  std::printf("%s: ok: the base of %lld runs\n", options.base.c_str(),
+              static_cast<long long>(grid.runs()));
+  printScenarioPreview(study.scenario, study.scenario.warnings.size());
+  printStudyPreview(study, kPreviewRuns);
+  sweep::SweepOptions run;
+  run.modulePath = study.modulePath;
+  run.loaded = study.modules;
+  run.limitsOf = [&](const sim::Scenario& scenario) {
+    return chooseLimits(scenario, options.summary.limits);
+  };
+  std::vector<sweep::GridValue> values;
+  grid.valuesOf(0, values);
+  // A short run is timed over several repetitions, for a steadier pace.
+  const auto start = std::chrono::steady_clock::now();
+  sweep::RunOutcome first;
+  double seconds = 0.0;
+  int repetitions = 0;
+  while (repetitions < kTimedRepetitions && seconds < kTimedSeconds) {
+    first = sweep::runOne(study.base, grid.variations(), values, run, 0);
+    ++repetitions;
+    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  }
+  seconds /= repetitions;
+  if (!first.error.empty()) std::printf("run 0 fails: %s\n", first.error.c_str());
+  const int workers = sweep::workerCount(options.jobs, grid.runs());
+  const std::string forced = grid.runs() > sweep::kMaxRunsUnforced && !options.force
+                                 ? " (more than " + std::to_string(sweep::kMaxRunsUnforced) +
+                                       " runs: the sweep needs --force)"
+                                 : "";
+  std::printf(
+      "time: run 0 takes %s (%lld steps); the %lld runs on %d worker%s take about %s at "
+      "that pace%s\n",
+      durationText(seconds).c_str(), static_cast<long long>(first.figures.steps),
+      static_cast<long long>(grid.runs()), workers, workers == 1 ? "" : "s",
+      durationText(seconds * static_cast<double>(grid.runs()) / workers).c_str(), forced.c_str());
+  return finishStandardOutput();
+}
+
+SweepOutcome sweepOnce(const SweepCommandOptions& options) {
+  const sweep::StudyRequest request = studyRequest(options);
   const auto [part, parts] =
       options.part.empty() ? std::pair{1, 1} : sweep::parsePart(options.part, "--part");
   const sweep::Study study = sweep::prepareStudy(request);
@@ -239,6 +297,9 @@ CLI::App* addSweepCommand(CLI::App& app, SweepCommandOptions& options) {
       ->type_name("KEY=VALUES")
       ->allow_extra_args(false);
   sweep->add_flag("--zip", options.zip, "Pair the lists (all of one length) instead of the grid");
+  sweep->add_flag("--dry-run", options.dryRun,
+                  "Check the study and show it as swingref check does, with its size and first "
+                  "runs; time its first run and say how long the study will take; write nothing");
   sweep
       ->add_option("-j,--jobs", options.jobs,
                    "Worker threads, 1 to 1024 (default: one per CPU this process may use; never "
@@ -321,6 +382,18 @@ int runSweepMergeCommand(const SweepMergeOptions& options) {
 }
 
 int runSweepCommand(const SweepCommandOptions& options) {
+  if (options.dryRun) {
+    std::string message;
+    const int status = commandStatus(message, [&] {
+      try {
+        return dryRun(options);
+      } catch (const sweep::GridError& error) {
+        throw UsageError(error.what());
+      }
+    });
+    if (!message.empty()) reportError(message);
+    return status;
+  }
   sim::catchInterrupts();
   SweepOutcome outcome;
   std::string message;

@@ -22,6 +22,7 @@ struct SweepCommandOptions {
   SummaryOptions summary;  // its limits; no --summary
   std::string part;        // K/N; empty: the whole study
   bool resume = false;     // take up the rows an interrupted writing of -o left
+  bool dryRun = false;     // preview the study and time its first run; write nothing
 };
 
 CLI::App* addSweepCommand(CLI::App& app, SweepCommandOptions& options);

@@ -19,8 +19,8 @@ _swingref() {
     plan) options="--help --json" ;;
     run) options="--help --output --format --plan --state --columns --every --events --quiet
                   --force --module-path --provenance --print-default --summary --limit" ;;
-    sweep) options="--help --vary --zip --jobs --output --traces --force --quiet --module-path
-                    --limit --part --resume" ;;
+    sweep) options="--help --vary --zip --dry-run --jobs --output --traces --force --quiet
+                    --module-path --limit --part --resume" ;;
     sweep-merge) options="--help --output" ;;
     check) options="--help --module-path" ;;
     diff) options="--help --rtol --atol" ;;

@@ -143,6 +143,43 @@ TEST(RunCommand, TraceLargerThanTheFreeSpaceIsRefused) {
 
 // The printed default runs as the default model, and check reads a scenario
 // and loads its blocks with the statuses of run, writing nothing.
+// check shows what a run will do before it is run: its length, the plan at
+// step 0 with its figures, each input's change points, limits and warnings;
+// with a [sweep] table, the study's size and first runs.
+TEST(RunCommand, CheckPreviewsTheRun) {
+  const Result changes = swingref("check " + example("plan_change_during_run.toml").string());
+  EXPECT_EQ(changes.status, 0) << changes.err;
+  for (const char* line :
+       {"\nlength: 17500 steps, 0 to 17499, of 1/100 s: 2 min 55 s\n",
+        "\nthe plan at step 0 (the planner remakes it when an input changes):\n  swingAngle    "
+        "30\n",
+        "\n  period        5336 samples, 53.36 s\n", "\n  clamped       yes\n",
+        "\n  planner.swingAngle      30 from step 0; 45 from step 2000 (20 s)\n",
+        "\n  executor.runCmd         1 from step 0; 0 from step 3000 (30 s); 1 from step 7000 "
+        "(70 s); 0 from step 10000 (100 s)\n",
+        "\n  executor.targetAngle    0\n", "\nlimits: none\nwarnings: none\n"})
+    EXPECT_TRUE(contains(changes.out, line)) << line << "\n" << changes.out;
+
+  TempDir dir;
+  writeFile(dir / "s.toml",
+            "sampleRate = 100\nsteps = 10\n[executor]\nrunCmd = [[0, 1], [20, 0]]\n"
+            "[limits]\naVel = 1.5\n[sweep]\nvary = ['planner.swingAngle=10:90:10', "
+            "'executor.runCmd[1][0]=2,4']\n");
+  const Result study = swingref("check " + (dir / "s.toml").string());
+  EXPECT_EQ(study.status, 0) << study.err;
+  for (const char* line :
+       {"\n  executor.runCmd         1 from step 0; 0 from step 20 (0.2 s), never reached\n",
+        "\nlimits: aVel 1.5\nwarnings: 1, on standard error\n",
+        "\nstudy: 18 runs, every combination of 2 varied keys:\n"
+        "  planner.swingAngle=10:90:10  (9 values, [sweep])\n",
+        "\nits first runs:\n  run 0: planner.swingAngle=10, executor.runCmd[1][0]=2\n"
+        "  run 1: planner.swingAngle=10, executor.runCmd[1][0]=4\n"
+        "  run 2: planner.swingAngle=20, executor.runCmd[1][0]=2\n"})
+    EXPECT_TRUE(contains(study.out, line)) << line << "\n" << study.out;
+  EXPECT_TRUE(contains(study.err, "s.toml:4:19: executor.runCmd[1]: step 20 is never reached"))
+      << study.err;
+}
+
 TEST(RunCommand, PrintDefaultAndCheck) {
   const Result printed = swingref("run --print-default");
   EXPECT_EQ(printed.status, 0);
@@ -171,9 +208,10 @@ TEST(RunCommand, PrintDefaultAndCheck) {
         << refused.err;
   }
 
-  EXPECT_EQ(swingref("check " + example("typical.toml").string()).out,
-            example("typical.toml").string() +
-                ": ok: 7000 steps at 100 samples/s (70 s); planner KELM, executor RUDA\n");
+  EXPECT_TRUE(swingref("check " + example("typical.toml").string())
+                  .out.starts_with(example("typical.toml").string() +
+                                   ": ok: 7000 steps at 100 samples/s (70 s); planner KELM, "
+                                   "executor RUDA\n"));
   TempDir dir;
   writeFile(dir / "bad.toml", "sampleRate = 100.5\nsteps = 10\n");
   writeFile(dir / "other.toml", "sampleRate = 100\nsteps = 10\n[executor]\nsfunction = 'NOPE'\n");

@@ -122,6 +122,32 @@ TEST(SweepCommand, HelpShowsExamplesAndExitStatuses) {
   EXPECT_TRUE(contains(swingref("run --help").out, "3 an\noutput exceeded a limit"));
 }
 
+// A dry run shows the study as check does, times its first run and writes nothing.
+TEST(SweepCommand, DryRunPreviewsTheStudyAndItsTime) {
+  TempDir dir;
+  const std::string out = (dir / "r.csv").string();
+  const Result dry = swingref("sweep " + example("typical.toml").string() +
+                              " --vary planner.swingAngle=10:90:10 --vary "
+                              "planner.speedLimit=0.5,1 -j 2 --dry-run -o " +
+                              out);
+  EXPECT_EQ(dry.status, 0) << dry.err;
+  for (const char* line :
+       {"the plan at step 0",
+        "\nstudy: 18 runs, every combination of 2 varied "
+        "keys:\n  planner.swingAngle=10:90:10  (9 values, "
+        "--vary)\n",
+        "\n  run 1: planner.swingAngle=10, planner.speedLimit=1\n", "\ntime: run 0 takes ",
+        " (7000 steps); the 18 runs on 2 workers take "
+        "about "})
+    EXPECT_TRUE(contains(dry.out, line)) << line << "\n" << dry.out;
+  EXPECT_FALSE(fs::exists(out));
+  // Too many runs to run unforced are still shown, and it says so.
+  const Result large = swingref("sweep " + example("typical.toml").string() +
+                                " --vary planner.swingAngle=0:200000:0.1 --dry-run");
+  EXPECT_EQ(large.status, 0) << large.err;
+  EXPECT_TRUE(contains(large.out, "runs: the sweep needs --force)\n")) << large.out;
+}
+
 TEST(SweepCommand, StopTimingExampleEndsEveryStopAtRest) {
   TempDir dir;
   const Result r = swingref("sweep -q " + example("sweep_stop_timing.toml").string() + " -o " +
