@@ -680,6 +680,31 @@ bool runCase(Fmu& fmu, const Case& c, int64_t samples, bool addingUp, bool readF
   return true;
 }
 
+// Steps of no whole number of samples (1.3, 0.4, 0.2, 2.7, 0.1 and 1.3
+// samples, the importer's time added up): after each the FMU is at the
+// sample nearest the importer's time, and its outputs are that row. Over the
+// first rows of a case whose inputs do not change there.
+void offSampleSteps(const std::function<std::unique_ptr<Fmu>()>& make, const Case& c, int64_t rows,
+                    const std::string& tag) {
+  const double pattern[] = {1.3, 0.4, 0.2, 2.7, 0.1, 1.3};
+  std::string why;
+  auto fmu = make();
+  bool ok = startCase(*fmu, c, "off-sample", why);
+  std::array<double, kOutputs> got{};
+  double t = 0.0;
+  int steps = 0;
+  for (int64_t k = 0; ok && k < rows; ++steps) {
+    const double h = pattern[steps % 6] / c.rate;
+    ok = fmu->doStep(t, h) || (why = "doStep of " + hex(h) + " at " + hex(t) + " failed", false);
+    t += h;
+    k = static_cast<int64_t>(std::nearbyint(t * c.rate));
+    ok = ok && fmu->setInputs(c.inputsAt(t)) && fmu->outputs(got) && compareRow(c, k, got, why);
+  }
+  check(ok, tag + " " + std::to_string(steps) + " steps of 1.3, 0.4, 0.2, 2.7, 0.1 and 1.3 samples: "
+                "the rows of the samples nearest the importer's time",
+        why);
+}
+
 // ---- Rollback and independence ----
 
 // Steps one sample at a time from row `from` to row `to`, comparing with the
@@ -1186,6 +1211,8 @@ int run(const fs::path& fmuFile, const fs::path& work, const fs::path& casesDir)
   for (const Case& c : cases)
     if (c.name == "default") richest = &c;
   resourceFolders(makeAt, loaded->dir, work, fmi3, *richest, tag);
+  for (const Case& c : cases)
+    if (c.name == "typical") offSampleSteps(make, c, 2000, tag);
   rollback(make, *richest, tag);
   independence(make, cases.front(), cases.back(), tag);
   if (fmi3)
