@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "sim/shown_text.h"
+
 namespace swingref::cli {
 namespace {
 
@@ -33,7 +35,8 @@ const sim::TraceColumn& named(const std::vector<sim::TraceColumn>& all, const st
   const auto found = std::find_if(all.begin(), all.end(),
                                   [&](const sim::TraceColumn& c) { return c.name == name; });
   if (found == all.end())
-    throw UsageError("--columns: no column \"" + name + "\"; the columns are " + nameList(all));
+    throw UsageError("--columns: no column \"" + sim::shown(name) + "\"; the columns are " +
+                     nameList(all));
   return *found;
 }
 

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <system_error>
 
+#include "sim/shown_text.h"
+
 namespace swingref::cli {
 
 CLI::Validator wholeNumberIn(int64_t min, int64_t max, const std::string& noun) {
@@ -15,7 +17,7 @@ CLI::Validator wholeNumberIn(int64_t min, int64_t max, const std::string& noun) 
         const char* end = text.data() + text.size();
         const auto [ptr, error] = std::from_chars(text.data(), end, n);
         if (error == std::errc() && ptr == end && n >= min && n <= max) return {};
-        return text + " is not " + range;
+        return sim::shown(text) + " is not " + range;
       },
       "");
 }
@@ -27,7 +29,7 @@ CLI::Validator finiteNonNegative() {
         const char* end = text.data() + text.size();
         const auto [ptr, error] = std::from_chars(text.data(), end, x);
         if (error == std::errc() && ptr == end && std::isfinite(x) && x >= 0.0) return {};
-        return text + " is not a finite number, 0 or more";
+        return sim::shown(text) + " is not a finite number, 0 or more";
       },
       "");
 }

@@ -4,11 +4,19 @@
 #include <iostream>
 
 #include "cli/commands.h"
+#include "sim/shown_text.h"
 
 namespace swingref::cli {
+namespace {
 
+// A message is a line or two; what is beyond this is an echo gone wrong.
+constexpr size_t kMessageBytes = 4096;
+
+}  // namespace
+
+// Whatever a message quotes, it stays one line of text on the terminal.
 void reportError(const std::string& message) {
-  std::cerr << "swingref: error: " << message << '\n';
+  std::cerr << "swingref: error: " << sim::shown(message, kMessageBytes) << '\n';
 }
 
 int finishStandardOutput() {
@@ -20,7 +28,7 @@ int finishStandardOutput() {
 }
 
 void reportWarning(const std::string& message) {
-  std::cerr << "swingref: warning: " << message << '\n';
+  std::cerr << "swingref: warning: " << sim::shown(message, kMessageBytes) << '\n';
 }
 
 }  // namespace swingref::cli

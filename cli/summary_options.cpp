@@ -2,6 +2,7 @@
 
 #include "cli/commands.h"
 #include "output/summary_fields.h"
+#include "sim/shown_text.h"
 #include "sim/sim_error.h"
 
 namespace swingref::cli {
@@ -41,7 +42,8 @@ std::vector<sim::Limit> chooseLimits(const sim::Scenario& scenario,
   std::vector<sim::Limit> given;
   for (const std::string& text : commandLine) {
     const sim::ParsedLimit parsed = sim::parseLimit(text);
-    if (!parsed.error.empty()) throw UsageError("--limit " + text + ": " + parsed.error);
+    if (!parsed.error.empty())
+      throw UsageError("--limit " + sim::shown(text) + ": " + parsed.error);
     given.push_back(parsed.limit);
   }
   return sim::limitsOnTop(scenario.limits, given);

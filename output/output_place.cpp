@@ -13,6 +13,7 @@
 #include <optional>
 #include <string_view>
 
+#include "sim/shown_text.h"
 #include "sim/sim_error.h"
 
 namespace swingref::sim {
@@ -44,7 +45,7 @@ std::optional<int> streamDescriptor(std::string_view path) {
 std::string streamName(const std::string& path) {
   if (path.empty() || path == "-" || path == "/dev/stdout") return "standard output";
   if (path == "/dev/stderr") return "standard error";
-  return path;
+  return shownName(path);
 }
 
 }  // namespace
@@ -52,13 +53,13 @@ std::string streamName(const std::string& path) {
 OutputPlace locateOutput(const std::string& path) {
   if (const std::optional<int> fd = streamDescriptor(path)) {
     if (fcntl(*fd, F_GETFL) < 0)
-      throw SimError("cannot write " + path + ": not an open descriptor");
+      throw SimError("cannot write " + shownName(path) + ": not an open descriptor");
     return {OutputPlace::Kind::stream, *fd, {}, streamName(path)};
   }
   struct stat info {};
   if (stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
-    return {OutputPlace::Kind::device, -1, path, path};
-  return {OutputPlace::Kind::file, -1, fileBehind(path), path};
+    return {OutputPlace::Kind::device, -1, path, shownName(path)};
+  return {OutputPlace::Kind::file, -1, fileBehind(path), shownName(path)};
 }
 
 // As open(2) with O_CREAT follows a symbolic link, dangling or not: to the
@@ -77,7 +78,7 @@ std::string fileBehind(const std::string& path) {
     if (error) return file.string();
     file = target.is_absolute() ? target : file.parent_path() / target;
   }
-  throw SimError("cannot write " + path + ": " + std::strerror(ELOOP));
+  throw SimError("cannot write " + shownName(path) + ": " + std::strerror(ELOOP));
 }
 
 bool sameFile(const std::string& a, const std::string& b) {

@@ -23,7 +23,7 @@ OutputTarget::OutputTarget(const OutputPlace& place, ReadOnly readOnly)
       break;
     case OutputPlace::Kind::device:
       fd_ = open(place.path.c_str(), O_WRONLY | O_CLOEXEC);
-      if (fd_ < 0) throw SimError("cannot open " + place.path + ": " + std::strerror(errno));
+      if (fd_ < 0) throw SimError("cannot open " + place.name + ": " + std::strerror(errno));
       ownsFd_ = true;
       break;
     case OutputPlace::Kind::file:

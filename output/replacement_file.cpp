@@ -24,6 +24,7 @@
 #include <utility>
 #include <vector>
 
+#include "sim/shown_text.h"
 #include "sim/sim_error.h"
 
 namespace swingref::sim {
@@ -209,16 +210,18 @@ ReplacementFile::ReplacementFile(std::string target, Naming naming, ReadOnly rea
   // As the shell's > and cp do, by the rights of this process.
   if (exists && readOnly == ReadOnly::refuse &&
       faccessat(AT_FDCWD, target_.c_str(), W_OK, AT_EACCESS) != 0)
-    throw SimError("cannot write " + target_ + ": " + reason() +
+    throw SimError("cannot write " + shownName(target_) + ": " + reason() +
                    " (it is not writable for this user; make it writable or remove it first)");
   dirFd_ = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dirFd_ < 0)
-    throw SimError("cannot write " + target_ + ": cannot open " + dir + ": " + reason());
+    throw SimError("cannot write " + shownName(target_) + ": cannot open " + shownName(dir) + ": " +
+                   reason());
   removeStaleTemporaries(dirFd_);
   if (naming == Naming::named || !openUnnamed(dir)) openNamed(dir);
   const mode_t mode = exists ? (info.st_mode & 07777) : newFileMode();
   if (fchmod(fd_, mode) != 0) {
-    const std::string message = "cannot set the mode of the new " + target_ + ": " + reason();
+    const std::string message =
+        "cannot set the mode of the new " + shownName(target_) + ": " + reason();
     discard();
     throw SimError(message);
   }
@@ -232,8 +235,8 @@ bool ReplacementFile::openUnnamed(const std::string& dir) {
     const int error = errno;
     if (refusesUnnamed(error)) return false;
     discard();
-    throw SimError("cannot write " + target_ + ": no new file can be made in " + dir + ": " +
-                   reason(error));
+    throw SimError("cannot write " + shownName(target_) + ": no new file can be made in " +
+                   shownName(dir) + ": " + reason(error));
   }
   path_ = "/proc/self/fd/" + std::to_string(fd_);
   if (access(path_.c_str(), F_OK) == 0) return true;
@@ -256,8 +259,8 @@ void ReplacementFile::openNamed(const std::string& dir) {
   }
   const int error = errno;
   discard();
-  throw SimError("cannot write " + target_ + ": no temporary file can be made in " + dir + ": " +
-                 reason(error));
+  throw SimError("cannot write " + shownName(target_) + ": no temporary file can be made in " +
+                 shownName(dir) + ": " + reason(error));
 }
 
 ReplacementFile::~ReplacementFile() { discard(); }
@@ -281,7 +284,8 @@ void ReplacementFile::commit(const std::string& name) {
     if (temporary_.empty()) {
       linkInPlace(name);
     } else if (renameat(dirFd_, temporary_.c_str(), dirFd_, leaf_.c_str()) != 0) {
-      throw SimError("cannot rename " + path_ + " to " + target_ + ": " + reason());
+      throw SimError("cannot rename " + shownName(path_) + " to " + shownName(target_) + ": " +
+                     reason());
     }
     temporary_.clear();
     const int fd = fd_;

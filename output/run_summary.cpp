@@ -11,6 +11,7 @@
 #include "executor/executor_phase.h"
 #include "planner/plan_counts.h"
 #include "planner/plan_figures.h"
+#include "sim/shown_text.h"
 #include "sim/sim_error.h"
 
 namespace swingref::sim {
@@ -36,23 +37,21 @@ ParsedLimit parseLimit(std::string_view text) {
   const std::string_view value = text.substr(equals + 1);
   const auto output = sim::outputNamed(name);
   if (!output)
-    return {
-        {},
-        "unknown output '" + std::string(name) + "': a limit is on " + sim::outputNameList("or")};
+    return {{}, "unknown output '" + shown(name) + "': a limit is on " + sim::outputNameList("or")};
   double bound = 0.0;
   const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), bound);
   const bool whole = end == value.data() + value.size();
   // from_chars leaves the value as it was when it is out of a double's range.
   if (error == std::errc::result_out_of_range && whole)
     return {{},
-            "the bound of " + std::string(name) + ", " + std::string(value) +
+            "the bound of " + shown(name) + ", " + shown(value) +
                 (std::strtod(std::string(value).c_str(), nullptr) == 0.0
                      ? ", is nearer 0 than a double can hold (about 4.9e-324); give 0"
                      : ", is larger than a double can hold (about 1.8e308); inf bounds "
                        "nothing")};
   if (error != std::errc() || !whole || !(bound >= 0.0))
     return {{},
-            "the bound of " + std::string(name) + ", " + std::string(value) +
+            "the bound of " + shown(name) + ", " + shown(value) +
                 ", is not a number 0 or more (inf bounds nothing)"};
   return {{static_cast<int>(*output), bound}, {}};
 }
@@ -62,7 +61,7 @@ std::vector<Limit> scenarioLimits(std::span<const ScenarioLimit> limits) {
   for (const ScenarioLimit& limit : limits) {
     const auto output = sim::outputNamed(limit.output);
     if (!output)
-      throw ScenarioError("limits." + limit.output + ": unknown output: a limit is on " +
+      throw ScenarioError("limits." + shown(limit.output) + ": unknown output: a limit is on " +
                           sim::outputNameList("or"));
     out.push_back({static_cast<int>(*output), limit.bound});
   }

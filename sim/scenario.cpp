@@ -18,6 +18,7 @@
 #include "sim/interrupt.h"
 #include "sim/scenario_table.h"
 #include "sim/scenario_text.h"
+#include "sim/shown_text.h"
 #include "sim/sim_error.h"
 
 namespace swingref::sim {
@@ -417,10 +418,10 @@ std::string readScenarioText(std::istream& in, std::string_view sourceName) {
   while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
     text.append(buffer, static_cast<size_t>(in.gcount()));
     if (text.size() > kMaxScenarioBytes)
-      throw ScenarioError(std::string(sourceName) + ": larger than a scenario can be (more than " +
+      throw ScenarioError(shownName(sourceName) + ": larger than a scenario can be (more than " +
                           std::to_string(kMaxScenarioBytes) + " bytes)");
   }
-  if (in.bad()) throw ScenarioError("cannot read scenario " + std::string(sourceName));
+  if (in.bad()) throw ScenarioError("cannot read scenario " + shownName(sourceName));
   return text;
 }
 
@@ -432,12 +433,12 @@ std::string readScenarioText(int fd, std::string_view sourceName) {
     const ssize_t n = read(fd, buffer, sizeof buffer);
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     if (n < 0)
-      throw ScenarioError("cannot read scenario " + std::string(sourceName) + ": " +
+      throw ScenarioError("cannot read scenario " + shownName(sourceName) + ": " +
                           std::strerror(errno));
     if (n == 0) return text;
     text.append(buffer, static_cast<size_t>(n));
     if (text.size() > kMaxScenarioBytes)
-      throw ScenarioError(std::string(sourceName) + ": larger than a scenario can be (more than " +
+      throw ScenarioError(shownName(sourceName) + ": larger than a scenario can be (more than " +
                           std::to_string(kMaxScenarioBytes) + " bytes)");
   }
 }
@@ -448,14 +449,15 @@ std::string readScenarioFileText(const std::filesystem::path& file) {
   if (file.empty()) throw ScenarioError("cannot read scenario: the file name is empty");
   const int fd = open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0)
-    throw ScenarioError("cannot read scenario " + file.string() + ": " + std::strerror(errno));
+    throw ScenarioError("cannot read scenario " + shownName(file.string()) + ": " +
+                        std::strerror(errno));
   struct Closer {
     int fd;
     ~Closer() { close(fd); }
   } closer{fd};
   struct stat info {};
   if (fstat(fd, &info) == 0 && S_ISDIR(info.st_mode))
-    throw ScenarioError("cannot read scenario " + file.string() +
+    throw ScenarioError("cannot read scenario " + shownName(file.string()) +
                         ": it is a directory, not a scenario file");
   return readScenarioText(fd, file.string());
 }

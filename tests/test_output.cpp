@@ -25,6 +25,7 @@
 #include "output/replacement_file.h"
 #include "output/run_model.h"
 #include "output/trace_size.h"
+#include "sim/shown_text.h"
 #include "sim/sim_error.h"
 #include "tests/module_fixture.h"
 
@@ -264,6 +265,27 @@ TEST(ReplacementFile, StaleTemporariesOfGoneProcessesAreRemovedAndNothingElse) {
   ASSERT_EQ(write(toLive[1], &c, 1), 1);
   ASSERT_EQ(waitpid(live, &status, 0), live);
   for (int fd : {toLive[0], toLive[1], fromLive[0], fromLive[1]}) close(fd);
+}
+
+TEST(ShownText, EscapesControlsAndBadBytesAndCutsLongTexts) {
+  const struct {
+    std::string text;
+    std::string shown;
+  } cases[] = {
+      {"plain text, 1.5", "plain text, 1.5"},
+      {"a\nb\r\tc", "a\\nb\\r\\tc"},
+      {"\x1b[31mred\x7f", "\\x1b[31mred\\x7f"},
+      {"caf\xc3\xa9 \xe2\x82\xac", "caf\xc3\xa9 \xe2\x82\xac"},  // UTF-8 stays
+      {"\xc2\x9b"
+       "2J",
+       "\\xc2\\x9b2J"},                                       // a C1 control
+      {"\xff\xc3(\xe2\x82", "\\xff\\xc3(\\xe2\\x82"},         // not UTF-8
+      {"\xed\xa0\x80\xc0\xaf", "\\xed\\xa0\\x80\\xc0\\xaf"},  // a surrogate, an overlong
+      {std::string(100, 'x'), std::string(64, 'x') + "... (100 bytes)"},
+      {std::string(63, 'x') + "\xc3\xa9", std::string(63, 'x') + "... (65 bytes)"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(sim::shown(c.text), c.shown) << c.text;
+  EXPECT_EQ(sim::shown(std::string(10 << 20, 'v')).size(), 64u + 20u);
 }
 
 TEST(OutputTarget, DevicesAreWrittenStraightThrough) {

@@ -328,6 +328,34 @@ TEST(RunCommand, WriteErrorsFailLoudly) {
   }
 }
 
+// A message quotes a short prefix of a bad value and escapes what a
+// terminal would act on: it stays one line whatever it was given.
+TEST(RunCommand, MessagesQuoteAShortPrefixWithControlsEscaped) {
+  TempDir dir;
+  const std::string odd = "a\nb\x1b[2J\x1b]0;title\x07" + std::string(3000, 'x');
+  writeFile(dir / "odd", odd);
+  writeFile(dir / "huge.toml",
+            "sampleRate = 100\nsteps = 10\n[limits]\n\"" + std::string(10 << 20, 'k') + "\" = 1\n");
+  const std::string value = "\"$(cat " + (dir / "odd").string() + ")\"";
+  const std::string typical = example("typical.toml").string() + " -q ";
+  for (const std::string& args :
+       {"run --every " + value, "run " + typical + "--limit aVel=" + value,
+        "run " + typical + "--columns " + value, "run " + value,
+        "run " + typical + "-o /nonexistent/" + value, "run " + (dir / "huge.toml").string()}) {
+    const Result r = swingref(args);
+    EXPECT_NE(r.status, 0) << args.substr(0, 60);
+    EXPECT_LT(r.err.size(), 1500u) << args.substr(0, 60) << ": " << r.err.substr(0, 200);
+    // The message's line (and for bad usage the hint to --help) only.
+    EXPECT_TRUE(r.err.starts_with("swingref: error: ")) << r.err.substr(0, 200);
+    EXPECT_LE(std::count(r.err.begin(), r.err.end(), '\n'), 2) << r.err.substr(0, 200);
+    EXPECT_TRUE(std::none_of(r.err.begin(), r.err.end(), [](char c) {
+      return c != '\n' && static_cast<unsigned char>(c) < 0x20;
+    })) << r.err.substr(0, 200);
+    EXPECT_TRUE(contains(r.err, "a\\nb\\x1b[2J") || contains(r.err, "kkkk"))
+        << r.err.substr(0, 200);
+  }
+}
+
 // A run's files are all made complete before any gets its name: when one
 // output fails, every file the run would replace stays as it was.
 TEST(RunCommand, AFailedOutputLeavesEveryOldFileAsItWas) {
