@@ -112,9 +112,9 @@ std::string ScenarioReader::placed(const toml::source_region& where, std::string
   const auto line = where.begin.line > 0 ? where.begin.line : 1;
   const auto column = where.begin.column > 0 ? where.begin.column : 1;
   std::ostringstream message;
-  message << source_ << ':';
+  message << shownName(source_) << ':';
   if (place_ == FaultPlace::lineAndColumn) message << line << ':' << column << ':';
-  message << ' ' << key << ": " << what;
+  message << ' ' << shown(key) << ": " << what;
   return message.str();
 }
 
@@ -352,9 +352,9 @@ namespace {
                          TextPosition at, const std::string& what) {
   at = placeOnLine(toml, at);
   std::ostringstream message;
-  message << sourceName << ':';
+  message << shownName(sourceName) << ':';
   if (place == FaultPlace::lineAndColumn) message << at.line << ':' << at.column << ':';
-  message << ' ' << keyAtLine(toml, at.line) << ": " << what;
+  message << ' ' << shown(keyAtLine(toml, at.line)) << ": " << what;
   throw ScenarioError(message.str());
 }
 
@@ -377,7 +377,7 @@ toml::table parseScenarioTable(std::string_view toml, std::string_view sourceNam
                                FaultPlace place) {
   if (const auto fault = scenarioTextFault(toml)) {
     if (fault->at) failAt(toml, sourceName, place, *fault->at, fault->what);
-    throw ScenarioError(std::string(sourceName) + ": " + fault->what);
+    throw ScenarioError(shownName(sourceName) + ": " + fault->what);
   }
   try {
     return toml::parse(toml, sourceName);
