@@ -187,6 +187,20 @@ constexpr const Unit& unitNamed(std::string_view name) noexcept {
   return kUnitDefinitions[0];
 }
 
+// Every unit the table names is defined.
+static_assert([] {
+  auto defined = [](std::string_view name) {
+    for (const Unit& unit : kUnitDefinitions)
+      if (unit.name == name) return true;
+    return false;
+  };
+  bool all = defined(kModelRate.unit);
+  for (const ModelInput& input : kInputs) all = all && defined(input.unit);
+  for (const ModelOutput& output : kOutputs) all = all && defined(output.unit);
+  for (const PlanOutput& plan : kPlanOutputs) all = all && defined(plan.unit);
+  return all;
+}());
+
 // The input of that name, or none.
 std::optional<InputId> inputNamed(std::string_view name) noexcept;
 // The output index of that name, or none.
