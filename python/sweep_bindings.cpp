@@ -61,12 +61,19 @@ py::object cellObject(const sim::SummaryCell& cell) {
   return py::none();
 }
 
+// A summary as the JSON summary has it: a flag is a bool, and a text that
+// names nothing (no limit broken) is None, as in a sweep's table.
 py::dict figuresDict(const sim::RunFigures& figures) {
   std::array<sim::SummaryCell, sim::kSummaryFieldCount> cells;
   sim::summaryCells(figures, cells);
   py::dict out;
-  for (size_t i = 0; i < cells.size(); ++i)
-    out[py::str(sim::summaryFields()[i].name)] = cellObject(cells[i]);
+  for (size_t i = 0; i < cells.size(); ++i) {
+    const sim::SummaryCell& cell = cells[i];
+    py::object value = cellObject(cell);
+    if (cell.kind == sim::FieldKind::flag) value = py::bool_(cell.integer != 0);
+    if (cell.kind == sim::FieldKind::text && cell.text[0] == 0) value = py::none();
+    out[py::str(sim::summaryFields()[i].name)] = value;
+  }
   return out;
 }
 
@@ -183,6 +190,10 @@ class ColumnCollector final : public sweep::ResultsWriter {
   std::string firstWarning_;
 };
 
+// A study from Python is given by sweep()'s arguments.
+const sweep::StudyWords kPythonWords = {"vary", "give vary={KEY: VALUES} or a [sweep] table",
+                                        "zip=True", "force=True"};
+
 sweep::Study studyOf(const std::string& text, const std::string& source,
                      const std::vector<std::string>& vary, bool zip, int jobs,
                      const std::vector<std::string>& limits,
@@ -191,7 +202,7 @@ sweep::Study studyOf(const std::string& text, const std::string& source,
   request.baseText = text;
   request.baseSource = source;
   request.vary = vary;
-  request.varyName = "vary";
+  request.words = kPythonWords;
   request.zip = zip;
   request.force = force;
   request.modulePath = modulePath;
@@ -225,7 +236,7 @@ py::dict sweepProvenance(const std::string& text, const std::string& source,
   request.baseText = text;
   request.baseSource = source;
   request.vary = vary;
-  request.varyName = "vary";
+  request.words = kPythonWords;
   request.zip = zip;
   request.force = true;
   request.loadModules = false;

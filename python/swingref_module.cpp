@@ -269,7 +269,9 @@ class SteppedModel {
   }
 
   // The current values of the trace columns, as the row of the last step.
-  py::dict row() const {
+  // None before the first step of a run: there is no row yet.
+  py::object row() const {
+    if (next_ == 0) return py::none();
     py::dict values;
     for (const sim::TraceColumn& column : columns_) {
       py::str name(column.name);
@@ -536,16 +538,34 @@ PYBIND11_MODULE(_swingref, m) {
       .def("reset", &p::SteppedModel::reset, "Starts a new run from step 0.")
       .def("close", &p::SteppedModel::close, "Ends the run (mdlTerminate of each block).")
       .def("row", &p::SteppedModel::row,
-           "The trace columns' values after the last step, as a dict.")
-      .def_property_readonly("inputs", &p::SteppedModel::inputs)
-      .def_property_readonly("columns", &p::SteppedModel::columnNames)
-      .def_property_readonly("steps_done", &p::SteppedModel::stepsDone)
-      .def_property_readonly("steps", &p::SteppedModel::steps)
-      .def_property_readonly("sample_rate", &p::SteppedModel::sampleRate)
-      .def_property_readonly("has_planner", &p::SteppedModel::hasPlanner)
-      .def_property_readonly("ended", &p::SteppedModel::ended)
-      .def_property_readonly("outputs", &p::SteppedModel::outputs)
-      .def_property_readonly("plan_inputs", &p::SteppedModel::planInputs)
-      .def_property_readonly("iwork", &p::SteppedModel::iwork)
-      .def_property_readonly("rwork", &p::SteppedModel::rwork);
+           "The trace columns' values after the last step, as a dict; None before the first "
+           "step of a run (after reset() too).")
+      .def_property_readonly("inputs", &p::SteppedModel::inputs,
+                             "The block inputs as the last step fed them: input name -> value (the "
+                             "planner's only with a planner block).")
+      .def_property_readonly("columns", &p::SteppedModel::columnNames,
+                             "The names of the columns run() and row() give, in their order.")
+      .def_property_readonly("steps_done", &p::SteppedModel::stepsDone,
+                             "How many steps have run since the start or the last reset().")
+      .def_property_readonly("steps", &p::SteppedModel::steps,
+                             "The scenario's number of steps (steps may go on past it).")
+      .def_property_readonly("sample_rate", &p::SteppedModel::sampleRate,
+                             "The model's rate, samples per second; a step is 1 / sample_rate s.")
+      .def_property_readonly(
+          "has_planner", &p::SteppedModel::hasPlanner,
+          "False when the scenario's plan is [executor.plan], with no planner block.")
+      .def_property_readonly(
+          "ended", &p::SteppedModel::ended,
+          "True once the run has been closed or a block stopped it; reset() starts a new one.")
+      .def_property_readonly(
+          "outputs", &p::SteppedModel::outputs,
+          "The six outputs after the last step, in OUTPUT_NAMES' order (a copy).")
+      .def_property_readonly(
+          "plan_inputs", &p::SteppedModel::planInputs,
+          "The sixteen plan values on the executor's inputs after the last step (a copy).")
+      .def_property_readonly(
+          "iwork", &p::SteppedModel::iwork,
+          "The executor's integer work vector after the last step (a copy, int32).")
+      .def_property_readonly("rwork", &p::SteppedModel::rwork,
+                             "The executor's real work vector after the last step (a copy).");
 }

@@ -119,21 +119,20 @@ Variation parseVariation(std::string_view text, const std::string& origin) {
   return variation;
 }
 
-Grid::Grid(std::vector<Variation> variations, bool zip)
+Grid::Grid(std::vector<Variation> variations, bool zip, const StudyWords& words)
     : variations_(std::move(variations)), zip_(zip) {
-  if (variations_.empty())
-    throw GridError("nothing to vary: give --vary KEY=... or a [sweep] table");
+  if (variations_.empty()) throw GridError("nothing to vary: " + words.nothingVaried);
   std::set<std::string> keys;
   for (const Variation& v : variations_)
     if (!keys.insert(v.key).second)
-      throw GridError("--vary " + v.key + ": the key is varied twice");
+      throw GridError(words.vary + " " + v.key + ": the key is varied twice");
   if (zip_) {
     runs_ = variations_.front().size();
     for (const Variation& v : variations_)
       if (v.size() != runs_)
-        throw GridError("--zip: every list needs as many values; " + variations_.front().key +
-                        " has " + std::to_string(runs_) + ", " + v.key + " has " +
-                        std::to_string(v.size()));
+        throw GridError(words.zip + ": every list needs as many values; " +
+                        variations_.front().key + " has " + std::to_string(runs_) + ", " + v.key +
+                        " has " + std::to_string(v.size()));
     return;
   }
   runs_ = 1;
@@ -154,10 +153,10 @@ void Grid::valuesOf(int64_t run, std::vector<GridValue>& out) const {
   }
 }
 
-void checkRunCount(const Grid& grid, bool force) {
+void checkRunCount(const Grid& grid, bool force, const StudyWords& words) {
   if (force || grid.runs() <= kMaxRunsUnforced) return;
   throw GridError("the sweep has " + std::to_string(grid.runs()) + " runs, more than the " +
-                  std::to_string(kMaxRunsUnforced) + " allowed without --force");
+                  std::to_string(kMaxRunsUnforced) + " allowed without " + words.force);
 }
 
 }  // namespace swingref::sweep

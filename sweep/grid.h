@@ -57,11 +57,20 @@ Variation parseVariation(std::string_view text, const std::string& origin = {});
 // runs of the typical scenario take about a core-hour.
 inline constexpr int64_t kMaxRunsUnforced = 1000000;
 
+// How messages name what a study is given: the command line's options, or
+// the arguments of Python's sweep().
+struct StudyWords {
+  std::string vary = "--vary";  // before a given variation's text
+  std::string nothingVaried = "give --vary KEY=... or a [sweep] table";
+  std::string zip = "--zip";
+  std::string force = "--force";
+};
+
 class Grid {
  public:
   // GridError when zipped lists differ in length, a key repeats, or there are
   // no variations.
-  Grid(std::vector<Variation> variations, bool zip);
+  Grid(std::vector<Variation> variations, bool zip, const StudyWords& words = {});
 
   int64_t runs() const noexcept { return runs_; }
   bool zipped() const noexcept { return zip_; }
@@ -76,6 +85,6 @@ class Grid {
 };
 
 // GridError unless the grid is within kMaxRunsUnforced or forced.
-void checkRunCount(const Grid& grid, bool force);
+void checkRunCount(const Grid& grid, bool force, const StudyWords& words = {});
 
 }  // namespace swingref::sweep

@@ -104,17 +104,17 @@ Study prepareStudy(const StudyRequest& request) {
   std::vector<GivenVariation> given = tableEntries(base.table, scenario, base.source);
   std::set<std::string> givenKeys;
   for (const std::string& text : request.vary) {
-    const std::string origin = request.varyName + " " + shortText(text);
+    const std::string origin = request.words.vary + " " + shortText(text);
     const std::string key = keyOf(text);
     if (!givenKeys.insert(key).second)
-      throw GridError(origin + ": " + key + " is already varied by another " + request.varyName);
+      throw GridError(origin + ": " + key + " is already varied by another " + request.words.vary);
     std::erase_if(given, [&](const GivenVariation& g) { return keyOf(g.text) == key; });
     given.push_back({text, origin});
   }
   std::vector<std::string> origins, texts;
   for (const GivenVariation& g : given) texts.push_back(g.text);
-  Grid grid(parsedVariations(given, origins), request.zip || scenario.sweep.zip);
-  checkRunCount(grid, request.force);
+  Grid grid(parsedVariations(given, origins), request.zip || scenario.sweep.zip, request.words);
+  checkRunCount(grid, request.force, request.words);
   checkVariations(grid, origins, base.table, base.source);
   sim::ModulePath path = modulePathOf(request.modulePath);
   std::vector<sim::LoadedModule> modules;

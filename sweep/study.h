@@ -27,7 +27,7 @@ struct StudyRequest {
   // Given on top of the base's [sweep] table: each replaces that table's
   // entry for its key; a key given twice is refused.
   std::vector<std::string> vary;
-  std::string varyName = "--vary";  // how messages name a given variation
+  StudyWords words;  // how messages name what was given
   bool zip = false;
   bool force = false;                   // more than kMaxRunsUnforced runs
   std::vector<std::string> modulePath;  // empty: the default

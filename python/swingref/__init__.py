@@ -39,6 +39,17 @@ from . import _sweep
 from ._sweep import read_sweep
 from ._trace import TraceError, read_trace
 
+ScenarioError.__doc__ = (
+    "A scenario that cannot be read (a ValueError): the message is the command line's, "
+    "FILE:LINE:COLUMN: KEY: what is wrong (a dict's by its key path alone).")
+SimulationError.__doc__ = (
+    "A model that cannot be built (a module that cannot be found or loaded) or a block "
+    "that stopped the run (a RuntimeError); the message says which and why.")
+SweepError.__doc__ = (
+    "A parameter study that cannot be run (a ValueError): a bad variation, grid, job "
+    "count or module path, named by the sweep() argument it came from, or a study whose "
+    "every run failed.")
+
 __all__ = [
     "INPUT_NAMES", "IWORK_SLOTS", "Model", "OUTPUT_NAMES", "PHASES", "PLAN_COLUMNS", "Plan",
     "RWORK_SLOTS", "ScenarioError", "SUMMARY_FIELDS", "SimulationError", "SweepError",
@@ -130,6 +141,10 @@ class Model(_swingref.Model):
     """
 
     def __init__(self, scenario=None, plan=False, state=False, *, module_path=None):
+        """Builds the model of `scenario` (a file path, TOML text, a dict, or None for
+        the default scenario, as simulate() takes it) and starts its run at step 0.
+        plan and state add the plan inputs and the executor's work vectors to the
+        columns of run() and row(); module_path loads other block modules."""
         file, text, source = scenario_source(scenario)
         super().__init__(file, text, source, _flag("plan", plan), _flag("state", state),
                          _module_path(module_path))

@@ -40,7 +40,8 @@ def scenario_toml(scenario):
 
     Nested dicts are tables ([planner], [executor], [executor.plan]); lists,
     tuples and NumPy arrays are arrays (a signal is a list of [step, value]
-    pairs); ints stay integers and floats are written so that they read back
+    pairs, whose steps are written as integers when they are whole floats, as a
+    NumPy array of pairs makes them); ints stay integers and floats are written so that they read back
     as the same double: shortest round-trip digits, -0.0 kept, nan, -nan,
     inf and -inf as TOML writes them (the reader takes -nan as nan). The scenario reader checks the keys and
     types, as it does for a file; values TOML cannot hold raise TypeError.
@@ -86,8 +87,27 @@ def _value(value, where):
     if isinstance(value, np.ndarray):
         value = value.tolist()
     if isinstance(value, (list, tuple)):
+        if _is_signal(value):
+            value = [[_step(pair[0]), *pair[1:]] for pair in value]
         return "[" + ", ".join(_value(v, f"{where}[{i}]") for i, v in enumerate(value)) + "]"
     raise TypeError(f"{where}: {type(value).__name__} cannot be written as a scenario value")
+
+
+def _is_signal(value):
+    """[[step, value], ...]: a list of pairs, as a signal is written."""
+    return len(value) > 0 and all(
+        isinstance(p, (list, tuple, np.ndarray)) and len(p) == 2 for p in value)
+
+
+def _step(x):
+    """A pair's step: a whole float (NumPy makes every element of an array of
+    pairs a float) as the integer it holds; anything else as it is, for the
+    reader to judge."""
+    if isinstance(x, numbers.Real) and not isinstance(x, (numbers.Integral, np.bool_)):
+        x = float(x)
+        if math.isfinite(x) and x.is_integer():
+            return int(x)
+    return x
 
 
 def _float(x):

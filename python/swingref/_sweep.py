@@ -75,6 +75,17 @@ def _part(part):
     return int(k), int(n)
 
 
+def _jobs(jobs):
+    """None (one worker per usable CPU, 0 to the extension) or a whole number of workers."""
+    if jobs is None:
+        return 0
+    if isinstance(jobs, bool) or not isinstance(jobs, numbers.Integral) or \
+            not 1 <= jobs <= _swingref.SWEEP_MAX_JOBS:
+        raise SweepError(f"jobs={jobs!r}: a sweep takes 1 to {_swingref.SWEEP_MAX_JOBS} "
+                         "workers, or None for one per usable CPU")
+    return int(jobs)
+
+
 def sweep(base, vary=None, *, zip=False, jobs=None, limits=None, client=None, force=False,
           module_path=None, part=None):
     """The rows of `swingref sweep` as a DataFrame. vary adds to (and for a
@@ -95,7 +106,7 @@ def sweep(base, vary=None, *, zip=False, jobs=None, limits=None, client=None, fo
     path = None if module_path is None else [os.path.abspath(os.fsdecode(os.fspath(d)))
                                               for d in module_path]
     local = path if path is not None else [str(_swingref.module_directory())]
-    jobs = int(jobs or 0)
+    jobs = _jobs(jobs)
     _swingref.sweep_check(text, source, vary, bool(zip), jobs, limits, local, bool(force))
     provenance = _swingref.sweep_provenance(text, source, vary, bool(zip), limits, *_part(part))
     start, runs = provenance["first_run"], provenance["run_count"]

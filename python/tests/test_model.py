@@ -178,3 +178,25 @@ def test_a_planner_input_of_a_model_without_planner():
         model.step(swingAngle=1.0)
     assert model.steps_done == 0
     assert "swingAngle" not in model.inputs
+
+
+def test_row_is_none_before_the_first_step_of_a_run():
+    with swingref.Model(TYPICAL) as m:
+        assert m.row() is None
+        m.step()
+        assert m.row()["step"] == 0 and m.row()["t"] == 0.0
+        m.reset()
+        assert m.row() is None
+
+
+def test_the_api_is_documented_in_python_terms():
+    import pydoc
+    init = pydoc.render_doc(swingref.Model.__init__, renderer=pydoc.plaintext)
+    assert "scenario=None, plan=False, state=False" in init
+    assert "Builds the model" in init
+    for error in (swingref.ScenarioError, swingref.SimulationError, swingref.SweepError,
+                  swingref.TraceError):
+        assert error.__doc__, error
+    for name in ("inputs", "columns", "steps_done", "steps", "sample_rate", "has_planner",
+                 "ended", "outputs", "plan_inputs", "iwork", "rwork", "state"):
+        assert getattr(swingref.Model, name).__doc__, name

@@ -188,3 +188,17 @@ def test_ctrl_c_interrupts_a_long_run(call):
     finally:
         child.kill()
     assert (child.returncode, out) == (0, "interrupted\n")
+
+
+def test_signal_steps_from_a_numpy_array_of_pairs_are_steps():
+    # NumPy makes every element of [[0, 1], [5, 0.5]] a float.
+    points = np.array([[0, 1], [5, 0.5]])
+    trace = swingref.simulate({"sampleRate": 100, "steps": 10,
+                               "executor": {"runCmd": points}}, state=True)
+    reference = swingref.simulate("sampleRate = 100\nsteps = 10\n[executor]\n"
+                                  "runCmd = [[0, 1], [5, 0.5]]\n", state=True)
+    for name in reference:
+        assert np.array_equal(trace[name], reference[name]), name
+    with pytest.raises(swingref.ScenarioError, match=r"runCmd\[1\]\[0\]: step must be an integer"):
+        swingref.simulate({"sampleRate": 100, "steps": 10,
+                           "executor": {"runCmd": np.array([[0, 1], [5.5, 0.5]])}})

@@ -27,6 +27,8 @@ def same_figures(a, b):
         x, y = a[key], b[key]
         if isinstance(x, float) and math.isnan(x):
             assert y is None or math.isnan(y), key
+        elif x is None and y == "":  # a text that names nothing (the JSON's "")
+            continue
         else:
             assert x == y, (key, x, y)
 
@@ -40,6 +42,11 @@ def test_summary_of_a_scenario_is_the_cli_summary(tmp_path):
     assert list(figures) == list(swingref.SUMMARY_FIELDS) == list(cli)
     same_figures(figures, cli)
     assert figures["limitOutput"] == "aVel" and figures["limitStep"] > 0
+    # Flags are bools, as in the JSON, and no broken limit is None, as in sweep().
+    assert {k: type(v) for k, v in figures.items() if isinstance(cli[k], bool)} == \
+        dict.fromkeys(["clamped", "restPlan", "limitExceeded"], bool)
+    unbroken = swingref.summary(TYPICAL)
+    assert unbroken["limitExceeded"] is False and unbroken["limitOutput"] is None
 
 
 @pytest.mark.parametrize("scenario", [TYPICAL, None], ids=["typical", "default"])
@@ -96,7 +103,7 @@ def test_vary_as_values_or_text_and_failed_runs():
 
 
 def test_refusals():
-    with pytest.raises(swingref.SweepError, match="without --force"):
+    with pytest.raises(swingref.SweepError, match="without force=True"):
         swingref.sweep(TYPICAL, vary={"steps": "1:2000000:1"})
     with pytest.raises(swingref.SweepError, match="nothing to vary"):
         swingref.sweep(TYPICAL)
@@ -108,8 +115,17 @@ def test_refusals():
         swingref.sweep(TYPICAL, vary={"planner.swingAngel": "10:20:1"}, client=object())
     with pytest.raises(swingref.SweepError, match="module path .*: not a directory"):
         swingref.sweep(TYPICAL, vary={"steps": [10]}, module_path=["/nonexistent"])
-    with pytest.raises(swingref.SweepError, match="a sweep takes 1 to 1024 workers"):
-        swingref.sweep(TYPICAL, vary={"steps": [10]}, jobs=10**6)
+    # jobs as the command line's -j takes it, and messages in sweep()'s own words.
+    for jobs in (10**6, 0, -1, 2.0, True):
+        with pytest.raises(swingref.SweepError, match=r"^jobs=.*: a sweep takes 1 to 1024 workers, "
+                           r"or None for one per usable CPU"):
+            swingref.sweep(TYPICAL, vary={"steps": [10]}, jobs=jobs)
+    with pytest.raises(swingref.SweepError, match=r"nothing to vary: give vary=\{KEY: VALUES\}"):
+        swingref.sweep(TYPICAL)
+    with pytest.raises(swingref.SweepError, match=r"allowed without force=True$"):
+        swingref.sweep(TYPICAL, vary={"planner.swingAngle": "0:2000000:1"})
+    with pytest.raises(swingref.SweepError, match=r"^zip=True: every list needs as many values"):
+        swingref.sweep(TYPICAL, vary={"planner.swingAngle": [1, 2], "steps": [10]}, zip=True)
     with pytest.raises(swingref.SweepError, match="every run failed; the first: .*steps must "
                        "increase strictly"):
         swingref.sweep(TYPICAL, vary={"executor.runCmd[1][0]": [0]})
