@@ -105,6 +105,36 @@ void BM_FormatRowBare(benchmark::State& state) {
 }
 BENCHMARK(BM_FormatRowBare);
 
+// The same rows by bare std::to_chars, every number afresh: the floor a whole
+// CSV run's time per row is held against.
+void BM_FormatRowToChars(benchmark::State& state) {
+  const auto model = swingingModel();
+  if (!model) {
+    state.SkipWithError("the model did not reach the swing");
+    return;
+  }
+  const std::vector<Outputs> rows = recordSwing(*model);
+  char line[9 * (sim::kNumberChars + 1)];
+  char* const end = line + sizeof line;
+  int64_t step = 0;
+  for (auto _ : state) {
+    ++step;
+    const Outputs& row = rows[static_cast<size_t>(step) % rows.size()];
+    char* out = std::to_chars(line, end, step).ptr;
+    *out++ = ',';
+    out = std::to_chars(out, end, model->timeOf(step)).ptr;
+    for (const double x : row) {
+      *out++ = ',';
+      out = std::to_chars(out, end, x).ptr;
+    }
+    *out++ = '\n';
+    benchmark::DoNotOptimize(out);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_FormatRowToChars);
+
 void BM_CsvRow(benchmark::State& state) {
   const auto model = swingingModel();
   if (!model) {

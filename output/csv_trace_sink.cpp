@@ -31,13 +31,46 @@ char* CsvTraceSink::formatColumn(char* out, double x, LastText& last) noexcept {
   return out + last.length;
 }
 
+namespace {
+
+// Adds one to the digits of a number 0 or more; false when they are all nines,
+// whose text grows by a digit.
+bool addOne(char* digits, size_t length) noexcept {
+  for (size_t i = length; i-- > 0;) {
+    if (digits[i] != '9') {
+      ++digits[i];
+      return true;
+    }
+    digits[i] = '0';
+  }
+  return false;
+}
+
+}  // namespace
+
+char* CsvTraceSink::formatColumn(char* out, int64_t x, LastText& last) noexcept {
+  const uint64_t bits = static_cast<uint64_t>(x);
+  // x > 0: the value before, one less, is 0 or more and has no sign.
+  const bool next = x > 0 && bits == last.bits + 1;
+  if (bits == last.bits || next) {
+    std::memcpy(out, lineBefore_->data() + last.offset, kNumberChars);
+    if (next && !addOne(out, last.length))
+      last.length = static_cast<size_t>(formatInteger(out, x) - out);
+  } else {
+    last.length = static_cast<size_t>(formatInteger(out, x) - out);
+  }
+  last.bits = bits;
+  last.offset = static_cast<size_t>(out - line_->data());
+  return out + last.length;
+}
+
 bool CsvTraceSink::row(int64_t step, double time) noexcept {
   char* const start = line_->data();
   char* out = start;
   LastText* last = last_.data();
   for (const TraceColumn& column : *columns_) {
     readColumn(
-        column, step, time, [&](int64_t v) { out = formatInteger(out, v); },
+        column, step, time, [&](int64_t v) { out = formatColumn(out, v, *last); },
         [&](double v) { out = formatColumn(out, v, *last); });
     *out++ = ',';
     ++last;

@@ -27,15 +27,18 @@ class CsvTraceSink final : public TraceSink {
   // A column's last value and where its text stands in the line before: a
   // value that repeats from row to row, as accelerations, coasting velocities
   // and held positions do, is copied from there instead of formatted again.
-  // The text depends on the bits alone. Lines alternate between two buffers,
-  // so the line before is still whole while this one is written.
+  // The text depends on the bits alone. An integer one more than the row
+  // before's, as the step and the work vectors' counters are, is that text
+  // with one added. Lines alternate between two buffers, so the line before
+  // is still whole while this one is written.
   struct LastText {
-    uint64_t bits = 0;  // +0.0, whose text is "0"
+    uint64_t bits = 0;  // +0.0 or the integer 0, whose text is "0"
     size_t offset = 0;
     size_t length = 1;
   };
 
   char* formatColumn(char* out, double x, LastText& last) noexcept;
+  char* formatColumn(char* out, int64_t x, LastText& last) noexcept;
 
   OutputTarget& out_;
   std::string preamble_;
