@@ -54,6 +54,9 @@ file(WRITE ${consumer}/source/swingref_installed_headers.h "${text}")
 execute_process(COMMAND ${CMAKE_COMMAND} -S ${consumer}/source -B ${consumer}/build
                         -DCMAKE_PREFIX_PATH=${WORK}/moved -DCMAKE_CXX_COMPILER=${CXX}
                         -DCMAKE_BUILD_TYPE=Release
+                        # The installed libraries were compiled with these (the
+                        # sanitizers, say), so the consumer must link with them too.
+                        "-DCMAKE_CXX_FLAGS=${EXTRA_FLAGS}" "-DCMAKE_EXE_LINKER_FLAGS=${EXTRA_FLAGS}"
                 RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
 if(status EQUAL 0)
   execute_process(COMMAND ${CMAKE_COMMAND} --build ${consumer}/build
