@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,6 +25,7 @@
 #include "sweep/grid.h"
 #include "sweep/results_writers.h"
 #include "sweep/study.h"
+#include "sweep/study_file.h"
 #include "sweep/sweep_runner.h"
 
 namespace py = pybind11;
@@ -253,7 +255,7 @@ py::tuple sweepRuns(const std::string& text, const std::string& source,
                     const std::vector<std::string>& vary, bool zip, int jobs,
                     const std::vector<std::string>& limits,
                     const std::vector<std::string>& modulePath, int64_t first, int64_t count,
-                    bool force) {
+                    bool force, py::object progress) {
   const sweep::Study study = studyOf(text, source, vary, zip, jobs, limits, modulePath, force);
   sweep::SweepOptions options;
   options.jobs = jobs;
@@ -268,13 +270,182 @@ py::tuple sweepRuns(const std::string& text, const std::string& source,
     interrupted = PyErr_CheckSignals() != 0;
     return interrupted;
   };
+  auto shown = std::chrono::steady_clock::now();
+  if (!progress.is_none())
+    options.progress = [&](int64_t done) {
+      const auto now = std::chrono::steady_clock::now();
+      if (now - shown < std::chrono::milliseconds(100)) return;
+      shown = now;
+      py::gil_scoped_acquire gil;
+      progress(done);
+    };
   ColumnCollector rows;
   {
     py::gil_scoped_release release;
     sweep::runSweep(study.base, study.grid, options, rows);
   }
-  if (interrupted) throw py::error_already_set();
-  return py::make_tuple(rows.take(study.grid), rows.warned(), rows.firstWarning());
+  if (interrupted) PyErr_Clear();  // the caller raises, with the rows done
+  return py::make_tuple(rows.take(study.grid), rows.warned(), rows.firstWarning(), interrupted);
+}
+
+// The rows as CSV lines, for the writer of a file the rows go to.
+class LineCollector final : public sweep::ResultsWriter {
+ public:
+  void begin(const sweep::Grid& grid) override { fields_ = sweep::resultFields(grid); }
+  void row(std::span<const sweep::GridValue> values, const sweep::RunOutcome& outcome) override {
+    sweep::resultCells(values, outcome, fields_, cells_);
+    std::string line;
+    for (const std::string& cell : cells_)
+      line += (line.empty() ? "" : ",") + sweep::csvField(cell);
+    text += line + '\n';
+    ++rows;
+    if (!outcome.error.empty() && failed++ == 0) firstError = outcome.error;
+    if (outcome.error.empty() && outcome.figures.limitStep >= 0) ++broken;
+    if (!outcome.warning.empty() && warned++ == 0) firstWarning = outcome.warning;
+  }
+  void finish(int64_t, int64_t) override {}
+
+  std::string text;
+  int64_t rows = 0, failed = 0, broken = 0, warned = 0;
+  std::string firstError, firstWarning;
+
+ private:
+  std::vector<size_t> fields_;
+  std::vector<std::string> cells_;
+};
+
+py::dict countsOf(const LineCollector& rows) {
+  py::dict out;
+  out["rows"] = rows.rows;
+  out["failed"] = rows.failed;
+  out["broken"] = rows.broken;
+  out["warned"] = rows.warned;
+  out["first_error"] = rows.firstError;
+  out["first_warning"] = rows.firstWarning;
+  return out;
+}
+
+// One task of a cluster's study written to a file: its runs as CSV lines.
+py::tuple sweepLines(const std::string& text, const std::string& source,
+                     const std::vector<std::string>& vary, bool zip,
+                     const std::vector<std::string>& limits,
+                     const std::vector<std::string>& modulePath, int64_t first, int64_t count) {
+  const sweep::Study study = studyOf(text, source, vary, zip, 1, limits, modulePath, true);
+  sweep::SweepOptions options;
+  options.jobs = 1;
+  options.modulePath = study.modulePath;
+  options.loaded = study.modules;
+  options.limitsOf = [&](const sim::Scenario& scenario) { return limitsOf(scenario, limits); };
+  options.firstRun = first;
+  options.runCount = count;
+  LineCollector rows;
+  {
+    py::gil_scoped_release release;
+    sweep::runSweep(study.base, study.grid, options, rows);
+  }
+  return py::make_tuple(py::bytes(rows.text), countsOf(rows));
+}
+
+// A study's results file, its rows written in grid order as they are given.
+class StudyWriter {
+ public:
+  StudyWriter(const std::string& text, const std::string& source,
+              const std::vector<std::string>& vary, bool zip,
+              const std::vector<std::string>& limits, bool force, int part, int parts,
+              const std::string& output, bool resume) {
+    sweep::StudyRequest request;
+    request.baseText = text;
+    request.baseSource = source;
+    request.vary = vary;
+    request.words = kPythonWords;
+    request.zip = zip;
+    request.force = force;
+    request.loadModules = false;
+    study_.emplace(sweep::prepareStudy(request));
+    provenance_ =
+        sweep::provenanceOf(*study_, SWINGREF_VERSION, SWINGREF_COMMIT, limits, part, parts);
+    file_.emplace(output, sweep::resultsFormatOf(output), provenance_, study_->grid, resume);
+  }
+  int64_t resumed() const { return file_->resumed(); }
+  int64_t firstRun() const { return provenance_.firstRun; }
+  int64_t runCount() const { return provenance_.runCount; }
+  int64_t resumedFailed() const { return file_->resumedFailed(); }
+  int64_t resumedBroken() const { return file_->resumedBroken(); }
+  py::dict provenance() const { return provenanceDict(provenance_); }
+  void lines(const py::bytes& text, int64_t rows) { file_->lines(std::string(text), rows); }
+  void finish() { file_->finish(0, 0); }
+
+ private:
+  std::optional<sweep::Study> study_;
+  sweep::StudyProvenance provenance_;
+  std::optional<sweep::StudyFile> file_;
+};
+
+// A local study into a file: the rows in grid order through the journal.
+py::dict sweepToFile(const std::string& text, const std::string& source,
+                     const std::vector<std::string>& vary, bool zip, int jobs,
+                     const std::vector<std::string>& limits,
+                     const std::vector<std::string>& modulePath, bool force, int part, int parts,
+                     const std::string& output, bool resume, py::object progress) {
+  const sweep::Study study = studyOf(text, source, vary, zip, jobs, limits, modulePath, force);
+  const sweep::StudyProvenance provenance =
+      sweep::provenanceOf(study, SWINGREF_VERSION, SWINGREF_COMMIT, limits, part, parts);
+  sweep::StudyFile file(output, sweep::resultsFormatOf(output), provenance, study.grid, resume);
+  const int64_t resumed = file.resumed();
+  sweep::SweepOptions options;
+  options.jobs = jobs;
+  options.modulePath = study.modulePath;
+  options.loaded = study.modules;
+  options.limitsOf = [&](const sim::Scenario& scenario) { return limitsOf(scenario, limits); };
+  options.firstRun = provenance.firstRun + resumed;
+  options.runCount = provenance.runCount - resumed;
+  bool interrupted = false;
+  options.stopRequested = [&] {
+    py::gil_scoped_acquire gil;
+    interrupted = PyErr_CheckSignals() != 0;
+    if (interrupted) PyErr_Clear();
+    return interrupted;
+  };
+  auto shown = std::chrono::steady_clock::now();
+  if (!progress.is_none())
+    options.progress = [&](int64_t done) {
+      const auto now = std::chrono::steady_clock::now();
+      if (now - shown < std::chrono::milliseconds(100) && done < options.runCount) return;
+      shown = now;
+      py::gil_scoped_acquire gil;
+      progress(resumed + done);
+    };
+  struct Counted final : sweep::ResultsWriter {
+    explicit Counted(sweep::ResultsWriter& out_) : out(out_) {}
+    void begin(const sweep::Grid& grid) override { out.begin(grid); }
+    void row(std::span<const sweep::GridValue> values, const sweep::RunOutcome& o) override {
+      if (!o.error.empty() && failed++ == 0) firstError = o.error;
+      if (o.error.empty() && o.figures.limitStep >= 0) ++broken;
+      if (!o.warning.empty() && warned++ == 0) firstWarning = o.warning;
+      out.row(values, o);
+    }
+    void finish(int64_t done, int64_t planned) override { out.finish(done, planned); }
+    sweep::ResultsWriter& out;
+    int64_t failed = 0, broken = 0, warned = 0;
+    std::string firstError, firstWarning;
+  } counted(file);
+  int64_t done = 0;
+  {
+    py::gil_scoped_release release;
+    done = sweep::runSweep(study.base, study.grid, options, counted);
+  }
+  py::dict out;
+  out["done"] = resumed + done;
+  out["planned"] = provenance.runCount;
+  out["resumed"] = resumed;
+  out["failed"] = counted.failed + file.resumedFailed();
+  out["broken"] = counted.broken + file.resumedBroken();
+  out["warned"] = counted.warned;
+  out["first_error"] = counted.firstError;
+  out["first_warning"] = counted.firstWarning;
+  out["interrupted"] = interrupted;
+  out["provenance"] = provenanceDict(provenance);
+  return out;
 }
 
 // The study checked as a local sweep checks it; its number of runs.
@@ -301,7 +472,7 @@ void addSweepBindings(py::module_& m) {
         py::arg("limits"), py::arg("module_path"));
   m.def("sweep_runs", &sweepRuns, py::arg("text"), py::arg("source"), py::arg("vary"),
         py::arg("zip"), py::arg("jobs"), py::arg("limits"), py::arg("module_path"),
-        py::arg("first"), py::arg("count"), py::arg("force"));
+        py::arg("first"), py::arg("count"), py::arg("force"), py::arg("progress") = py::none());
   m.def("sweep_check", &sweepCheck, py::arg("text"), py::arg("source"), py::arg("vary"),
         py::arg("zip"), py::arg("jobs"), py::arg("limits"), py::arg("module_path"),
         py::arg("force"));
@@ -309,6 +480,28 @@ void addSweepBindings(py::module_& m) {
   m.def("sweep_provenance", &sweepProvenance, py::arg("text"), py::arg("source"), py::arg("vary"),
         py::arg("zip"), py::arg("limits"), py::arg("part"), py::arg("parts"));
   m.attr("__version__") = SWINGREF_VERSION;
+  m.attr("COMMIT") = SWINGREF_COMMIT;
+  m.def("sweep_lines", &sweepLines, py::arg("text"), py::arg("source"), py::arg("vary"),
+        py::arg("zip"), py::arg("limits"), py::arg("module_path"), py::arg("first"),
+        py::arg("count"));
+  m.def("sweep_to_file", &sweepToFile, py::arg("text"), py::arg("source"), py::arg("vary"),
+        py::arg("zip"), py::arg("jobs"), py::arg("limits"), py::arg("module_path"),
+        py::arg("force"), py::arg("part"), py::arg("parts"), py::arg("output"), py::arg("resume"),
+        py::arg("progress"));
+  py::class_<StudyWriter>(m, "StudyWriter")
+      .def(py::init<const std::string&, const std::string&, const std::vector<std::string>&, bool,
+                    const std::vector<std::string>&, bool, int, int, const std::string&, bool>(),
+           py::arg("text"), py::arg("source"), py::arg("vary"), py::arg("zip"), py::arg("limits"),
+           py::arg("force"), py::arg("part"), py::arg("parts"), py::arg("output"),
+           py::arg("resume"))
+      .def_property_readonly("resumed", &StudyWriter::resumed)
+      .def_property_readonly("first_run", &StudyWriter::firstRun)
+      .def_property_readonly("run_count", &StudyWriter::runCount)
+      .def_property_readonly("resumed_failed", &StudyWriter::resumedFailed)
+      .def_property_readonly("resumed_broken", &StudyWriter::resumedBroken)
+      .def_property_readonly("provenance", &StudyWriter::provenance)
+      .def("lines", &StudyWriter::lines, py::arg("text"), py::arg("rows"))
+      .def("finish", &StudyWriter::finish);
 }
 
 }  // namespace swingref::python

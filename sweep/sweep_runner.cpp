@@ -96,12 +96,20 @@ class OrderedRuns {
   // Writes the rows in order until all are written or the sweep is stopped;
   // returns the rows written.
   int64_t write(ResultsWriter& out) {
+    auto polled = std::chrono::steady_clock::now();
     for (;;) {
       Slot* slot = nextReady();
       if (slot == nullptr) break;
       out.row(slot->values, slot->outcome);
       release();
       if (options_.progress) options_.progress(written_ - from_);
+      // Rows that keep coming must not keep a stop request waiting.
+      const auto now = std::chrono::steady_clock::now();
+      if (now - polled >= kStopPoll) {
+        polled = now;
+        if (sim::interruptSignal() != 0 || (options_.stopRequested && options_.stopRequested()))
+          break;
+      }
     }
     stop();
     return written_ - from_;

@@ -36,7 +36,7 @@ from ._summary import limit_texts as _limit_texts
 from ._summary import scenario_text as _scenario_text
 from ._summary import summary_of_trace as _summary_of_trace
 from . import _sweep
-from ._sweep import read_sweep
+from ._sweep import SweepInterrupted, read_sweep
 from ._trace import TraceError, read_trace
 
 ScenarioError.__doc__ = (
@@ -53,8 +53,8 @@ SweepError.__doc__ = (
 __all__ = [
     "INPUT_NAMES", "IWORK_SLOTS", "Model", "OUTPUT_NAMES", "PHASES", "PLAN_COLUMNS", "Plan",
     "RWORK_SLOTS", "ScenarioError", "SUMMARY_FIELDS", "SimulationError", "SweepError",
-    "TraceError", "default_scenario", "phases", "plan", "read_sweep", "read_trace",
-    "scenario_toml", "simulate", "summary", "sweep",
+    "SweepInterrupted", "TraceError", "default_scenario", "phases", "plan", "read_sweep",
+    "read_trace", "scenario_toml", "simulate", "summary", "sweep",
 ]
 
 
@@ -228,7 +228,8 @@ def summary(trace=None, *, limits=None, sample_rate=None, module_path=None):
 
 
 def sweep(base, vary=None, *, zip=False, jobs=None, limits=None, client=None, force=False,
-          module_path=None, part=None):
+          module_path=None, part=None, output=None, resume=False, runs_per_task=None,
+          progress=None):
     """A parameter study: the table of `swingref sweep` as a pandas DataFrame,
     one row per run in grid order, the varied keys first, then the summary's
     figures and `error` (None, or why the run failed; its figures are then
@@ -246,6 +247,15 @@ def sweep(base, vary=None, *, zip=False, jobs=None, limits=None, client=None, fo
     Every key, value and module is checked before any run (SweepError); a
     study whose every run fails raises SweepError. The table's attrs hold its
     provenance; read_sweep reads a results file back with the same attrs.
+
+    output=FILE writes the rows to FILE (CSV, or MAT for .mat) as they come,
+    in grid order and bounded memory, locally and on a cluster, and returns
+    FILE; resume=True then runs only the runs an interrupted or killed sweep
+    into FILE left out. runs_per_task sets a cluster task's runs; progress a
+    tqdm bar (default when standard error is a terminal). Ctrl-C stops the
+    sweep within a second and raises SweepInterrupted (a KeyboardInterrupt)
+    keeping the rows done: its table, or FILE; a cluster's tasks are cancelled.
     """
     return _sweep.sweep(base, vary, zip=zip, jobs=jobs, limits=limits, client=client, force=force,
-                        module_path=_module_path(module_path), part=part)
+                        module_path=_module_path(module_path), part=part, output=output,
+                        resume=resume, runs_per_task=runs_per_task, progress=progress)

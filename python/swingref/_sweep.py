@@ -50,15 +50,14 @@ def _run_range(text, source, vary, zip_, limits, module_path, first, count, forc
     return ext.sweep_runs(text, source, vary, zip_, 1, limits, path, first, count, force)
 
 
-def _checked(table, warned, first_warning, runs):
-    """The table, once a study with runs in it is known not to have failed
-    whole; a warning for the runs whose scenario warned."""
-    if runs and len(table) == runs and table["error"].notna().all():
-        raise SweepError(f"every run failed; the first: {table['error'].iloc[0]}")
-    if warned:
-        warnings.warn(f"{warned} of {runs} runs: {first_warning}"
-                      + (" (the first)" if warned > 1 else ""), stacklevel=4)
-    return table
+def _run_lines(text, source, vary, zip_, limits, module_path, first, count):
+    """One task of a study written to a file: its rows as CSV lines, and
+    the version of swingref that ran them."""
+    from . import _swingref as ext
+    path = module_path if module_path is not None else [str(ext.module_directory())]
+    lines, counts = ext.sweep_lines(text, source, vary, zip_, limits, path, first, count)
+    counts["version"] = (ext.__version__, ext.COMMIT)
+    return lines, counts
 
 
 def _part(part):
@@ -86,18 +85,150 @@ def _jobs(jobs):
     return int(jobs)
 
 
+class SweepInterrupted(KeyboardInterrupt):
+    """Ctrl-C stopped a sweep: `table` holds the rows done (in grid order),
+    `output` names the file that holds them, marked incomplete."""
+
+    def __init__(self, message, table=None, output=None):
+        super().__init__(message)
+        self.table = table
+        self.output = output
+
+
+def _checked(table, warned, first_warning, runs):
+    """The table, once a study with runs in it is known not to have failed
+    whole; a warning for the runs whose scenario warned."""
+    if runs and len(table) == runs and table["error"].notna().all():
+        raise SweepError(f"every run failed; the first: {table['error'].iloc[0]}")
+    _warn(warned, first_warning, runs)
+    return table
+
+
+def _warn(warned, first_warning, runs):
+    if warned:
+        warnings.warn(f"{warned} of {runs} runs: {first_warning}"
+                      + (" (the first)" if warned > 1 else ""), stacklevel=5)
+
+
+def _progress_bar(progress, total, initial=0):
+    """A tqdm bar on standard error (when it is a terminal, or when asked),
+    or None where tqdm is not installed."""
+    import sys
+    if progress is False or (progress is None and not sys.stderr.isatty()):
+        return None
+    try:
+        from tqdm import tqdm
+    except ImportError:
+        return None
+    return tqdm(total=total, initial=initial, unit="run", file=sys.stderr, dynamic_ncols=True)
+
+
+def _tasks_of(client, runs, runs_per_task):
+    """Runs per task: as given, or enough tasks for every worker thread to
+    get several (eight), from 1 to 2000 runs each."""
+    if runs_per_task is not None:
+        if int(runs_per_task) < 1:
+            raise SweepError(f"runs_per_task {runs_per_task}: must be at least 1")
+        return int(runs_per_task)
+    threads = max(1, sum(client.nthreads().values()))
+    return max(1, min(2000, -(-runs // (8 * threads))))
+
+
+def _check_workers(client):
+    """Every worker runs the client's swingref, or the rows would not be its."""
+    from . import _swingref as ext
+
+    def version():
+        from swingref import _swingref
+        return (_swingref.__version__, _swingref.COMMIT)
+
+    mine = (ext.__version__, ext.COMMIT)
+    for worker, theirs in client.run(version).items():
+        if tuple(theirs) != mine:
+            raise SweepError(f"worker {worker} runs swingref {theirs[0]} ({theirs[1]}), this "
+                             f"process {mine[0]} ({mine[1]}): the rows would not be the same")
+
+
+def _cluster_to_file(client, args, writer, runs_per_task, progress):
+    """The study's missing runs mapped over the cluster, their rows written in
+    grid order as tasks complete, no more than a window of tasks in flight."""
+    from distributed import as_completed
+
+    text, source, vary, zip_, limits, path = args
+    start = writer.first_run + writer.resumed
+    end = writer.first_run + writer.run_count
+    per_task = _tasks_of(client, end - start, runs_per_task)
+    firsts = list(range(start, end, per_task))
+    window = max(2, 4 * sum(client.nthreads().values()))
+    counts = {"failed": writer.resumed_failed, "broken": writer.resumed_broken, "warned": 0,
+              "first_error": "", "first_warning": ""}
+    bar = _progress_bar(progress, writer.run_count, writer.resumed)
+    futures, ready, submitted, written = {}, {}, 0, 0
+    pending = as_completed()
+
+    def submit():
+        nonlocal submitted
+        while submitted < len(firsts) and submitted - written < window:
+            first = firsts[submitted]
+            future = client.submit(_run_lines, text, source, vary, zip_, limits, path, first,
+                                   min(per_task, end - first), pure=False)
+            futures[future.key] = (submitted, future)
+            pending.add(future)
+            submitted += 1
+
+    try:
+        submit()
+        for future in pending:
+            index, _ = futures.pop(future.key)
+            ready[index] = future.result()
+            future.release()
+            while written in ready:
+                lines, got = ready.pop(written)
+                if tuple(got["version"]) != (_swingref.__version__, _swingref.COMMIT):
+                    raise SweepError(f"a worker ran swingref {got['version'][0]}, this process "
+                                     f"{_swingref.__version__}")
+                writer.lines(lines, got["rows"])
+                for key in ("failed", "broken", "warned"):
+                    counts[key] += got[key]
+                for key in ("first_error", "first_warning"):
+                    counts[key] = counts[key] or got[key]
+                written += 1
+                if bar is not None:
+                    bar.update(got["rows"])
+            submit()
+    except BaseException:
+        # Cancelled on the cluster, their memory released, without a word.
+        live = [f for _, f in futures.values()]
+        client.cancel(live, force=True)
+        for f in live:
+            f.release()
+        raise
+    finally:
+        if bar is not None:
+            bar.close()
+    return counts
+
+
 def sweep(base, vary=None, *, zip=False, jobs=None, limits=None, client=None, force=False,
-          module_path=None, part=None):
-    """The rows of `swingref sweep` as a DataFrame. vary adds to (and for a
-    key it names, replaces) the base's [sweep] table. Every key, value and
-    module is checked before any run: SweepError names the bad variation. A
-    relative module_path is taken from this process's directory, also on a
-    cluster's workers. jobs: worker threads (default one per usable CPU; never
-    more than the CPUs or the runs; at most SWEEP_MAX_JOBS). part=(K, N) or
-    "K/N": only the K-th of N contiguous slices of the grid, as
-    `swingref sweep --part`. The table's attrs hold its provenance (version,
-    commit, base, base_text, vary, zip, limits, runs, first_run, run_count,
-    part)."""
+          module_path=None, part=None, output=None, resume=False, runs_per_task=None,
+          progress=None):
+    """The rows of `swingref sweep` as a DataFrame, or with output=FILE in that
+    file (CSV, or MAT for .mat), written as they come in bounded memory. vary
+    adds to (and for a key it names, replaces) the base's [sweep] table. Every
+    key, value and module is checked before any run: SweepError names the bad
+    variation. A relative module_path is taken from this process's directory,
+    also on a cluster's workers. jobs: worker threads (default one per usable
+    CPU; never more than the CPUs or the runs; at most SWEEP_MAX_JOBS).
+    part=(K, N) or "K/N": only the K-th of N contiguous slices of the grid, as
+    `swingref sweep --part`. resume=True takes up the rows an interrupted or
+    killed sweep into `output` left and runs only the missing runs.
+    runs_per_task: runs in each task of a cluster (default: eight tasks per
+    worker thread, at most 2000 runs each). progress: a tqdm bar (default:
+    when standard error is a terminal). Ctrl-C stops the sweep within a second
+    and raises SweepInterrupted, which keeps the rows done (its table, or the
+    file marked incomplete); on a cluster it cancels the study's tasks. The
+    table's attrs hold its provenance (version, commit, base, base_text, vary,
+    zip, limits, runs, first_run, run_count, part)."""
     import pandas as pd
 
     text, source = scenario_text(base)
@@ -108,27 +239,91 @@ def sweep(base, vary=None, *, zip=False, jobs=None, limits=None, client=None, fo
     local = path if path is not None else [str(_swingref.module_directory())]
     jobs = _jobs(jobs)
     _swingref.sweep_check(text, source, vary, bool(zip), jobs, limits, local, bool(force))
-    provenance = _swingref.sweep_provenance(text, source, vary, bool(zip), limits, *_part(part))
+    k, n = _part(part)
+    if output is not None:
+        return _sweep_to_file(client, (text, source, vary, bool(zip), limits, path), local, jobs,
+                              force, (k, n), os.fspath(output), resume, runs_per_task, progress)
+    if resume:
+        raise SweepError("resume=True takes up the rows of output=FILE: give the results file")
+    provenance = _swingref.sweep_provenance(text, source, vary, bool(zip), limits, k, n)
     start, runs = provenance["first_run"], provenance["run_count"]
+    interrupted = False
     if client is None:
-        columns, warned, first = _swingref.sweep_runs(text, source, vary, bool(zip), jobs, limits,
-                                                      local, start, runs, bool(force))
+        bar = _progress_bar(progress, runs)
+        tick = None if bar is None else (lambda done: bar.update(done - bar.n))
+        try:
+            columns, warned, first, interrupted = _swingref.sweep_runs(
+                text, source, vary, bool(zip), jobs, limits, local, start, runs, bool(force),
+                tick)
+            if bar is not None:
+                bar.update(len(columns["error"]) - bar.n)
+        finally:
+            if bar is not None:
+                bar.close()
         table = pd.DataFrame(columns)
     else:
-        firsts = list(range(start, start + runs, RUNS_PER_TASK))
-        counts = [min(RUNS_PER_TASK, start + runs - f) for f in firsts]
+        _check_workers(client)
+        per_task = _tasks_of(client, runs, runs_per_task)
+        firsts = list(range(start, start + runs, per_task))
+        counts = [min(per_task, start + runs - f) for f in firsts]
         futures = client.map(_run_range, [text] * len(firsts), [source] * len(firsts),
                              [vary] * len(firsts), [bool(zip)] * len(firsts),
                              [limits] * len(firsts), [path] * len(firsts), firsts, counts,
                              [True] * len(firsts), pure=False)
-        parts = client.gather(futures)
+        try:
+            parts = client.gather(futures)
+        except BaseException:
+            client.cancel(futures, force=True)
+            raise
         if not parts:
             parts = [_run_range(text, source, vary, bool(zip), limits, path, 0, 0, True)]
-        table = pd.concat([pd.DataFrame(columns) for columns, _, _ in parts], ignore_index=True)
-        warned = sum(w for _, w, _ in parts)
-        first = next((f for _, w, f in parts if w), "")
+        table = pd.concat([pd.DataFrame(c) for c, _, _, _ in parts], ignore_index=True)
+        warned = sum(w for _, w, _, _ in parts)
+        first = next((f for _, w, f, _ in parts if w), "")
     table.attrs.update(provenance)
+    if interrupted:
+        table.attrs["incomplete"] = (len(table), runs)
+        raise SweepInterrupted(f"the sweep was interrupted after {len(table)} of {runs} runs; "
+                               "the exception's table holds them", table=table)
     return _checked(table, warned, first, runs)
+
+
+def _sweep_to_file(client, args, local, jobs, force, part, output, resume, runs_per_task,
+                   progress):
+    text, source, vary, zip_, limits, path = args
+    if client is None:
+        provenance = _swingref.sweep_provenance(text, source, vary, zip_, limits, *part)
+        bar = _progress_bar(progress, provenance["run_count"])
+        tick = None if bar is None else (lambda done: bar.update(done - bar.n))
+        try:
+            got = _swingref.sweep_to_file(text, source, vary, zip_, jobs, limits, local,
+                                          bool(force), part[0], part[1], output, bool(resume),
+                                          tick)
+        finally:
+            if bar is not None:
+                bar.close()
+        done, planned = got["done"], got["planned"]
+    else:
+        _check_workers(client)
+        writer = _swingref.StudyWriter(text, source, vary, zip_, limits, bool(force), part[0],
+                                       part[1], output, bool(resume))
+        planned = writer.run_count
+        try:
+            got = _cluster_to_file(client, args, writer, runs_per_task, progress)
+        except KeyboardInterrupt:
+            writer.finish()  # the rows done, marked incomplete (a MAT-file keeps its journal)
+            raise SweepInterrupted(f"the sweep was interrupted; {output} holds the rows done, "
+                                   "resume=True continues it", output=output) from None
+        writer.finish()
+        done = planned
+        got["interrupted"] = False
+    if got["interrupted"]:
+        raise SweepInterrupted(f"the sweep was interrupted after {done} of {planned} runs; "
+                               f"{output} holds them, resume=True continues it", output=output)
+    if planned and got["failed"] == planned:
+        raise SweepError(f"every run failed; the first: {got['first_error']}")
+    _warn(got["warned"], got["first_warning"], planned)
+    return output
 
 
 def _block_attrs(lines):

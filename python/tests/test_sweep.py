@@ -147,7 +147,7 @@ def test_rows_of_varied_limits_and_relative_module_paths(monkeypatch):
 
 
 @pytest.mark.filterwarnings("ignore::DeprecationWarning")  # tornado, inside distributed
-def test_a_dask_cluster_of_two_worker_processes_gives_the_local_table(monkeypatch):
+def test_a_dask_cluster_of_two_worker_processes_gives_the_local_table(monkeypatch, tmp_path):
     distributed = pytest.importorskip("distributed")
     monkeypatch.setattr(swingref._sweep, "RUNS_PER_TASK", 40)  # several tasks per worker
     example = SWEEP_EXAMPLES[0]
@@ -159,6 +159,19 @@ def test_a_dask_cluster_of_two_worker_processes_gives_the_local_table(monkeypatc
             distributed.Client(cluster) as client:
         table = swingref.sweep(example, client=client)
         workers = client.run(lambda: True)
+        # Into a file as the tasks complete, in grid order: the command line's
+        # bytes; resumed from what a killed client left, the same.
+        cli = tmp_path / "cli.csv"
+        assert run_cli("sweep", "-q", example, "-o", cli).returncode == 0
+        out = tmp_path / "cluster.csv"
+        assert swingref.sweep(example, client=client, output=out, runs_per_task=7) == str(out)
+        assert out.read_bytes() == cli.read_bytes()
+        whole = cli.read_bytes()
+        (tmp_path / "again.csv.partial").write_bytes(whole[:whole.index(b"\n", len(whole) // 2)
+                                                          + 1])
+        swingref.sweep(example, client=client, output=tmp_path / "again.csv", resume=True)
+        assert (tmp_path / "again.csv").read_bytes() == whole
+        assert not (tmp_path / "again.csv.partial").exists()
     assert len(workers) == 2
     pd.testing.assert_frame_equal(table, swingref.sweep(example))
 
@@ -238,3 +251,35 @@ def test_parts_provenance_and_results_read_back(tmp_path):
                 list(whole[column].where(whole[column].notna(), None)), (name, column)
     with pytest.raises(swingref.SweepError, match="must be K/N"):
         swingref.sweep(example, part=(3, 2))
+
+
+def test_output_files_resume_and_ctrl_c(tmp_path):
+    import os
+    import signal
+    import threading
+    import time
+
+    example = SWEEP_EXAMPLES[0]
+    for name in ("r.csv", "r.mat"):
+        assert run_cli("sweep", "-q", example, "-o", tmp_path / f"cli-{name}").returncode == 0
+        assert swingref.sweep(example, output=tmp_path / name, jobs=2) == str(tmp_path / name)
+        assert (tmp_path / name).read_bytes() == (tmp_path / f"cli-{name}").read_bytes(), name
+    with pytest.raises(swingref.SweepError, match="resume=True takes up the rows of output"):
+        swingref.sweep(example, resume=True)
+
+    # Ctrl-C: stopped within a second, the rows done kept.
+    long = {"planner.swingAngle": "10:60:0.01", "steps": [40000]}
+    for output in (None, tmp_path / "stopped.csv"):
+        timer = threading.Timer(0.5, os.kill, (os.getpid(), signal.SIGINT))
+        timer.start()
+        started = time.monotonic()
+        with pytest.raises(swingref.SweepInterrupted) as stopped:
+            swingref.sweep(TYPICAL, vary=long, jobs=2, output=output)
+        assert time.monotonic() - started < 1.5
+        timer.join()
+        if output is None:
+            assert 0 < len(stopped.value.table) < 5001
+            assert stopped.value.table.attrs["incomplete"][1] == 5001
+        else:
+            done = swingref.read_sweep(output)
+            assert 0 < done.attrs["incomplete"][0] == len(done) < 5001
