@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/model_interface.h"
 #include "tests/cli_fixture.h"
 #include "tests/example_files.h"
 
@@ -93,8 +94,9 @@ TEST(Cli, PlanTableShowsTheDerivedFigures) {
   }
   // A fractional rate is planned at its truncation, and says so.
   const Result fractional = swingref("plan 30 1 2 99.9");
-  EXPECT_TRUE(fractional.out.ends_with("note          sampleRate 99.9 is taken as 99, truncated "
-                                       "toward zero as the blocks take it\n"))
+  EXPECT_TRUE(
+      fractional.out.ends_with("note          sampleRate 99.9 is taken as 99, truncated "
+                               "toward zero as the blocks take it\n"))
       << fractional.out;
   EXPECT_TRUE(testing::contains(fractional.out, "period        5284 samples, 53.37373737373738 s"))
       << fractional.out;
@@ -325,6 +327,26 @@ TEST(Cli, BashCompletionOffersEveryCommandAndOption) {
   EXPECT_EQ(complete("swingref f"), "fmu\n");
   EXPECT_EQ(complete("swingref run --format ''"), "csv\nmat\n");
   EXPECT_EQ(complete("swingref run --columns t,aP"), "t,aPos\n");
+  // The names it offers are the interface's: every output for --limit, every
+  // trace column for --columns.
+  std::vector<std::string> outputs,
+      columns = {std::string(sim::kStepColumn), std::string(sim::kTimeColumn)};
+  for (const sim::ModelOutput& output : sim::kOutputs) outputs.emplace_back(output.name);
+  columns.insert(columns.end(), outputs.begin(), outputs.end());
+  for (size_t i = 0; i < sim::kPlanLength; ++i) columns.push_back(sim::planColumnName(i));
+  for (int i = 0; i < kExecutorIWorkLength; ++i)
+    columns.push_back(sim::workColumnName(sim::kIWorkColumnPrefix, static_cast<size_t>(i)));
+  for (int i = 0; i < kExecutorRWorkLength; ++i)
+    columns.push_back(sim::workColumnName(sim::kRWorkColumnPrefix, static_cast<size_t>(i)));
+  auto sortedLines = [](std::vector<std::string> names, const std::string& suffix) {
+    std::sort(names.begin(), names.end());
+    std::string text;
+    for (const std::string& name : names) text += name + suffix + "\n";
+    return text;
+  };
+  EXPECT_EQ(complete("swingref run --limit ''"), sortedLines(outputs, "="));
+  EXPECT_EQ(complete("swingref sweep --limit ''"), sortedLines(outputs, "="));
+  EXPECT_EQ(complete("swingref run --columns ''"), sortedLines(columns, ""));
   // bash splits --summary=FILE into three words. Only the files each option
   // writes are offered, never a scenario or a trace to overwrite.
   for (const char* file : {"s.toml", "t.csv", "old.json", "old.txt"})
