@@ -264,6 +264,10 @@ TEST(Scenario, EveryKeyTheReaderTakesIsDocumented) {
   EXPECT_EQ(keys.size(), 22u);
   for (const std::string& key : keys)
     EXPECT_NE(doc.str().find("| `" + key + "` |"), std::string::npos) << key;
+  // [limits] takes the outputs, which the reference names too.
+  for (const sim::ModelOutput& output : sim::kOutputs)
+    EXPECT_NE(doc.str().find("`" + std::string(output.name) + "`"), std::string::npos)
+        << output.name;
 }
 
 }  // namespace
