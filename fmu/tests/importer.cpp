@@ -1304,6 +1304,37 @@ void runPackage(const fs::path& root, const fs::path& folder, const fs::path& wo
         name + ": " + std::to_string(c.steps) + " rows from " + model + "_in.csv, " +
             std::to_string(c.compared()) + " outputs identical to " + model + "_ref.csv",
         why);
+
+  // As importers that record right after each step, before they set the new
+  // point's inputs: a row differs only where an input changes at that step
+  // (its model step runs again once the inputs are set), and the run goes on
+  // identical to the reference.
+  fmu = loaded->makeAt(loaded->location());
+  ok = fmu->instantiate(model) && fmu->enterInitialization() && fmu->setInputs(c.inputsAt(start)) &&
+       fmu->exitInitialization();
+  why = ok ? "" : "initialization failed";
+  int64_t differing = 0;
+  std::string rows;
+  for (k = 0; ok && k < c.steps; ++k) {
+    const double t = start + static_cast<double>(k) * step;
+    std::string unused;
+    ok = fmu->outputs(got);
+    if (ok && !compareRow(c, k, got, unused)) {
+      if (k == 0 || c.inputsAt(t) == c.inputsAt(t - step)) {
+        why = "row " + std::to_string(k) + " differs where no input changes: " + unused;
+        ok = false;
+      }
+      ++differing;
+      if (differing <= 8) rows += (rows.empty() ? "" : ", ") + std::to_string(k);
+    }
+    ok = ok && fmu->setInputs(c.inputsAt(t)) && (k + 1 == c.steps || fmu->doStep(t, step));
+  }
+  fmu->free();
+  check(ok,
+        name + ": outputs read before each point's inputs differ from the reference in " +
+            std::to_string(differing) + " rows (" + (rows.empty() ? "none" : rows) +
+            "), each where an input changes",
+        why);
 }
 
 // Every package of this platform under ROOT/fmus/{3.0,2.0}/cs/.
