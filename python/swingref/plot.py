@@ -4,17 +4,23 @@
         [--from SECONDS] [--to SECONDS] [--compare OTHER]
     python3 -m swingref.plot --sweep RESULTS.csv --x KEY [--y KEY] --metric NAME -o FILE.png
 
-A scenario is run first (with its plan and state columns); without an input,
-the default scenario of `swingref run`. --from and --to draw a window of the
-run; --compare overlays a second trace (or scenario) in dashed lines. Long
-traces are thinned for drawing to the extremes of each pixel column, so every
-peak stays visible. Phases are drawn from the state
+A scenario is run first (with its plan and state columns), a block of steps
+at a time, each reduced to the rows drawn (the extremes of every output in
+each of 2000 runs of steps, and the rows around each change of phase or
+plan), so that its memory does not grow with the run; without an input, the
+default scenario of `swingref run`. --from and --to draw a window of the run;
+--compare overlays a second trace (or scenario) in dashed lines, both shown
+whole. A trace of some of the outputs (`swingref run --columns t,aPos,bPos`)
+draws the panels it has and names the columns it lacks. Long traces are
+thinned for drawing to the extremes of each pixel column, so every peak stays
+visible. Phases are drawn from the state
 columns (`swingref run --state`), the plan in the title and the swing
 amplitude from the latched plan in the state columns or the plan columns
 (`--plan`). With --sweep, a summary figure of `swingref sweep`'s results over
 the grid: a heat map over two varied keys, a line over one, with the boundary
-of the runs that exceeded a limit. Exit status 0 on success, 1 when the picture cannot be written,
-2 for bad usage or an input that cannot be read.
+of the runs that exceeded a limit and the --limit contour. Exit status 0 on
+success, 1 when the picture cannot be written or memory runs out, 2 for bad
+usage or an input that cannot be read.
 """
 
 import argparse
@@ -32,8 +38,9 @@ from matplotlib.patches import Circle, Patch, Rectangle
 
 from . import IWORK_SLOTS, RWORK_SLOTS, PHASES, ScenarioError, SimulationError, TraceError
 from . import phases as phases_of
-from . import read_trace, simulate
+from . import Model, read_trace
 from ._phases import IDLE, spans
+from ._swingref import axis_phases
 from ._swingref import (AXIS_OUTPUTS, IWORK_COLUMNS, OUTPUT_NAMES, PEAK_FIELDS, PLAN_COLUMNS,
                         PLAN_VECTORS, RWORK_COLUMNS, STEP_COLUMN, TIME_COLUMN)
 
@@ -72,14 +79,97 @@ def _needed(name):
     return name in {RWORK_COLUMNS[i] for i in first}
 
 
-def load(source):
+# A scenario is run in blocks of this many steps, each reduced to the rows a
+# picture needs before the next is run: memory does not grow with the run.
+BLOCK_STEPS = 1 << 16
+# The runs of steps each output is reduced over: more than the time panels'
+# pixel columns, so that every pixel column has its extremes.
+BUCKETS = 2000
+
+
+class ReducedTrace(dict):
+    """The rows of a run a picture needs, column name -> array; row_period is
+    the time one row stands for up to the next kept row of the same phase (one
+    sample), where a whole trace's rows are next to each other."""
+
+    row_period = None
+
+
+def _change_state(block):
+    """Per row, what a change of which is drawn: each axis's phase, the
+    latched plan and the plan on the inputs, as bits (a NaN equals itself)."""
+    a, b = axis_phases(np.column_stack([block[n] for n in IWORK_COLUMNS]).astype(np.int32))
+    plan_columns = [block[n] for n in _plan_columns()]
+    state = np.column_stack([a.astype(np.float64), b.astype(np.float64)] + plan_columns)
+    return state.view(np.int64)
+
+
+def _plan_columns():
+    """The columns latched_plans() and input_plans() read."""
+    breaks, accels, stroke = PLAN_VECTORS
+    latched = [RWORK_COLUMNS[RWORK_SLOTS["planAccels"][0]],
+               RWORK_COLUMNS[RWORK_SLOTS["planBreaks"][0] + 5]] + \
+        [IWORK_COLUMNS[IWORK_SLOTS["strokeCounts"][0] + i] for i in (1, 2, 3)]
+    return latched + [accels[0], stroke[1], stroke[2], stroke[3], breaks[5]]
+
+
+def _kept_rows(block, first, bucket, previous):
+    """The rows of one block to keep, and its last change state: in each
+    bucket of steps the first row and the rows of each output's smallest and
+    largest value, the rows on either side of a change of phase or plan
+    (`previous`: the change state of the block before's last row), and the
+    block's last row."""
+    steps = block[STEP_COLUMN]
+    rows = np.flatnonzero(steps >= first)
+    state = _change_state(block)
+    head = previous if previous is not None else state[:1]
+    changed = np.flatnonzero(np.any(np.vstack([head, state[:-1]]) != state, axis=1))
+    keep = [changed, np.maximum(changed - 1, 0), [len(steps) - 1]]
+    if len(rows):
+        k = (steps[rows] - first) // bucket
+        starts = np.flatnonzero(np.diff(k, prepend=k[0] - 1))
+        ends = np.append(starts[1:], len(rows)) - 1
+        keep.append(rows[starts])
+        for name in OUTPUT_NAMES:
+            order = np.lexsort((block[name][rows], k))  # a NaN sorts last: it shows
+            keep += [rows[order[starts]], rows[order[ends]]]
+    index = np.unique(np.concatenate([np.asarray(r, dtype=np.int64) for r in keep]))
+    return index[steps[index] >= first], state[-1:]
+
+
+def run_reduced(source, start=None, end=None):
+    """(trace, name) of a scenario's run, reduced as it runs to the rows a
+    picture of its steps within [start, end] seconds needs (a ReducedTrace)."""
+    model = Model(source, plan=True, state=True)
+    try:
+        rate = model.sample_rate
+        first = 0 if start is None else max(0, math.ceil(start * rate))
+        last = model.steps - 1 if end is None else min(model.steps - 1, math.floor(end * rate))
+        bucket = max(1, math.ceil((last - first + 1) / BUCKETS))
+        names = [n for n in model.columns if _needed(n)]
+        parts = {n: [] for n in names}
+        previous = None
+        while model.steps_done <= last:
+            block = model.run(steps=min(BLOCK_STEPS, last + 1 - model.steps_done))
+            index, previous = _kept_rows(block, first, bucket, previous)
+            for n in names:
+                parts[n].append(block[n][index])
+    finally:
+        model.close()
+    trace = ReducedTrace({n: np.concatenate(p) if p else np.zeros(0) for n, p in parts.items()})
+    trace.row_period = 1.0 / rate
+    return trace
+
+
+def load(source, start=None, end=None):
     """(trace, name) of a trace file or a scenario file (run with plan and
-    state columns); None is the default scenario."""
+    state columns, reduced to the rows drawn of its steps within [start, end]
+    seconds); None is the default scenario."""
     if source is None:
-        return simulate(None, plan=True, state=True), "default scenario"
+        return run_reduced(None, start, end), "default scenario"
     name = os.path.basename(os.fsdecode(source))
     if os.fsdecode(source).lower().endswith(".toml"):
-        return simulate(os.fspath(source), plan=True, state=True), name
+        return run_reduced(os.fspath(source), start, end), name
     return read_trace(source, columns=_needed), name
 
 
@@ -118,7 +208,14 @@ def thinned(t, y, points=DRAWN_POINTS):
 
 
 def sample_rate(trace):
-    step, t = trace[STEP_COLUMN], trace[TIME_COLUMN]
+    """Samples per second: from a row's step and time, or without the step
+    column from the rows' spacing (taken as one step)."""
+    t = np.asarray(trace[TIME_COLUMN])
+    if STEP_COLUMN not in trace:
+        spacing = np.diff(t)
+        return float(1.0 / np.median(spacing)) if len(spacing) and np.median(spacing) > 0 \
+            else math.nan
+    step = trace[STEP_COLUMN]
     positive = np.flatnonzero(t > 0)
     return float(step[positive[-1]] / t[positive[-1]]) if len(positive) else math.nan
 
@@ -193,18 +290,25 @@ def _plan_text(plan, rate):
             f"swing amplitude \u00b1{amp:.4g} (\u2248 {angle:.3g}\u00b0)")
 
 
-def _steps(trace):
+def _steps(trace, rate):
     """How many steps the rows span: a trace of every N-th step has fewer rows."""
+    if STEP_COLUMN not in trace:
+        t = np.asarray(trace[TIME_COLUMN])
+        return int(round((t[-1] - t[0]) * rate)) + 1 if len(t) and math.isfinite(rate) else len(t)
     step = np.asarray(trace[STEP_COLUMN])
     return int(step[-1] - step[0]) + 1 if len(step) else 0
 
 
 def _title(trace, name, found, rate):
-    n = _steps(trace)
+    n = _steps(trace, rate)
     t = trace[TIME_COLUMN]
     start = float(t[0]) if len(t) else 0.0
     span = f"{n / rate:g} s" if start == 0 else f"{n / rate:g} s from {start:g} s"
     head = f"swingref: {name}, {n} steps at {rate:g} samples/s ({span})"
+    missing = [c for c in OUTPUT_NAMES if c not in trace]
+    if missing:
+        head += (f"\nnot in the trace, so not drawn: {', '.join(missing)} "
+                 "(swingref run writes every output unless --columns leaves some out)")
     if found is None:
         return head + "\nno plan columns in the trace (swingref run --plan or --state adds them)"
     if not found:
@@ -222,9 +326,11 @@ def _title(trace, name, found, rate):
 
 
 def _require(trace):
-    missing = [c for c in (STEP_COLUMN, TIME_COLUMN) + OUTPUT_NAMES if c not in trace]
-    if missing:
-        raise PlotError("the trace lacks the columns " + ", ".join(missing))
+    if TIME_COLUMN not in trace:
+        raise PlotError(f"the trace has no time column {TIME_COLUMN}: nothing to draw against")
+    if not any(c in trace for c in OUTPUT_NAMES):
+        raise PlotError("the trace has none of the outputs " + ", ".join(OUTPUT_NAMES) +
+                        ": nothing to draw")
 
 
 def figure(trace, name="trace", compare=None, compare_name="other"):
@@ -244,7 +350,8 @@ def figure(trace, name="trace", compare=None, compare_name="other"):
     title = _title(trace, name, found, rate)
     top = 0.91 - 0.027 * (title.count("\n") + 1)
     grid = fig.add_gridspec(4, 2, width_ratios=(2.3, 1), height_ratios=(0.45, 1, 1, 1),
-                            left=0.055, right=0.975, bottom=0.07, top=top, wspace=0.16,
+                            left=0.055, right=0.975, bottom=0.07 if compare is None else 0.1,
+                            top=top, wspace=0.16,
                             hspace=0.12)
     strip = fig.add_subplot(grid[0, 0])
     pos = fig.add_subplot(grid[1, 0], sharex=strip)
@@ -252,14 +359,20 @@ def figure(trace, name="trace", compare=None, compare_name="other"):
     acc = fig.add_subplot(grid[3, 0], sharex=strip)
     path = fig.add_subplot(grid[:, 1])
 
-    _draw_phases(strip, t, phase)
+    _draw_phases(strip, t, phase, getattr(trace, "row_period", None))
     for ax, quantity, unit in ((pos, POSITION, "position\n(length units)"),
                                (vel, VELOCITY, "velocity\n(length units/s)"),
                                (acc, ACCELERATION, "acceleration\n(length units/s\u00b2)")):
+        names = [outputs[quantity] for outputs in AXIS_OUTPUTS.values()]
+        if not any(n in trace for n in names):
+            ax.text(0.5, 0.5, f"no {' or '.join(names)} column in the trace",
+                    transform=ax.transAxes, ha="center", va="center", color="#707070")
+            ax.set_yticks([])
         for axis, outputs in AXIS_OUTPUTS.items():
-            ax.plot(*thinned(t, trace[outputs[quantity]]), color=AXIS_COLOURS[axis],
-                    lw=1.1, label=f"axis {axis}")
-            if compare is not None:
+            if outputs[quantity] in trace:
+                ax.plot(*thinned(t, trace[outputs[quantity]]), color=AXIS_COLOURS[axis],
+                        lw=1.1, label=f"axis {axis}")
+            if compare is not None and outputs[quantity] in compare:
                 ax.plot(*thinned(np.asarray(compare[TIME_COLUMN]), compare[outputs[quantity]]),
                         color=AXIS_COLOURS[axis], lw=1.0, ls="--", alpha=0.7,
                         label=f"axis {axis}, {compare_name}")
@@ -272,15 +385,24 @@ def figure(trace, name="trace", compare=None, compare_name="other"):
         for y in (amp, -amp):
             pos.axhline(y, color="#606060", lw=0.8, ls=":", label=label)
             label = None
-    # Above the plots, clear of any data.
+    # Above the plots, clear of any data, beside the phases; with a compared
+    # trace it is too long for that, and goes below the time axis.
     handles, labels = pos.get_legend_handles_labels()
-    strip.legend(handles, labels, loc="lower right", bbox_to_anchor=(1.0, 1.0), ncol=len(handles),
-                 fontsize=9, frameon=False, borderaxespad=0.1)
+    if compare is None:
+        strip.legend(handles, labels, loc="lower right", bbox_to_anchor=(1.0, 1.0),
+                     ncol=len(handles), fontsize=9, frameon=False, borderaxespad=0.1)
+    else:
+        fig.legend(handles, labels, loc="lower left", bbox_to_anchor=(0.05, 0.0),
+                   ncol=len(handles), fontsize=9, frameon=False)
     for ax in (strip, pos, vel):
         ax.tick_params(labelbottom=False)
     acc.set_xlabel("time (s)")
-    if len(t):
-        acc.set_xlim(t[0], t[-1] if t[-1] > t[0] else t[0] + 1)
+    # Both traces whole: a compared trace may run on after the first ends.
+    times = [t] + ([np.asarray(compare[TIME_COLUMN])] if compare is not None else [])
+    times = [x for x in times if len(x)]
+    if times:
+        first, last = min(x[0] for x in times), max(x[-1] for x in times)
+        acc.set_xlim(first, last if last > first else first + 1)
 
     _draw_path(fig, path, trace, t, found, rate, phase, compare, compare_name)
     fig.suptitle(title, x=0.055, ha="left", fontsize=11,
@@ -288,7 +410,7 @@ def figure(trace, name="trace", compare=None, compare_name="other"):
     return fig
 
 
-def _draw_phases(ax, t, phase):
+def _draw_phases(ax, t, phase, row_period=None):
     ax.set_yticks([0.5, 1.5], ["axis B", "axis A"])
     ax.set_ylim(0, 2)
     ax.tick_params(left=False)
@@ -299,7 +421,9 @@ def _draw_phases(ax, t, phase):
                 transform=ax.get_yaxis_transform(), ha="center", va="center", color="#707070")
         ax.set_yticks([])
         return
-    dt = (t[1] - t[0]) if len(t) > 1 else 1.0
+    # A row stands for the time to the next row, or for one sample when the
+    # rows between kept ones were left out.
+    dt = row_period or ((t[1] - t[0]) if len(t) > 1 else 1.0)
     present = set()
     for row, axis in ((1, "A"), (0, "B")):
         for first, end, code in spans(phase[axis]):
@@ -317,7 +441,13 @@ def _draw_phases(ax, t, phase):
 
 
 def _draw_path(fig, ax, trace, t, found, rate, phase, compare=None, compare_name="other"):
-    a, b = (np.asarray(trace[AXIS_OUTPUTS[axis][POSITION]]) for axis in ("A", "B"))
+    positions = [AXIS_OUTPUTS[axis][POSITION] for axis in ("A", "B")]
+    if all(p in trace for p in positions):
+        a, b = (np.asarray(trace[p], dtype=np.float64) for p in positions)
+    else:
+        a = b = np.zeros(0)
+        ax.text(0.5, 0.06, f"no path: the trace lacks {' or '.join(positions)}",
+                transform=ax.transAxes, ha="center", color="#707070")
     ax.add_patch(Circle((0, 0), CIRCLE_RADIUS, fill=False, ls="--", lw=1.0, color="#404040",
                         label=f"circle, radius {CIRCLE_RADIUS:g}"))
     label = _amplitude_label(found, rate)
@@ -348,8 +478,8 @@ def _draw_path(fig, ax, trace, t, found, rate, phase, compare=None, compare_name
                     label="hold reached")
     ax.plot([0], [0], "+", color="black", ms=10, label="rest position (0, 0)")
     extent = [CIRCLE_RADIUS] + [amplitude(p, rate) for p in _drawn(found, rate)]
-    if compare is not None:
-        ca, cb = (np.asarray(compare[AXIS_OUTPUTS[axis][POSITION]]) for axis in ("A", "B"))
+    if compare is not None and all(p in compare for p in positions):
+        ca, cb = (np.asarray(compare[p], dtype=np.float64) for p in positions)
         every = max(1, math.ceil(len(ca) / PATH_POINTS))
         ax.plot(ca[::every], cb[::every], ls="--", lw=1.0, color="#555555",
                 label=f"path, {compare_name}")
@@ -465,24 +595,35 @@ def main(argv=None):
     if args.sweep is not None:
         return _main_sweep(args, fail)
     try:
-        trace, name = load(args.input)
+        trace, name = load(args.input, args.start, args.end)
         trace = window(trace, args.start, args.end)
         if len(trace.get(TIME_COLUMN, [0])) == 0:
-            raise PlotError("no rows between --from and --to")
+            windowed = args.start is not None or args.end is not None
+            raise PlotError(_window_text(args) + " holds no rows of " + name if windowed
+                            else f"{name} has no rows to draw")
         other, other_name = (None, None)
         if args.compare is not None:
-            other, other_name = load(args.compare)
+            other, other_name = load(args.compare, args.start, args.end)
             other = window(other, args.start, args.end)
         fig = figure(trace, name, other, other_name)
     except (ScenarioError, TraceError, PlotError) as error:
         return fail(error, 2)
     except SimulationError as error:
         return fail(error, 1)
+    except MemoryError:
+        return fail("out of memory while reading or running the input; draw a part of it "
+                    "with --from and --to, or a trace of fewer rows (swingref run --every N)", 1)
     try:
         save(fig, args.output)
     except PlotError as error:
         return fail(error, 1)
     return 0
+
+
+def _window_text(args):
+    parts = ([f"--from {args.start:g}"] if args.start is not None else []) + \
+        ([f"--to {args.end:g}"] if args.end is not None else [])
+    return " and ".join(parts)
 
 
 def _main_sweep(args, fail):

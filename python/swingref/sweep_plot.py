@@ -77,7 +77,7 @@ def _line(ax, xs, values, broken, metric, limit):
         ax.plot(xs[broken == 1], values[broken == 1], "x", color=LIMIT_COLOUR, markersize=10,
                 label="limit exceeded")
     if limit is not None:
-        ax.axhline(limit, color=LIMIT_COLOUR, linestyle="--", label=f"{metric} = {limit}")
+        ax.axhline(limit, color=LIMIT_COLOUR, linestyle="--", label=f"{metric} = {limit:g} (--limit)")
     ax.set_ylabel(metric)
 
 
@@ -103,6 +103,8 @@ def _heat_map(fig, ax, table, xs, ys, values, broken, metric, limit, x, y):
         if limit is not None:
             ax.contour(gx, gy, image.to_numpy(), levels=[limit], colors="white",
                        linestyles="--")
+            # A contour has no legend entry of its own: this one names the bound.
+            ax.plot([], [], color="white", linestyle="--", label=f"{metric} = {limit:g} (--limit)")
     ax.set_ylabel(y)
 
 

@@ -11,6 +11,7 @@ import pytest
 import swingref
 import swingref.plot
 from conftest import EXAMPLES, PACKAGE_DIR, REPO, assert_same_trace, run_cli
+from swingref._phases import spans
 
 DEFAULT = REPO / "examples" / "default.toml"
 TYPICAL = REPO / "examples" / "typical.toml"
@@ -76,13 +77,15 @@ def write_csv(path, header, rows):
     (lambda d: TYPICAL, "out.jpg", 2, "format comes from its extension"),
     (lambda d: d / "missing.csv", "out.png", 2, "missing.csv: No such file or directory"),
     (lambda d: write_csv(d / "short.csv", ["step", "t"], [["0", "0"]]), "out.png", 2,
-     "the trace lacks the columns aAcc, aVel, aPos, bAcc, bVel, bPos"),
+     "the trace has none of the outputs aAcc, aVel, aPos, bAcc, bVel, bPos: nothing to draw"),
+    (lambda d: write_csv(d / "empty.csv", ["step", "t", "aPos"], []), "out.png", 2,
+     "empty.csv has no rows to draw"),
     (lambda d: write_csv(d / "ragged.csv", ["step", "t"], [["0"]]), "out.png", 2,
      "ragged.csv:2: 1 values, the header has 2 columns"),
     (lambda d: write_csv(d / "text.csv", ["step", "t"], [["0", "x"]]), "out.png", 2,
      "text.csv:2: t: not a number: 'x'"),
     (lambda d: TYPICAL, "no/such/dir/out.png", 1, "cannot write"),
-], ids=["format", "missing input", "missing columns", "ragged row", "not a number",
+], ids=["format", "missing input", "no outputs", "no rows", "ragged row", "not a number",
         "unwritable output"])
 def test_failures_give_a_message_a_status_and_no_file(tmp_path, capsys, make_input, output,
                                                       status, message):
@@ -234,7 +237,9 @@ def test_from_to_draws_a_window_and_compare_overlays_a_second_trace(tmp_path, ca
     assert png_size(out) == PNG_SIZE
     trace = swingref.plot.window(swingref.simulate(TYPICAL), 10, 20)
     assert trace["t"][0] == 10 and trace["t"][-1] == 20
-    fig = swingref.plot.figure(trace, "typical", swingref.read_trace(other), "other.csv")
+    fig = swingref.plot.figure(trace, "typical",
+                               swingref.plot.window(swingref.read_trace(other), 10, 20),
+                               "other.csv")
     assert "1001 steps at 100 samples/s (10.01 s from 10 s)" in title_of(fig)
     labels = [line.get_label() for line in fig.axes[1].get_lines()]
     assert "axis A, other.csv" in labels and "axis B, other.csv" in labels
@@ -251,3 +256,71 @@ def test_provenance_is_skipped_by_the_reader(tmp_path):
     assert_same_trace(swingref.read_trace(marked), expected)
     assert run_cli("run", TYPICAL, "-o", mat).returncode == 0
     assert_same_trace(swingref.read_trace(mat), expected)
+
+
+def test_a_trace_of_some_columns_draws_their_panels_and_names_the_others(tmp_path):
+    # The README's own example.
+    few = tmp_path / "c.csv"
+    assert run_cli("run", TYPICAL, "--columns", "t,aPos,bPos", "-o", few).returncode == 0
+    assert swingref.plot.main([str(few), "-o", str(tmp_path / "c.png")]) == 0
+    fig = swingref.plot.figure(swingref.read_trace(few), "c.csv")
+    assert "c.csv, 7000 steps at 100 samples/s (70 s)" in title_of(fig)
+    assert "not in the trace, so not drawn: aAcc, aVel, bAcc, bVel" in title_of(fig)
+    pos, vel, acc, path = fig.axes[1:5]
+    assert len(pos.get_lines()) >= 2 and len(path.collections) == 1
+    assert [t.get_text() for t in vel.texts] == ["no aVel or bVel column in the trace"]
+    assert [t.get_text() for t in acc.texts] == ["no aAcc or bAcc column in the trace"]
+
+
+def test_a_scenario_is_run_reduced_to_the_rows_drawn_keeping_extremes_and_phase_changes():
+    text = ("sampleRate = 100\nsteps = 300000\n[planner]\nswingAngle = [[0, 30], [90000, 20]]\n"
+            "speedLimit = 1\nrampAccel = 2\n[executor]\n"
+            "runCmd = [[0, 1], [100000, 0], [120000, 1]]\n")
+    full = swingref.simulate(text, plan=True, state=True)
+    reduced = swingref.plot.run_reduced(text)
+    assert len(reduced["t"]) < 0.1 * len(full["t"])
+    assert reduced.row_period == 0.01
+    for name in swingref.OUTPUT_NAMES:
+        assert reduced[name].max() == full[name].max() and reduced[name].min() == full[name].min()
+    # Every change of phase lands on the same step, and the plans run are the same.
+    whole, kept = swingref.phases(full), swingref.phases(reduced)
+    for axis in "AB":
+        starts = [(full["step"][a], code) for a, _, code in spans(whole[axis])]
+        assert [(reduced["step"][a], code) for a, _, code in spans(kept[axis])] == starts
+    assert swingref.plot.plans(reduced) == swingref.plot.plans(full)
+    # A window is reduced on its own steps.
+    window = swingref.plot.run_reduced(text, 1000, 1010)
+    assert window["step"][0] == 100000 and window["step"][-1] == 101000
+
+
+def test_compare_shows_both_traces_whole_with_its_legend_below_the_time_axis():
+    fig = swingref.plot.figure(swingref.simulate(TYPICAL), "typical.toml",
+                               swingref.simulate(REPO / "examples" / "stop_at_plus_arc.toml"),
+                               "stop.toml")
+    assert fig.axes[3].get_xlim() == (0.0, 94.99)
+    assert [t.get_text() for t in fig.legends[0].get_texts()][:2] == ["axis A",
+                                                                      "axis A, stop.toml"]
+    assert fig.axes[0].get_legend() is None or "axis A" not in [
+        t.get_text() for t in fig.axes[0].get_legend().get_texts()]
+
+
+def test_window_and_memory_failures_say_what_happened(tmp_path, capsys, monkeypatch):
+    out = str(tmp_path / "out.png")
+    assert swingref.plot.main([str(TYPICAL), "-o", out, "--from", "1000"]) == 2
+    assert "swingref.plot: error: --from 1000 holds no rows of typical.toml" in \
+        capsys.readouterr().err
+
+    def exhausted(*args):
+        raise MemoryError()
+    monkeypatch.setattr(swingref.plot, "load", exhausted)
+    assert swingref.plot.main([str(TYPICAL), "-o", out]) == 1
+    assert capsys.readouterr().err.startswith("swingref.plot: error: out of memory")
+    assert not os.path.exists(out)
+
+
+def test_the_sweep_plot_names_the_limit_it_draws(tmp_path):
+    from swingref.sweep_plot import sweep_figure
+    table = swingref.sweep(REPO / "examples" / "sweep_envelope.toml")
+    fig = sweep_figure(table, "planner.swingAngle", "aVelPeak", "planner.speedLimit", 1.5)
+    labels = [t.get_text() for t in fig.axes[0].get_legend().get_texts()]
+    assert "aVelPeak = 1.5 (--limit)" in labels
