@@ -68,11 +68,7 @@ registration; 2 bad usage or a bad scenario.)");
 int runCheckCommand(const CheckOptions& options) {
   const sim::Scenario scenario = loadScenario(options.scenario);
   const std::string name = scenarioName(options.scenario);
-  try {
-    sweep::checkSweepTable(sim::parseScenarioTable(scenario.text, name), scenario, name);
-  } catch (const sweep::GridError& error) {
-    throw UsageError(error.what());  // a [sweep] entry no study could run
-  }
+  sweep::checkSweepTable(sim::parseScenarioTable(scenario.text, name), scenario, name);
   sim::ModelOptions modelOptions;
   modelOptions.modulePath = modulePathOf(options.modulePath);
   const std::unique_ptr<sim::Model> model = sim::Model::build(scenario, modelOptions);
@@ -84,11 +80,7 @@ int runCheckCommand(const CheckOptions& options) {
     request.baseSource = name;
     request.loadModules = false;  // loaded above
     request.force = true;         // a study too large to run unforced is still shown
-    try {
-      printStudyPreview(sweep::prepareStudy(request), kShownRuns);
-    } catch (const sweep::GridError& error) {
-      throw UsageError(error.what());
-    }
+    printStudyPreview(sweep::prepareStudy(request), kShownRuns);
   }
   return finishStandardOutput();
 }

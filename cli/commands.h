@@ -14,6 +14,8 @@
 #include "output/trace_file.h"
 #include "sim/interrupt.h"
 #include "sim/sim_error.h"
+#include "sweep/grid.h"
+#include "sweep/results_merge.h"
 
 namespace swingref::cli {
 
@@ -31,8 +33,9 @@ class UsageError : public std::runtime_error {
 };
 
 // Runs a command's body and maps what it throws to an exit status, the one
-// mapping every command uses: bad usage, a bad scenario or a file that is not
-// a trace 2; anything else that stops a command (a module, a block, a file
+// mapping every command uses: bad usage, a bad scenario, a sweep grid that
+// cannot be read, results that cannot be merged or a file that is not a
+// trace 2; anything else that stops a command (a module, a block, a file
 // that cannot be written) 1. An interrupt leaves the status as it was and the
 // message empty, for the caller to report once its temporaries are gone.
 // message receives the text to report.
@@ -47,6 +50,12 @@ int commandStatus(std::string& message, Body&& body) {
     message = error.what();
     return kExitUsage;
   } catch (const sim::TraceFileError& error) {
+    message = error.what();
+    return kExitUsage;
+  } catch (const sweep::GridError& error) {
+    message = error.what();
+    return kExitUsage;
+  } catch (const sweep::MergeError& error) {
     message = error.what();
     return kExitUsage;
   } catch (const sim::Interrupted&) {
@@ -109,8 +118,8 @@ struct InfoOptions {
 struct FmuOptions {
   std::string output;
   std::string crossCheck;  // empty: no cross-check packages
-  std::string binaries;  // empty: beside the program
-  std::string windows;   // empty: Linux binaries only
+  std::string binaries;    // empty: beside the program
+  std::string windows;     // empty: Linux binaries only
 };
 
 CLI::App* addPlanCommand(CLI::App& app, PlanOptions& options);

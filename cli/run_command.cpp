@@ -218,29 +218,25 @@ CLI::App* addRunCommand(CLI::App& app, RunOptions& options) {
 // The text runs as the default model does: `swingref run --print-default |
 // swingref run -` gives the same trace.
 int printDefaultScenario(const std::string& output) {
-  try {
-    sim::OutputTarget target(output);
-    const bool written =
-        target.write(
-            "# The default scenario of swingref run; every key is described in "
-            "docs/scenario.md.\n"
-            "# Left out here, at their defaults: planner.sfunction = \"KELM\",\n"
-            "# executor.sfunction = \"RUDA\", planner.sampleRate and executor.sampleRate =\n"
-            "# sampleRate, and executor.plan (a constant plan in place of the planner).\n"
-            "# A signal is a number, or [[step, value], ...]: each value holds from its step "
-            "on.\n") &&
-        target.write(sim::defaultScenarioToml());
-    if (!written) throw sim::SimError(target.error());
-    target.commit();
-  } catch (const sim::SimError& error) {
-    reportError(error.what());
-    return kExitFailed;
-  }
+  sim::OutputTarget target(output);
+  const bool written =
+      target.write(
+          "# The default scenario of swingref run; every key is described in "
+          "docs/scenario.md.\n"
+          "# Left out here, at their defaults: planner.sfunction = \"KELM\",\n"
+          "# executor.sfunction = \"RUDA\", planner.sampleRate and executor.sampleRate =\n"
+          "# sampleRate, and executor.plan (a constant plan in place of the planner).\n"
+          "# A signal is a number, or [[step, value], ...]: each value holds from its step "
+          "on.\n") &&
+      target.write(sim::defaultScenarioToml());
+  if (!written) throw sim::SimError(target.error());
+  target.commit();
   return kExitOk;
 }
 
 int runRunCommand(const RunOptions& options) {
-  if (options.printDefault) return printDefaultScenario(options.output);
+  if (options.printDefault)
+    return reportedStatus([&] { return printDefaultScenario(options.output); });
   sim::catchInterrupts();
   std::string message;
   Stage stage = Stage::before;

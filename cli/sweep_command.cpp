@@ -373,36 +373,17 @@ int runSweepMergeCommand(const SweepMergeOptions& options) {
   if (format == sweep::ResultsFormat::mat && out.kind != sim::OutputPlace::Kind::file &&
       isatty(STDOUT_FILENO))
     throw UsageError("a MAT-file is not for a terminal: give -o FILE.mat");
-  try {
-    sweep::mergeResults(options.parts, options.output, format);
-  } catch (const sweep::MergeError& error) {
-    throw UsageError(error.what());
-  }
+  sweep::mergeResults(options.parts, options.output, format);
   return kExitOk;
 }
 
 int runSweepCommand(const SweepCommandOptions& options) {
-  if (options.dryRun) {
-    std::string message;
-    const int status = commandStatus(message, [&] {
-      try {
-        return dryRun(options);
-      } catch (const sweep::GridError& error) {
-        throw UsageError(error.what());
-      }
-    });
-    if (!message.empty()) reportError(message);
-    return status;
-  }
+  if (options.dryRun) return reportedStatus([&] { return dryRun(options); });
   sim::catchInterrupts();
   SweepOutcome outcome;
   std::string message;
   const int status = commandStatus(message, [&] {
-    try {
-      outcome = sweepOnce(options);
-    } catch (const sweep::GridError& error) {
-      throw UsageError(error.what());  // a grid that cannot be read is bad usage
-    }
+    outcome = sweepOnce(options);
     return kExitOk;
   });
   if (const int signal = sim::interruptSignal(); signal != 0) {
