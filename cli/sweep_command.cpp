@@ -36,6 +36,7 @@ constexpr double kTimedSeconds = 0.2;
 
 constexpr const char* kSweepFooter = R"(Examples:
   swingref sweep examples/sweep_stop_timing.toml -o stop_timing.csv
+  swingref sweep examples/sweep_envelope.toml --dry-run     its runs, and how long they take
   swingref sweep examples/typical.toml --vary planner.swingAngle=10:90:10 \
       --vary planner.speedLimit=0.5,1,1.5 -o envelope.mat
   swingref sweep examples/typical.toml --zip --vary planner.swingAngle=20,30 \
