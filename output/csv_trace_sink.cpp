@@ -12,6 +12,8 @@ bool CsvTraceSink::begin(const std::vector<TraceColumn>& columns) {
   columns_ = &columns;
   for (std::vector<char>& line : lines_) line.assign(columns.size() * (kNumberChars + 1) + 1, '0');
   last_.assign(columns.size(), LastText{});
+  timeDecimals_ = -1;
+  timeSearched_ = false;
   std::string header;
   for (const TraceColumn& column : columns) header += (header.empty() ? "" : ",") + column.name;
   header += '\n';
@@ -64,14 +66,39 @@ char* CsvTraceSink::formatColumn(char* out, int64_t x, LastText& last) noexcept 
   return out + last.length;
 }
 
+int CsvTraceSink::timeDecimals(int64_t step, double time) noexcept {
+  if (step <= 0 || step >= kQuotientLimit) return -1;
+  const double n = static_cast<double>(step);
+  if (timeDecimals_ >= 0 && time == n / kPowersOfTen[static_cast<size_t>(timeDecimals_)])
+    return timeDecimals_;
+  if (timeSearched_) return -1;
+  timeSearched_ = true;
+  // Sample rates up to 10^9 Hz.
+  for (int k = 0; k < 10; ++k)
+    if (time == n / kPowersOfTen[static_cast<size_t>(k)]) return timeDecimals_ = k;
+  return -1;
+}
+
+char* CsvTraceSink::formatTime(char* out, int64_t step, double time, LastText& last) noexcept {
+  const int k = timeDecimals(step, time);
+  if (k < 0) return formatColumn(out, time, last);
+  last.bits = std::bit_cast<uint64_t>(time);
+  last.length = static_cast<size_t>(formatQuotient(out, step, k) - out);
+  last.offset = static_cast<size_t>(out - line_->data());
+  return out + last.length;
+}
+
 bool CsvTraceSink::row(int64_t step, double time) noexcept {
   char* const start = line_->data();
   char* out = start;
   LastText* last = last_.data();
   for (const TraceColumn& column : *columns_) {
-    readColumn(
-        column, step, time, [&](int64_t v) { out = formatColumn(out, v, *last); },
-        [&](double v) { out = formatColumn(out, v, *last); });
+    if (column.kind == TraceColumn::Kind::time)
+      out = formatTime(out, step, time, *last);
+    else
+      readColumn(
+          column, step, time, [&](int64_t v) { out = formatColumn(out, v, *last); },
+          [&](double v) { out = formatColumn(out, v, *last); });
     *out++ = ',';
     ++last;
   }

@@ -39,6 +39,11 @@ class CsvTraceSink final : public TraceSink {
 
   char* formatColumn(char* out, double x, LastText& last) noexcept;
   char* formatColumn(char* out, int64_t x, LastText& last) noexcept;
+  // A time that is the step over a power of ten, as at a sample rate of 100,
+  // is written from the step's digits.
+  char* formatTime(char* out, int64_t step, double time, LastText& last) noexcept;
+  // The power of ten the step is divided by to give the time, or -1.
+  int timeDecimals(int64_t step, double time) noexcept;
 
   OutputTarget& out_;
   std::string preamble_;
@@ -47,6 +52,9 @@ class CsvTraceSink final : public TraceSink {
   std::vector<char>* line_ = &lines_[0];
   std::vector<char>* lineBefore_ = &lines_[1];
   std::vector<LastText> last_;  // one per column
+  // The time's power of ten found at the first step after 0; -1: none.
+  int timeDecimals_ = -1;
+  bool timeSearched_ = false;
 };
 
 }  // namespace swingref::sim

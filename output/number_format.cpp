@@ -64,16 +64,15 @@ int writeSignificand(char* text, uint64_t significand) noexcept {
 constexpr size_t kCopy = 16;
 
 // The text to_chars gives x (finite, nonzero, positive) in its plain format
-// when that is the fixed notation, from Dragonbox's shortest digits, which are
-// Ryu's; nullptr when the scientific notation is shorter, or for a large whole
-// number, which are left to to_chars. The notation with fewer characters wins,
-// the fixed one on a tie.
-char* fixedText(char* out, double x) noexcept {
-  const auto decimal = fmt::detail::dragonbox::to_decimal(x);
+// when that is the fixed notation, from its shortest digits (Dragonbox's,
+// which are Ryu's, without trailing zeros) and their exponent; nullptr when
+// the scientific notation is shorter, or for a large whole number, which are
+// left to to_chars. The notation with fewer characters wins, the fixed one on
+// a tie.
+char* fixedText(char* out, double x, uint64_t shortest, int exponent) noexcept {
   char significand[kSignificandDigits + kCopy];
-  const int digits = writeSignificand(significand, decimal.significand);
+  const int digits = writeSignificand(significand, shortest);
   const char* const text = significand + kSignificandDigits - digits;
-  const int exponent = decimal.exponent;
   const int scientificExponent = digits - 1 + exponent;
   const int scientificLength =
       digits + (digits > 1) + 2 + (std::abs(scientificExponent) >= 100 ? 3 : 2);
@@ -112,8 +111,25 @@ char* formatReal(char* out, double x) noexcept {
     *out = '0';
     return out + 1;
   }
-  if (char* const end = fixedText(out, std::fabs(x))) return end;
+  const double magnitude = std::fabs(x);
+  const auto decimal = fmt::detail::dragonbox::to_decimal(magnitude);
+  if (char* const end = fixedText(out, magnitude, decimal.significand, decimal.exponent))
+    return end;
   return std::to_chars(start, start + kNumberChars, x).ptr;
+}
+
+// x = n / 10^k lies within half an ulp of the decimal n * 10^-k, and below
+// 2^51 an ulp of x is less than 10^-k, so no other decimal of k places, nor
+// any with fewer digits (those are among them), reads back as x: the shortest
+// digits are n's, without its trailing zeros.
+char* formatQuotient(char* out, int64_t n, int k) noexcept {
+  const double x = static_cast<double>(n) / kPowersOfTen[static_cast<size_t>(k)];
+  if (n == 0) return formatReal(out, x);
+  uint64_t shortest = static_cast<uint64_t>(n);
+  int exponent = -k;
+  while (shortest % 10 == 0) shortest /= 10, ++exponent;
+  if (char* const end = fixedText(out, x, shortest, exponent)) return end;
+  return std::to_chars(out, out + kNumberChars, x).ptr;
 }
 
 char* formatInteger(char* out, int64_t x) noexcept {

@@ -2,6 +2,7 @@
 // back to the same double, -0 for negative zero, nan, inf and -inf.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -18,5 +19,21 @@ char* formatReal(char* out, double x) noexcept;
 char* formatInteger(char* out, int64_t x) noexcept;
 
 std::string formatReal(double x);
+
+// 10^0 to 10^22, every one exact as a double.
+inline constexpr auto kPowersOfTen = [] {
+  std::array<double, 23> powers{};
+  double p = 1.0;
+  for (double& power : powers) power = p, p *= 10.0;
+  return powers;
+}();
+// Below it, formatQuotient is exact.
+inline constexpr int64_t kQuotientLimit = int64_t{1} << 51;
+
+// formatReal(n / 10^k), the division rounded as the hardware does, for
+// 0 <= n < kQuotientLimit and 0 <= k < kPowersOfTen.size(), without searching
+// for the shortest digits: they are n's. A time of a step at a sample rate of
+// a power of ten is one.
+char* formatQuotient(char* out, int64_t n, int k) noexcept;
 
 }  // namespace swingref::sim

@@ -74,34 +74,54 @@ TEST(CsvRows, RepeatedAndChangedValuesReadAsTheirNumberText) {
   EXPECT_EQ(got.str(), want);
 }
 
-// Integers counting up take the text before with one added: the carries,
-// the growth by a digit, the signs and the jumps must read as afresh.
-TEST(CsvRows, IntegersCountingUpReadAsTheirText) {
-  const int64_t steps[] = {
-      0,   1,    2,    9,    10,     11,     99,     100,           101,       7, 8,
-      999, 1000, 1000, 1001, 199999, 200000, 200001, INT64_MAX - 1, INT64_MAX, 0};
-  const int32_t counts[] = {-3,        -2,        -1,
-                            0,         1,         2,
-                            9,         10,        19,
-                            20,        20,        9,
-                            10,        INT32_MIN, INT32_MIN + 1,
-                            -10,       -9,        INT32_MAX - 1,
-                            INT32_MAX, 0,         1};
-  static_assert(std::size(steps) == std::size(counts));
+// Integers counting up take the text before with one added, and a time that
+// is the step over a power of ten the step's digits: the carries, the growth
+// by a digit, the signs, the jumps and the times that are not such a quotient
+// must read as afresh.
+TEST(CsvRows, CountsAndStepTimesReadAsTheirText) {
+  struct Row {
+    int64_t step;
+    int32_t count;
+  };
+  const Row rows[] = {{0, -3},
+                      {1, -2},
+                      {2, -1},
+                      {9, 0},
+                      {10, 1},
+                      {11, 2},
+                      {99, 9},
+                      {100, 10},
+                      {101, 19},
+                      {7, 20},
+                      {8, 20},
+                      {999, 9},
+                      {1000, 10},
+                      {1000, INT32_MIN},
+                      {1001, INT32_MIN + 1},
+                      {199999, -10},
+                      {200000, -9},
+                      {200001, INT32_MAX - 1},
+                      {INT64_MAX - 1, INT32_MAX},
+                      {INT64_MAX, 0},
+                      {0, 1}};
   int32_t count = 0;
   const std::vector<TraceColumn> columns = {{"step", TraceColumn::Kind::step},
+                                            {"t", TraceColumn::Kind::time},
                                             {"count", TraceColumn::Kind::integer, nullptr, &count}};
   testing::TempDir dir;
   const auto file = dir / "counts.csv";
-  std::string want = "step,count\n";
+  std::string want = "step,t,count\n";
   {
     sim::OutputTarget out(file.string());
     sim::CsvTraceSink sink(out);
     ASSERT_TRUE(sink.begin(columns));
-    for (size_t i = 0; i < std::size(steps); ++i) {
-      count = counts[i];
-      ASSERT_TRUE(sink.row(steps[i], 0.0));
-      want += std::to_string(steps[i]) + "," + std::to_string(count) + "\n";
+    for (size_t i = 0; i < std::size(rows); ++i) {
+      count = rows[i].count;
+      const double n = static_cast<double>(rows[i].step);
+      const double t = i % 4 == 3 ? n / 3.0 : i % 4 == 2 ? n / 1000.0 + 1e-9 : n / 1000.0;
+      ASSERT_TRUE(sink.row(rows[i].step, t));
+      want += std::to_string(rows[i].step) + "," + sim::formatReal(t) + "," +
+              std::to_string(count) + "\n";
     }
     sink.finish();
   }

@@ -92,6 +92,30 @@ TEST(NumberFormat, AgreesWithToCharsEverywhere) {
   }
 }
 
+// A step's time at a rate of a power of ten takes the step's digits; they
+// must be formatReal's at every rate, around the powers of ten and of two,
+// with trailing zeros, and up to the limit.
+TEST(NumberFormat, QuotientOfAPowerOfTenIsFormatRealsText) {
+  std::mt19937_64 random(20261219);
+  std::vector<int64_t> steps;
+  for (int64_t n = 0; n <= 30000; ++n) steps.push_back(n);
+  for (int64_t p = 10; p < sim::kQuotientLimit; p *= 10)
+    for (const int64_t n : {p - 1, p, p + 1, 7 * p, 123 * p / 10}) steps.push_back(n);
+  for (int shift = 14; shift <= 51; ++shift)
+    for (const int64_t d : {-1, 0, 1}) steps.push_back((int64_t{1} << shift) + d);
+  for (int i = 0; i < 100000; ++i)
+    steps.push_back(static_cast<int64_t>(random() % sim::kQuotientLimit) >> (random() % 50));
+  char text[sim::kNumberChars];
+  for (int k = 0; k < static_cast<int>(sim::kPowersOfTen.size()); ++k) {
+    for (const int64_t n : steps) {
+      if (n < 0 || n >= sim::kQuotientLimit) continue;
+      const double x = static_cast<double>(n) / sim::kPowersOfTen[static_cast<size_t>(k)];
+      ASSERT_EQ(std::string(text, sim::formatQuotient(text, n, k)), sim::formatReal(x))
+          << n << " / 10^" << k;
+    }
+  }
+}
+
 std::string contents(const std::filesystem::path& file) {
   std::ifstream in(file);
   std::stringstream text;
