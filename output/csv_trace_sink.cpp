@@ -21,7 +21,8 @@ bool CsvTraceSink::begin(const std::vector<TraceColumn>& columns) {
 }
 
 // Writes a whole kNumberChars: every column has that much room and a comma in the line.
-char* CsvTraceSink::formatColumn(char* out, double x, LastText& last) noexcept {
+[[gnu::always_inline]] inline char* CsvTraceSink::formatColumn(char* out, double x,
+                                                               LastText& last) noexcept {
   const uint64_t bits = std::bit_cast<uint64_t>(x);
   if (bits == last.bits) {
     std::memcpy(out, lineBefore_->data() + last.offset, kNumberChars);

@@ -69,7 +69,8 @@ constexpr size_t kCopy = 16;
 // the scientific notation is shorter, or for a large whole number, which are
 // left to to_chars. The notation with fewer characters wins, the fixed one on
 // a tie.
-char* fixedText(char* out, double x, uint64_t shortest, int exponent) noexcept {
+[[gnu::always_inline]] inline char* fixedText(char* out, double x, uint64_t shortest,
+                                              int exponent) noexcept {
   char significand[kSignificandDigits + kCopy];
   const int digits = writeSignificand(significand, shortest);
   const char* const text = significand + kSignificandDigits - digits;
