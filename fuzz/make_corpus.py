@@ -230,6 +230,12 @@ strokeBreaks = [0, 50, 1309, 1359]
     write("fuzz_scenario", "found_non_ascii_key", b"  \xd2\x8e")
     write("fuzz_scenario", "found_date_time_comment",
           b"\nsampRrr50zcr.suou=0000-12-1[ 0#\xef\xba\xbft\x08\x000-")
+    # UTF-8 where the parser only copies it (comments, strings) and where it
+    # would classify it (past a backslash, after a date with a lone digit).
+    write("fuzz_scenario", "utf8_text",
+          "# swing 30\u00b0, ramps in lu/s\u00b2\nsampleRate = 100 # \u00b0\nsteps = 3\n"
+          "[executor]\nsfunction = 'RUD\u00c4'\ns = \"\"\"a\\\n\u00b0\"\"\"\n"
+          "x = 1979-05-27 0#t\u00e9\n".encode())
     # A key of 50000 dotted parts: the parser's recursion overflowed the stack.
     write("fuzz_scenario", "deep_dotted_key",
           b"sampleRate=100\nsteps=1\n" + b".".join([b"a"] * 50000) + b" = 1\n")
