@@ -17,14 +17,18 @@
 namespace swingref::sim {
 namespace {
 
-EndState endStateOf(const ExecutorState& st) noexcept {
-  if (isIdle(st)) return EndState::idle;
-  const AxisPhase a = axisPhase(st, AxisId::a);
-  const AxisPhase b = axisPhase(st, AxisId::b);
+// From the record's phases, which the step has read already.
+EndState endStateOf(bool idle, bool holdBranch, AxisPhase a, AxisPhase b) noexcept {
+  if (idle) return EndState::idle;
   auto moves = [](AxisPhase p) { return p == AxisPhase::move || p == AxisPhase::returning; };
   if (moves(a) || moves(b)) return EndState::moving;
-  if (inHoldBranch(st) || (a == AxisPhase::hold && b == AxisPhase::hold)) return EndState::holding;
+  if (holdBranch || (a == AxisPhase::hold && b == AxisPhase::hold)) return EndState::holding;
   return EndState::running;
+}
+
+EndState endStateOf(const ExecutorState& st) noexcept {
+  return endStateOf(isIdle(st), inHoldBranch(st), axisPhase(st, AxisId::a),
+                    axisPhase(st, AxisId::b));
 }
 
 }  // namespace
@@ -143,7 +147,12 @@ void RunSummary::notePlan() noexcept {
 // plan; the planner writes them only when it makes the plan again.
 void RunSummary::countPlanChange() noexcept {
   const std::span<const double, 16> plan(model_->planInputs().first<16>());
-  if (std::memcmp(plan.data(), lastPlan_.data(), sizeof lastPlan_) == 0) return;
+  // Compared in the loop, which the compiler makes a few vector compares,
+  // rather than by memcmp, a call costing more than the comparison.
+  uint64_t differ = 0;
+  for (size_t i = 0; i < plan.size(); ++i)
+    differ |= std::bit_cast<uint64_t>(plan[i]) ^ std::bit_cast<uint64_t>(lastPlan_[i]);
+  if (differ == 0) return;
   std::copy(plan.begin(), plan.end(), lastPlan_.begin());
   ++figures_.planChanges;
 }
@@ -153,12 +162,13 @@ void RunSummary::record(int64_t step, std::span<const double, 6> outputs,
   for (size_t i = 0; i < 6; ++i) {
     Peak& peak = figures_.peaks[i];
     const double magnitude = std::fabs(outputs[i]);
-    if (!std::isfinite(magnitude)) {
+    // A finite magnitude is never above a non-finite peak, and a peak is
+    // non-finite only once it has its step.
+    if (magnitude <= std::numeric_limits<double>::max()) {
+      if (magnitude > peak.value || peak.step < 0) peak.value = magnitude, peak.step = step;
+    } else {
       ++peak.nonFiniteSteps;
       if (std::isfinite(peak.value)) peak.value = magnitude, peak.step = step;
-    } else if (std::isfinite(peak.value) && (magnitude > peak.value || peak.step < 0)) {
-      peak.value = magnitude;
-      peak.step = step;
     }
   }
   noteDigest(outputs);
@@ -175,7 +185,7 @@ void RunSummary::record(int64_t step, std::span<const double, 6> outputs,
     figures_.firstHold = step;
   figures_.aFinalPos = outputs[2];
   figures_.bFinalPos = outputs[5];
-  figures_.endState = endStateOf(st);
+  figures_.endState = endStateOf(idle, inHoldBranch(st), a, b);
   figures_.steps = step + 1;
   lastStep_ = step;
 }
