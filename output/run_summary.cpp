@@ -11,6 +11,7 @@
 #include "executor/executor_phase.h"
 #include "planner/plan_counts.h"
 #include "planner/plan_figures.h"
+#include "sim/input_rules.h"
 #include "sim/shown_text.h"
 #include "sim/sim_error.h"
 
@@ -53,10 +54,10 @@ ParsedLimit parseLimit(std::string_view text) {
                      ? ", is nearer 0 than a double can hold (about 4.9e-324); give 0"
                      : ", is larger than a double can hold (about 1.8e308); inf bounds "
                        "nothing")};
-  if (error != std::errc() || !whole || !(bound >= 0.0))
+  if (error != std::errc() || !whole || !isLimitBound(bound))
     return {{},
-            "the bound of " + shown(name) + ", " + shown(value) +
-                ", is not a number 0 or more (inf bounds nothing)"};
+            "the bound of " + shown(name) + ", " + shown(value) + ", is not " +
+                std::string(kLimitBoundRule)};
   return {{static_cast<int>(*output), bound}, {}};
 }
 

@@ -15,6 +15,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "sim/model_interface.h"
 
@@ -22,6 +23,12 @@ namespace swingref::sim {
 
 // Why a model rate is refused, or none when it is taken.
 std::optional<std::string> modelRateFault(double rate);
+
+// What a limit's bound on |output| may be: a number 0 or more, inf bounding
+// nothing (a NaN bounds nothing a run could break). For messages: "must be "
+// or "is not " followed by kLimitBoundRule.
+inline constexpr std::string_view kLimitBoundRule = "a number 0 or more (inf bounds nothing)";
+constexpr bool isLimitBound(double bound) noexcept { return bound >= 0.0; }
 
 // The value an input has where a scenario gives none: the model's rate for a
 // block's rate, else 0.

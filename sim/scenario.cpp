@@ -286,7 +286,7 @@ void ScenarioReader::limits(const toml::table* table, Scenario& scenario) const 
     if (!outputNamed(name.str()))
       fail(name.source(), key, "unknown output: a limit is on " + outputNameList("or"));
     const double bound = number(node, key);
-    if (!(bound >= 0.0)) fail(node, key, "must be a number >= 0");
+    if (!isLimitBound(bound)) fail(node, key, "must be " + std::string(kLimitBoundRule));
     scenario.limits.push_back({std::string(name.str()), bound});
   }
 }

@@ -156,6 +156,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "run.toml:3:9: executor: expected ']', saw '\\n' (in a TOML table header)"},
         BadScenario{"sampleRate 100\n",
                     "run.toml:1:12: sampleRate: expected '=', saw '1' (in a TOML key-value pair)"},
+        BadScenario{"sampleRate = 100\nsteps = 1\n[limits]\naPos = -1\n",
+                    "run.toml:4:8: limits.aPos: must be a number 0 or more (inf bounds nothing)"},
         BadScenario{"sampleRate = 100\nsteps = 1\n[limits]\naPosition = 1\n",
                     "run.toml:4:1: limits.aPosition: unknown output: a limit is on aAcc, aVel, "
                     "aPos, bAcc, bVel or bPos"}));
