@@ -119,7 +119,7 @@ std::string durationText(double seconds) {
   if (!std::isfinite(seconds)) return sim::formatReal(seconds) + " s";
   char text[32];
   if (seconds < 1) {
-    std::snprintf(text, sizeof text, "%.2g ms", seconds * 1000);
+    std::snprintf(text, sizeof text, seconds < 0.01 ? "%.2g ms" : "%.0f ms", seconds * 1000);
     return text;
   }
   if (seconds < 60) {
