@@ -1,10 +1,10 @@
 // A sweep of 1,000 runs of the typical scenario (its stop moved through 1,000
 // steps), each run with its summary and no trace, on one worker and on one
-// per core: the ratio of the two is the sweep's scaling.
+// per core the process may use, up to 12: the ratio is the sweep's scaling.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <filesystem>
-#include <thread>
 
 #include "sim/module.h"
 #include "sim/scenario_table.h"
@@ -47,7 +47,9 @@ void BM_Sweep1000(benchmark::State& state) {
 }
 BENCHMARK(BM_Sweep1000)
     ->Arg(1)
-    ->Arg(static_cast<int64_t>(std::max(1u, std::thread::hardware_concurrency())))
+    // The cores this process may use, as a sweep's default, up to 12: the
+    // scaling is held to 0.8 of that.
+    ->Arg(std::min(12, sweep::workerCount(0, 1000)))
     ->ArgName("jobs")
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
