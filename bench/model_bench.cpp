@@ -29,7 +29,7 @@ void BM_ModelStepSummary(benchmark::State& state) {
     state.SkipWithError("the model did not reach the swing");
     return;
   }
-  sim::RunSummary summary;
+  output::RunSummary summary;
   summary.begin(*model);
   bool ok = true;
   int64_t step = 0;

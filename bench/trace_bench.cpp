@@ -54,7 +54,7 @@ void formatValues(benchmark::State& state, Format&& format) {
     state.SkipWithError("the model did not reach the swing");
     return;
   }
-  char text[sim::kNumberChars];
+  char text[output::kNumberChars];
   size_t i = 0;
   for (auto _ : state) {
     benchmark::DoNotOptimize(format(text, values[i]));
@@ -66,13 +66,13 @@ void formatValues(benchmark::State& state, Format&& format) {
 
 void BM_NumberToChars(benchmark::State& state) {
   formatValues(state, [](char* out, double x) {
-    return std::to_chars(out, out + sim::kNumberChars, x).ptr;
+    return std::to_chars(out, out + output::kNumberChars, x).ptr;
   });
 }
 BENCHMARK(BM_NumberToChars);
 
 void BM_NumberFormatReal(benchmark::State& state) {
-  formatValues(state, [](char* out, double x) { return sim::formatReal(out, x); });
+  formatValues(state, [](char* out, double x) { return output::formatReal(out, x); });
 }
 BENCHMARK(BM_NumberFormatReal);
 
@@ -85,17 +85,17 @@ void BM_FormatRowBare(benchmark::State& state) {
     return;
   }
   const std::vector<Outputs> rows = recordSwing(*model);
-  char line[9 * (sim::kNumberChars + 1)];
+  char line[9 * (output::kNumberChars + 1)];
   int64_t step = 0;
   for (auto _ : state) {
     ++step;
     const Outputs& row = rows[static_cast<size_t>(step) % rows.size()];
-    char* out = sim::formatInteger(line, step);
+    char* out = output::formatInteger(line, step);
     *out++ = ',';
-    out = sim::formatReal(out, model->timeOf(step));
+    out = output::formatReal(out, model->timeOf(step));
     for (const double x : row) {
       *out++ = ',';
-      out = sim::formatReal(out, x);
+      out = output::formatReal(out, x);
     }
     *out++ = '\n';
     benchmark::DoNotOptimize(out);
@@ -114,7 +114,7 @@ void BM_FormatRowToChars(benchmark::State& state) {
     return;
   }
   const std::vector<Outputs> rows = recordSwing(*model);
-  char line[9 * (sim::kNumberChars + 1)];
+  char line[9 * (output::kNumberChars + 1)];
   char* const end = line + sizeof line;
   int64_t step = 0;
   for (auto _ : state) {
@@ -142,9 +142,9 @@ void BM_CsvRow(benchmark::State& state) {
     return;
   }
   const std::vector<Outputs> rows = recordSwing(*model);
-  const auto columns = sim::traceColumns(*model, {});
-  sim::OutputTarget out("/dev/null");
-  sim::CsvTraceSink sink(out);
+  const auto columns = output::traceColumns(*model, {});
+  output::OutputTarget out("/dev/null");
+  output::CsvTraceSink sink(out);
   if (!sink.begin(columns)) state.SkipWithError("cannot write /dev/null");
   int64_t step = 0;
   bool ok = true;
@@ -168,13 +168,13 @@ void BM_MatRow(benchmark::State& state) {
     state.SkipWithError("the model did not reach the swing");
     return;
   }
-  const auto columns = sim::traceColumns(*model, {});
+  const auto columns = output::traceColumns(*model, {});
   const std::string path = (std::filesystem::temp_directory_path() / "swingref-bench.mat").string();
   int64_t step = 0;
   bool ok = true;
   while (ok && state.KeepRunningBatch(kRows)) {
     state.PauseTiming();
-    auto sink = std::make_unique<sim::MatTraceSink>(path, kRows);
+    auto sink = std::make_unique<output::MatTraceSink>(path, kRows);
     ok = sink->begin(columns);
     state.ResumeTiming();
     for (int64_t n = 0; n < kRows; ++n, ++step) ok &= sink->row(step, model->timeOf(step));

@@ -21,10 +21,10 @@ void printSummary(const CheckOptions& options, const sim::Scenario& s) {
   const std::string blocks =
       s.planner ? "planner " + s.planner->sfunction + ", executor " + s.executor.sfunction
                 : "executor " + s.executor.sfunction + " on a constant plan";
-  std::printf("%s: ok: %lld steps at %s samples/s (%s s); %s\n",
-              scenarioName(options.scenario).c_str(), static_cast<long long>(s.steps),
-              sim::formatReal(s.sampleRate).c_str(),
-              sim::formatReal(static_cast<double>(s.steps) / s.sampleRate).c_str(), blocks.c_str());
+  std::printf(
+      "%s: ok: %lld steps at %s samples/s (%s s); %s\n", scenarioName(options.scenario).c_str(),
+      static_cast<long long>(s.steps), output::formatReal(s.sampleRate).c_str(),
+      output::formatReal(static_cast<double>(s.steps) / s.sampleRate).c_str(), blocks.c_str());
 }
 
 }  // namespace

@@ -16,7 +16,7 @@ std::pair<std::string, int> splitIndex(const std::string& name) {
 }
 
 // The names with numbered runs shortened: step,t,...,iw0..iw21,rw0..rw20.
-std::string nameList(const std::vector<sim::TraceColumn>& columns) {
+std::string nameList(const std::vector<output::TraceColumn>& columns) {
   std::string text;
   for (size_t i = 0; i < columns.size();) {
     const auto [stem, first] = splitIndex(columns[i].name);
@@ -31,9 +31,10 @@ std::string nameList(const std::vector<sim::TraceColumn>& columns) {
   return text;
 }
 
-const sim::TraceColumn& named(const std::vector<sim::TraceColumn>& all, const std::string& name) {
+const output::TraceColumn& named(const std::vector<output::TraceColumn>& all,
+                                 const std::string& name) {
   const auto found = std::find_if(all.begin(), all.end(),
-                                  [&](const sim::TraceColumn& c) { return c.name == name; });
+                                  [&](const output::TraceColumn& c) { return c.name == name; });
   if (found == all.end())
     throw UsageError("--columns: no column \"" + sim::shown(name) + "\"; the columns are " +
                      nameList(all));
@@ -42,15 +43,15 @@ const sim::TraceColumn& named(const std::vector<sim::TraceColumn>& all, const st
 
 }  // namespace
 
-std::vector<sim::TraceColumn> chooseColumns(sim::Model& model, const RunOptions& options) {
-  if (options.columns.empty()) return sim::traceColumns(model, {options.plan, options.state});
+std::vector<output::TraceColumn> chooseColumns(sim::Model& model, const RunOptions& options) {
+  if (options.columns.empty()) return output::traceColumns(model, {options.plan, options.state});
   // Any column of the trace can be named, those of --plan and --state included.
-  const std::vector<sim::TraceColumn> all = sim::traceColumns(model, {true, true});
-  std::vector<sim::TraceColumn> chosen;
+  const std::vector<output::TraceColumn> all = output::traceColumns(model, {true, true});
+  std::vector<output::TraceColumn> chosen;
   for (const std::string& name : options.columns) {
     if (name.empty()) throw UsageError("--columns: an empty column name");
     const bool again = std::any_of(chosen.begin(), chosen.end(),
-                                   [&](const sim::TraceColumn& c) { return c.name == name; });
+                                   [&](const output::TraceColumn& c) { return c.name == name; });
     if (again) throw UsageError("--columns: column \"" + name + "\" is named twice");
     chosen.push_back(named(all, name));
   }

@@ -13,6 +13,6 @@ namespace swingref::cli {
 
 // UsageError when a name is unknown (the message lists the valid ones), empty,
 // or given twice.
-std::vector<sim::TraceColumn> chooseColumns(sim::Model& model, const RunOptions& options);
+std::vector<output::TraceColumn> chooseColumns(sim::Model& model, const RunOptions& options);
 
 }  // namespace swingref::cli

@@ -49,7 +49,7 @@ int commandStatus(std::string& message, Body&& body) {
   } catch (const UsageError& error) {
     message = error.what();
     return kExitUsage;
-  } catch (const sim::TraceFileError& error) {
+  } catch (const output::TraceFileError& error) {
     message = error.what();
     return kExitUsage;
   } catch (const sweep::GridError& error) {

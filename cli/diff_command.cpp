@@ -31,7 +31,7 @@ bool same(double a, double b, const Tolerance& tolerance) {
   return std::fabs(a - b) <= tolerance.atol + tolerance.rtol * std::fabs(b);
 }
 
-int columnOf(const sim::TraceTable& table, const std::string& name) {
+int columnOf(const output::TraceTable& table, const std::string& name) {
   for (size_t c = 0; c < table.names.size(); ++c)
     if (table.names[c] == name) return static_cast<int>(c);
   return -1;
@@ -53,7 +53,7 @@ std::string joined(const std::vector<std::string>& names) {
 // those of the same position.
 class Pairing {
  public:
-  Pairing(const sim::TraceTable& a, const sim::TraceTable& b)
+  Pairing(const output::TraceTable& a, const output::TraceTable& b)
       : a_(a),
         stepA_(columnOf(a, std::string(sim::kStepColumn))),
         stepB_(columnOf(b, std::string(sim::kStepColumn))) {
@@ -84,11 +84,11 @@ class Pairing {
   // How messages name pair p: by its step when A has one.
   std::string name(size_t pair) const {
     if (stepA_ < 0) return "row " + std::to_string(pair + 1);
-    return "step " + sim::formatReal(a_.columns[static_cast<size_t>(stepA_)][rowA(pair)]);
+    return "step " + output::formatReal(a_.columns[static_cast<size_t>(stepA_)][rowA(pair)]);
   }
 
  private:
-  const sim::TraceTable& a_;
+  const output::TraceTable& a_;
   int stepA_, stepB_;
   bool byStep_ = false;
   size_t common_ = 0;
@@ -103,8 +103,8 @@ struct Differences {
   std::string counts;
 };
 
-Differences commonDifferences(const DiffOptions& options, const sim::TraceTable& a,
-                              const sim::TraceTable& b, const Pairing& pairs) {
+Differences commonDifferences(const DiffOptions& options, const output::TraceTable& a,
+                              const output::TraceTable& b, const Pairing& pairs) {
   const Tolerance tolerance{options.rtol, options.atol};
   Differences out;
   size_t firstPair = pairs.common();
@@ -121,8 +121,8 @@ Differences commonDifferences(const DiffOptions& options, const sim::TraceTable&
       if (p < firstPair) {
         firstPair = p;
         out.first = "first difference: " + pairs.name(p) + ", column " + a.names[ca] + ": " +
-                    sim::formatReal(u) + " in " + options.a + ", " + sim::formatReal(v) + " in " +
-                    options.b + "\n";
+                    output::formatReal(u) + " in " + options.a + ", " + output::formatReal(v) +
+                    " in " + options.b + "\n";
       }
       ++differing;
     }
@@ -134,7 +134,7 @@ Differences commonDifferences(const DiffOptions& options, const sim::TraceTable&
 
 // Prints whether the common columns agree over the common steps, then what
 // differs; true when nothing does.
-bool compare(const DiffOptions& options, const sim::TraceTable& a, const sim::TraceTable& b) {
+bool compare(const DiffOptions& options, const output::TraceTable& a, const output::TraceTable& b) {
   const Tolerance tolerance{options.rtol, options.atol};
   const Pairing pairs(a, b);
   const Differences differences = commonDifferences(options, a, b, pairs);
@@ -219,8 +219,8 @@ a file that is not a trace, or a standard output that cannot be written (status
 }
 
 int runDiffCommand(const DiffOptions& options) {
-  const sim::TraceTable a = sim::readTraceFile(options.a);
-  const sim::TraceTable b = sim::readTraceFile(options.b);
+  const output::TraceTable a = output::readTraceFile(options.a);
+  const output::TraceTable b = output::readTraceFile(options.b);
   const bool same = compare(options, a, b);
   // 1 means the traces differ, so an output that cannot be written is 2.
   if (finishStandardOutput() != kExitOk) return kExitUsage;

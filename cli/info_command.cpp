@@ -47,8 +47,8 @@ void printRegistration(const sim::Registration& r) {
   std::printf("sample times        %d\n", r.numSampleTimes);
   for (size_t i = 0; i < r.sampleTimes.size(); ++i)
     std::printf("  slot %-2zu           period %s, offset %s\n", i,
-                sim::formatReal(r.sampleTimes[i].period).c_str(),
-                sim::formatReal(r.sampleTimes[i].offset).c_str());
+                output::formatReal(r.sampleTimes[i].period).c_str(),
+                output::formatReal(r.sampleTimes[i].offset).c_str());
   std::printf("options             0x%x\n", r.options);
 }
 

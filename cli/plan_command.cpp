@@ -29,7 +29,7 @@ bool isOption(const std::string& arg) {
 
 std::string numberList(std::span<const double> values) {
   std::string text;
-  for (double v : values) text += (text.empty() ? "" : ",") + sim::formatReal(v);
+  for (double v : values) text += (text.empty() ? "" : ",") + output::formatReal(v);
   return text;
 }
 

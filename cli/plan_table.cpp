@@ -23,7 +23,7 @@ std::string inputName(size_t i) { return std::string(plannerInputs()[i]->key); }
 
 std::string numberRow(std::span<const double> values) {
   std::string text;
-  for (double v : values) text += (text.empty() ? "" : "  ") + sim::formatReal(v);
+  for (double v : values) text += (text.empty() ? "" : "  ") + output::formatReal(v);
   return text;
 }
 
@@ -33,9 +33,9 @@ void printLine(const std::string& indent, const char* label, const std::string& 
 
 // The period in seconds means something only at a rate of 1 sample/s or more.
 std::string periodText(const PlanFigures& f, double rate) {
-  const std::string samples = sim::formatReal(f.periodSamples) + " samples";
+  const std::string samples = output::formatReal(f.periodSamples) + " samples";
   if (f.rest() || !(std::trunc(rate) >= 1.0)) return samples;
-  return samples + ", " + sim::formatReal(f.periodSeconds) + " s";
+  return samples + ", " + output::formatReal(f.periodSeconds) + " s";
 }
 
 // What a user should know of a plan: a rate with a fraction is planned at
@@ -45,14 +45,14 @@ std::vector<std::string> planNotes(const PlanFigures& f, const std::array<double
   const double rate = in[3];
   const double whole = std::trunc(rate);
   if (f.restCause != RestCause::rate && whole != rate && whole >= 1.0)
-    notes.push_back(inputName(3) + " " + sim::formatReal(rate) + " is taken as " +
-                    sim::formatReal(whole) + ", truncated toward zero as the blocks take it");
+    notes.push_back(inputName(3) + " " + output::formatReal(rate) + " is taken as " +
+                    output::formatReal(whole) + ", truncated toward zero as the blocks take it");
   if (f.rest())
     notes.push_back(std::string("rest plan: all sixteen values 0, since ") +
                     restCauseText(f.restCause));
   else if (!(whole >= 1.0))
-    notes.push_back("no motion: " + inputName(3) + " " + sim::formatReal(rate) + " truncates to " +
-                    std::to_string(static_cast<long long>(whole)) +
+    notes.push_back("no motion: " + inputName(3) + " " + output::formatReal(rate) +
+                    " truncates to " + std::to_string(static_cast<long long>(whole)) +
                     ", below 1 sample per second, at which the executor does not step");
   return notes;
 }
@@ -71,14 +71,14 @@ void printPlanTable(const SwingPlan& plan, const std::array<double, 4>& in,
                     const std::string& indent) {
   const PlanFigures f = planFigures(plan, in[0], in[1], in[2], in[3]);
   for (size_t i = 0; i < in.size(); ++i)
-    printLine(indent, inputName(i).c_str(), sim::formatReal(in[i]));
+    printLine(indent, inputName(i).c_str(), output::formatReal(in[i]));
   const auto vectors = planVectors(plan);
   for (size_t i = 0; i < vectors.size(); ++i)
     printLine(indent, std::string(sim::kPlanOutputs[i].name).c_str(), numberRow(vectors[i]));
-  printLine(indent, "arcLength", sim::formatReal(f.arcLength));
-  printLine(indent, "rampTime", sim::formatReal(f.rampTime));
-  printLine(indent, "A", sim::formatReal(f.accel));
-  printLine(indent, "peakSpeed", sim::formatReal(f.peakSpeed));
+  printLine(indent, "arcLength", output::formatReal(f.arcLength));
+  printLine(indent, "rampTime", output::formatReal(f.rampTime));
+  printLine(indent, "A", output::formatReal(f.accel));
+  printLine(indent, "peakSpeed", output::formatReal(f.peakSpeed));
   printLine(indent, "period", periodText(f, in[3]));
   printLine(indent, "cycleMid", std::to_string(f.cycleMid));
   printLine(indent, "bStartCount", std::to_string(f.bStartCount));

@@ -17,11 +17,11 @@ namespace {
 constexpr size_t kShownPoints = 6;
 
 std::string secondsAt(int64_t step, double rate) {
-  return sim::formatReal(static_cast<double>(step) / rate) + " s";
+  return output::formatReal(static_cast<double>(step) / rate) + " s";
 }
 
 std::string pointText(const sim::SignalPoint& point, const sim::Scenario& s) {
-  std::string text = sim::formatReal(point.value) + " from step " + std::to_string(point.step);
+  std::string text = output::formatReal(point.value) + " from step " + std::to_string(point.step);
   if (point.step > 0) text += " (" + secondsAt(point.step, s.sampleRate) + ")";
   if (point.step >= s.steps) text += ", never reached";
   return text;
@@ -30,7 +30,7 @@ std::string pointText(const sim::SignalPoint& point, const sim::Scenario& s) {
 // "30", or "1 from step 0; 0 from step 3000 (30 s)".
 std::string signalText(const sim::Signal& signal, const sim::Scenario& s) {
   const auto points = signal.points();
-  if (points.size() == 1) return sim::formatReal(points[0].value);
+  if (points.size() == 1) return output::formatReal(points[0].value);
   std::string text;
   for (size_t i = 0; i < points.size(); ++i) {
     if (i == kShownPoints && points.size() > kShownPoints + 1) {
@@ -51,7 +51,7 @@ void printPlanAtStepZero(const sim::Scenario& s) {
                                                             plan.strokeBreaks};
     for (size_t i = 0; i < vectors.size(); ++i) {
       std::string row;
-      for (double v : vectors[i]) row += (row.empty() ? "" : "  ") + sim::formatReal(v);
+      for (double v : vectors[i]) row += (row.empty() ? "" : "  ") + output::formatReal(v);
       std::printf("  %-14s%s\n", std::string(sim::kPlanOutputs[i].name).c_str(), row.c_str());
     }
     return;
@@ -65,7 +65,7 @@ void printPlanAtStepZero(const sim::Scenario& s) {
 
 std::string valueText(const sweep::GridValue& value) {
   return value.integer ? std::to_string(static_cast<long long>(value.number))
-                       : sim::formatReal(value.number);
+                       : output::formatReal(value.number);
 }
 
 }  // namespace
@@ -73,7 +73,7 @@ std::string valueText(const sweep::GridValue& value) {
 void printScenarioPreview(const sim::Scenario& s, size_t warnings) {
   std::printf("length: %lld steps, 0 to %lld, of 1/%s s: %s\n", static_cast<long long>(s.steps),
               static_cast<long long>(std::max<int64_t>(s.steps - 1, 0)),
-              sim::formatReal(s.sampleRate).c_str(),
+              output::formatReal(s.sampleRate).c_str(),
               durationText(static_cast<double>(s.steps) / s.sampleRate).c_str());
   printPlanAtStepZero(s);
   std::printf("inputs (each value holds from its step on):\n");
@@ -89,7 +89,7 @@ void printScenarioPreview(const sim::Scenario& s, size_t warnings) {
   }
   std::string limits;
   for (const sim::ScenarioLimit& limit : s.limits)
-    limits += (limits.empty() ? "" : ", ") + limit.output + " " + sim::formatReal(limit.bound);
+    limits += (limits.empty() ? "" : ", ") + limit.output + " " + output::formatReal(limit.bound);
   std::printf("limits: %s\n", limits.empty() ? "none" : limits.c_str());
   std::printf("warnings: %s\n",
               warnings == 0 ? "none" : (std::to_string(warnings) + ", on standard error").c_str());
@@ -116,7 +116,7 @@ void printStudyPreview(const sweep::Study& study, int64_t firstRuns) {
 }
 
 std::string durationText(double seconds) {
-  if (!std::isfinite(seconds)) return sim::formatReal(seconds) + " s";
+  if (!std::isfinite(seconds)) return output::formatReal(seconds) + " s";
   char text[32];
   if (seconds < 1) {
     std::snprintf(text, sizeof text, seconds < 0.01 ? "%.2g ms" : "%.0f ms", seconds * 1000);

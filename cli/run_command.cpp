@@ -59,29 +59,29 @@ output exceeded a limit (the trace and summary are complete).)";
 
 // Opened before the run, so that a bad path fails before any step.
 struct EventOutput {
-  EventOutput(const std::string& path, sim::ReplacementFile::ReadOnly readOnly)
+  EventOutput(const std::string& path, output::ReplacementFile::ReadOnly readOnly)
       : target(path, readOnly), log(target) {}
-  sim::OutputTarget target;
-  sim::EventLog log;
+  output::OutputTarget target;
+  output::EventLog log;
 };
 
 // Whether the trace goes where the progress line would: standard error
 // itself, or the same terminal under another descriptor or name. The line
 // would be redrawn in the middle of the rows.
-bool traceSharesStandardError(const sim::OutputPlace& trace) {
+bool traceSharesStandardError(const output::OutputPlace& trace) {
   struct stat err {
   }, out{};
   if (fstat(STDERR_FILENO, &err) != 0) return true;
   int found = -1;
-  if (trace.kind == sim::OutputPlace::Kind::stream) found = fstat(trace.fd, &out);
-  if (trace.kind == sim::OutputPlace::Kind::device) found = stat(trace.path.c_str(), &out);
+  if (trace.kind == output::OutputPlace::Kind::stream) found = fstat(trace.fd, &out);
+  if (trace.kind == output::OutputPlace::Kind::device) found = stat(trace.path.c_str(), &out);
   return found == 0 && out.st_dev == err.st_dev && out.st_ino == err.st_ino;
 }
 
 // A progress line goes to a terminal only, not onto the trace, and not with --quiet.
 bool showsProgress(const RunOptions& options) {
   return !options.quiet && isatty(STDERR_FILENO) == 1 &&
-         !traceSharesStandardError(sim::locateOutput(options.output));
+         !traceSharesStandardError(output::locateOutput(options.output));
 }
 
 // How far a run came, for what an interrupt leaves.
@@ -90,15 +90,15 @@ enum class Stage { before, writing, finished };
 int run(const RunOptions& options, Stage& stage) {
   const sim::Scenario scenario = loadScenario(options.scenario);
   checkOutputs(options);
-  std::vector<sim::Limit> limits = chooseLimits(scenario, options.summary.limits);
+  std::vector<output::Limit> limits = chooseLimits(scenario, options.summary.limits);
   const bool watchesLimits = !limits.empty();
-  sim::RunSummary summary(std::move(limits));
+  output::RunSummary summary(std::move(limits));
   sim::ModelOptions modelOptions;
   modelOptions.modulePath = modulePathOf(options.modulePath);
   const std::unique_ptr<sim::Model> model = sim::Model::build(scenario, modelOptions);
-  const std::vector<sim::TraceColumn> columns = chooseColumns(*model, options);
+  const std::vector<output::TraceColumn> columns = chooseColumns(*model, options);
   checkRoom(options, columns, model->steps());
-  TraceOutput trace(options, sim::keptRows(model->steps(), options.every),
+  TraceOutput trace(options, output::keptRows(model->steps(), options.every),
                     provenanceOf(scenario, scenarioName(options.scenario)));
   stage = Stage::writing;
   std::optional<EventOutput> events;
@@ -106,9 +106,9 @@ int run(const RunOptions& options, Stage& stage) {
   std::optional<SummaryOutput> summaryOutput;
   if (!options.summary.path.empty())
     summaryOutput.emplace(options.summary.path, readOnlyOf(options));
-  std::optional<sim::ProgressMeter> progress;
+  std::optional<output::ProgressMeter> progress;
   if (showsProgress(options)) progress.emplace(STDERR_FILENO, model->steps());
-  sim::RunControls controls;
+  output::RunControls controls;
   controls.every = options.every;
   controls.events = events ? &events->log : nullptr;
   controls.progress = progress ? &*progress : nullptr;
@@ -116,7 +116,7 @@ int run(const RunOptions& options, Stage& stage) {
   // reads them, and they cost a tenth of a run to standard output.
   controls.summary = summaryOutput || watchesLimits ? &summary : nullptr;
   controls.leaveUnnamed = true;
-  sim::runModel(*model, trace.sink(), columns, controls);
+  output::runModel(*model, trace.sink(), columns, controls);
   if (summaryOutput) summaryOutput->write(summary.figures());
   // Every output is complete: only now does any file get its name.
   sim::checkInterrupt();
@@ -124,7 +124,8 @@ int run(const RunOptions& options, Stage& stage) {
   if (events) events->log.finish();
   if (summaryOutput) summaryOutput->finish();
   if (summary.figures().limitStep < 0) return kExitOk;
-  reportError("limit exceeded: " + sim::describeLimitBreak(summary.figures(), model->sampleRate()));
+  reportError("limit exceeded: " +
+              output::describeLimitBreak(summary.figures(), model->sampleRate()));
   return kExitLimit;
 }
 
@@ -134,8 +135,8 @@ std::string leftByInterrupt(const RunOptions& options, Stage stage) {
   if (stage == Stage::finished) return " after the run was complete";
   if (stage == Stage::before) return " before the run: nothing was written";
   try {
-    const sim::OutputPlace trace = sim::locateOutput(options.output);
-    if (trace.kind != sim::OutputPlace::Kind::file)
+    const output::OutputPlace trace = output::locateOutput(options.output);
+    if (trace.kind != output::OutputPlace::Kind::file)
       return ": the run is incomplete and " + trace.name + " holds a partial trace";
   } catch (const sim::SimError&) {
     // Not an open descriptor: nothing was written to it.
@@ -218,7 +219,7 @@ CLI::App* addRunCommand(CLI::App& app, RunOptions& options) {
 // The text runs as the default model does: `swingref run --print-default |
 // swingref run -` gives the same trace.
 int printDefaultScenario(const std::string& output) {
-  sim::OutputTarget target(output);
+  output::OutputTarget target(output);
   const bool written =
       target.write(
           "# The default scenario of swingref run; every key is described in "

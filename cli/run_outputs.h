@@ -20,7 +20,7 @@ enum class TraceFormat { csv, mat };
 TraceFormat traceFormat(const RunOptions& options);
 
 // With --force a file this user could not write is replaced all the same.
-sim::ReplacementFile::ReadOnly readOnlyOf(const RunOptions& options);
+output::ReplacementFile::ReadOnly readOnlyOf(const RunOptions& options);
 
 // UsageError when the outputs cannot be written as asked: any of them (the
 // trace, the timeline, the summary) onto the scenario's file or onto another's
@@ -29,7 +29,7 @@ void checkOutputs(const RunOptions& options);
 
 // SimError when the trace would need more room than its file system has
 // free, naming both; nothing without --force.
-void checkRoom(const RunOptions& options, const std::vector<sim::TraceColumn>& columns,
+void checkRoom(const RunOptions& options, const std::vector<output::TraceColumn>& columns,
                int64_t steps);
 
 // The trace's sink and what it writes to, opened at once so that a bad path
@@ -37,12 +37,12 @@ void checkRoom(const RunOptions& options, const std::vector<sim::TraceColumn>& c
 class TraceOutput {
  public:
   // A MAT-file always carries the provenance, a CSV file with --provenance.
-  TraceOutput(const RunOptions& options, int64_t rows, const sim::Provenance& provenance);
-  sim::TraceSink& sink() noexcept { return *sink_; }
+  TraceOutput(const RunOptions& options, int64_t rows, const output::Provenance& provenance);
+  output::TraceSink& sink() noexcept { return *sink_; }
 
  private:
-  std::optional<sim::OutputTarget> target_;
-  std::unique_ptr<sim::TraceSink> sink_;
+  std::optional<output::OutputTarget> target_;
+  std::unique_ptr<output::TraceSink> sink_;
 };
 
 }  // namespace swingref::cli

@@ -12,8 +12,8 @@ double atStart(const sim::Signal& signal) { return signal.points().front().value
 
 }  // namespace
 
-sim::Provenance provenanceOf(const sim::Scenario& scenario, const std::string& scenarioPath) {
-  sim::Provenance p;
+output::Provenance provenanceOf(const sim::Scenario& scenario, const std::string& scenarioPath) {
+  output::Provenance p;
   p.version = SWINGREF_VERSION;
   p.commit = SWINGREF_COMMIT;
   p.scenarioPath = scenarioPath;

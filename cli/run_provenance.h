@@ -9,6 +9,6 @@
 namespace swingref::cli {
 
 // scenarioPath: how messages name the scenario (see scenarioName).
-sim::Provenance provenanceOf(const sim::Scenario& scenario, const std::string& scenarioPath);
+output::Provenance provenanceOf(const sim::Scenario& scenario, const std::string& scenarioPath);
 
 }  // namespace swingref::cli

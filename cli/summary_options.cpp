@@ -37,23 +37,23 @@ std::vector<std::string> attachSummaryDefault(std::vector<std::string> args) {
   return args;
 }
 
-std::vector<sim::Limit> chooseLimits(const sim::Scenario& scenario,
-                                     const std::vector<std::string>& commandLine) {
-  std::vector<sim::Limit> given;
+std::vector<output::Limit> chooseLimits(const sim::Scenario& scenario,
+                                        const std::vector<std::string>& commandLine) {
+  std::vector<output::Limit> given;
   for (const std::string& text : commandLine) {
-    const sim::ParsedLimit parsed = sim::parseLimit(text);
+    const output::ParsedLimit parsed = output::parseLimit(text);
     if (!parsed.error.empty())
       throw UsageError("--limit " + sim::shown(text) + ": " + parsed.error);
     given.push_back(parsed.limit);
   }
-  return sim::limitsOnTop(scenario.limits, given);
+  return output::limitsOnTop(scenario.limits, given);
 }
 
-SummaryOutput::SummaryOutput(const std::string& path, sim::ReplacementFile::ReadOnly readOnly)
+SummaryOutput::SummaryOutput(const std::string& path, output::ReplacementFile::ReadOnly readOnly)
     : path_(path), target_(path, readOnly) {}
 
-void SummaryOutput::write(const sim::RunFigures& figures) {
-  if (!target_.write(sim::formatSummary(figures, sim::summaryFormatOf(path_))))
+void SummaryOutput::write(const output::RunFigures& figures) {
+  if (!target_.write(output::formatSummary(figures, output::summaryFormatOf(path_))))
     throw sim::SimError(target_.error());
   target_.complete();
 }

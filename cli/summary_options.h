@@ -28,21 +28,21 @@ std::vector<std::string> attachSummaryDefault(std::vector<std::string> args);
 
 // The scenario's [limits], each replaced by a --limit on the same output.
 // UsageError naming the bad limit.
-std::vector<sim::Limit> chooseLimits(const sim::Scenario& scenario,
-                                     const std::vector<std::string>& commandLine);
+std::vector<output::Limit> chooseLimits(const sim::Scenario& scenario,
+                                        const std::vector<std::string>& commandLine);
 
 // The summary's file or stream, opened before the run so that a bad path
 // fails first; writes the summary in the format of its extension.
 class SummaryOutput {
  public:
-  SummaryOutput(const std::string& path, sim::ReplacementFile::ReadOnly readOnly);
+  SummaryOutput(const std::string& path, output::ReplacementFile::ReadOnly readOnly);
   // Writes it whole, a file still unnamed; finish() names it.
-  void write(const sim::RunFigures& figures);
+  void write(const output::RunFigures& figures);
   void finish() { target_.commit(); }
 
  private:
   std::string path_;
-  sim::OutputTarget target_;
+  output::OutputTarget target_;
 };
 
 }  // namespace swingref::cli

@@ -119,15 +119,15 @@ std::optional<int64_t> traceIndexOf(const std::string& file, const std::string& 
   int64_t index = -1;
   const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), index);
   if (error != std::errc() || end != digits.data() + digits.size() || index < 0) return {};
-  if (!sim::sameFile(file, sweep::tracePath(dir, index))) return {};
+  if (!output::sameFile(file, sweep::tracePath(dir, index))) return {};
   return index;
 }
 
 // Neither the results nor any run's trace may replace the base or each other.
 void checkOutputs(const SweepCommandOptions& options, int64_t runs) {
-  const sim::OutputPlace results = sim::locateOutput(options.output);
-  const bool file = results.kind == sim::OutputPlace::Kind::file;
-  if (file && sim::sameFile(options.base, results.path))
+  const output::OutputPlace results = output::locateOutput(options.output);
+  const bool file = results.kind == output::OutputPlace::Kind::file;
+  if (file && output::sameFile(options.base, results.path))
     throw UsageError("-o " + results.name +
                      " is the base scenario: writing the results there would replace it");
   if (options.traces.empty()) return;
@@ -162,7 +162,7 @@ int dryRun(const SweepCommandOptions& options) {
   sweep::StudyRequest request = studyRequest(options);
   request.force = true;  // a study too large to run unforced is still shown
   const sweep::Study study = sweep::prepareStudy(request);
-  const std::vector<sim::Limit> limits = chooseLimits(study.scenario, options.summary.limits);
+  const std::vector<output::Limit> limits = chooseLimits(study.scenario, options.summary.limits);
   for (const std::string& warning : study.scenario.warnings) reportWarning(warning);
   const sweep::Grid& grid = study.grid;
   std::printf("%s: ok: the base of %lld runs\n", options.base.c_str(),
@@ -217,7 +217,7 @@ SweepOutcome sweepOnce(const SweepCommandOptions& options) {
   checkOutputs(options, grid.runs());
   const sweep::ResultsFormat format = sweep::resultsFormatOf(options.output);
   if (format == sweep::ResultsFormat::mat &&
-      sim::locateOutput(options.output).kind != sim::OutputPlace::Kind::file &&
+      output::locateOutput(options.output).kind != output::OutputPlace::Kind::file &&
       isatty(STDOUT_FILENO))
     throw UsageError("a MAT-file is not for a terminal: give -o FILE.mat");
   if (parts > 1 && format == sweep::ResultsFormat::mat)
@@ -225,7 +225,7 @@ SweepOutcome sweepOnce(const SweepCommandOptions& options) {
                      ": a part is written as CSV, which sweep-merge joins (into a MAT-file too)");
   std::unique_ptr<sweep::ResultsWriter> writer;
   sweep::StudyFile* file = nullptr;
-  if (sim::locateOutput(options.output).kind == sim::OutputPlace::Kind::file) {
+  if (output::locateOutput(options.output).kind == output::OutputPlace::Kind::file) {
     auto study_file = std::make_unique<sweep::StudyFile>(options.output, format, provenance, grid,
                                                          options.resume);
     file = study_file.get();
@@ -256,9 +256,9 @@ SweepOutcome sweepOnce(const SweepCommandOptions& options) {
   run.limitsOf = [&](const sim::Scenario& scenario) {
     return chooseLimits(scenario, options.summary.limits);
   };
-  std::optional<sim::ProgressMeter> progress;
+  std::optional<output::ProgressMeter> progress;
   if (!options.quiet && isatty(STDERR_FILENO) == 1)
-    progress.emplace(STDERR_FILENO, provenance.runCount, sim::ProgressMeter::kRuns);
+    progress.emplace(STDERR_FILENO, provenance.runCount, output::ProgressMeter::kRuns);
   run.progress = [&](int64_t done) {
     if (progress && done > 0) progress->tick(resumed + done - 1);
   };
@@ -365,13 +365,13 @@ parts that are not of one study, overlap, leave runs out or are incomplete.)");
 }
 
 int runSweepMergeCommand(const SweepMergeOptions& options) {
-  const sim::OutputPlace out = sim::locateOutput(options.output);
+  const output::OutputPlace out = output::locateOutput(options.output);
   for (const std::string& part : options.parts)
-    if (out.kind == sim::OutputPlace::Kind::file && sim::sameFile(part, out.path))
+    if (out.kind == output::OutputPlace::Kind::file && output::sameFile(part, out.path))
       throw UsageError("-o " + out.name + " is the part " + part +
                        ": writing the results there would replace it");
   const sweep::ResultsFormat format = sweep::resultsFormatOf(options.output);
-  if (format == sweep::ResultsFormat::mat && out.kind != sim::OutputPlace::Kind::file &&
+  if (format == sweep::ResultsFormat::mat && out.kind != output::OutputPlace::Kind::file &&
       isatty(STDOUT_FILENO))
     throw UsageError("a MAT-file is not for a terminal: give -o FILE.mat");
   sweep::mergeResults(options.parts, options.output, format);

@@ -64,9 +64,9 @@ std::array<const sim::Signal*, kFmuInputCount> fedInputs(const sim::Scenario& sc
 
 std::string number(double x) {
   if (!std::isfinite(x))
-    throw std::runtime_error("the input file cannot hold " + sim::formatReal(x) +
+    throw std::runtime_error("the input file cannot hold " + output::formatReal(x) +
                              ": a C floating-point literal is finite");
-  return sim::formatReal(x);
+  return output::formatReal(x);
 }
 
 std::string quoted(std::string_view name) { return "\"" + std::string(name) + "\""; }
@@ -78,7 +78,7 @@ std::string row(double time, const std::array<double, kFmuInputCount>& values) {
 }
 
 void writeText(const std::filesystem::path& file, const std::string& text) {
-  sim::ReplacementFile out(file.string());
+  output::ReplacementFile out(file.string());
   for (size_t done = 0; done < text.size();) {
     const ssize_t n = ::write(out.fd(), text.data() + done, text.size() - done);
     if (n < 0 && errno == EINTR) continue;
@@ -91,7 +91,7 @@ void writeText(const std::filesystem::path& file, const std::string& text) {
 
 std::string readme(const CrossCheckModel& model, const char* fmiVersion, const char* platform,
                    const sim::Scenario& scenario, const std::string& version) {
-  const std::string rate = sim::formatReal(scenario.sampleRate);
+  const std::string rate = output::formatReal(scenario.sampleRate);
   return "# " + std::string(model.name) + "\n\n" + std::string(model.summary) + "\n\n" +
          "Exported by swingref " + version + " as an FMI " + fmiVersion +
          " Co-Simulation FMU for " + platform + ", from the scenario examples/" +
@@ -157,14 +157,14 @@ std::string referenceCsv(const sim::Scenario& scenario, const sim::ModelOptions&
     out += "," + quoted(quantityOf(slot).name);
   out += "\n";
   model->start();
-  char text[sim::kNumberChars];
+  char text[output::kNumberChars];
   for (int64_t k = 0; k < scenario.steps; ++k) {
     if (!model->step())
       throw std::runtime_error("step " + std::to_string(k) + " failed: " + model->errorMessage());
-    out.append(text, sim::formatReal(text, model->timeOf(k)));
+    out.append(text, output::formatReal(text, model->timeOf(k)));
     for (double value : model->outputs()) {
       out += ',';
-      out.append(text, sim::formatReal(text, value));
+      out.append(text, output::formatReal(text, value));
     }
     out += '\n';
   }
@@ -174,8 +174,8 @@ std::string referenceCsv(const sim::Scenario& scenario, const sim::ModelOptions&
 
 std::string referenceOptions(const sim::Scenario& scenario) {
   return "StartTime, 0.0\nStopTime, " +
-         sim::formatReal(static_cast<double>(scenario.steps - 1) / scenario.sampleRate) +
-         "\nStepSize, " + sim::formatReal(1.0 / scenario.sampleRate) + "\nRelTol, 1e-06\n";
+         output::formatReal(static_cast<double>(scenario.steps - 1) / scenario.sampleRate) +
+         "\nStepSize, " + output::formatReal(1.0 / scenario.sampleRate) + "\nRelTol, 1e-06\n";
 }
 
 std::vector<std::filesystem::path> writeCrossCheck(const std::filesystem::path& dir,

@@ -112,7 +112,7 @@ std::vector<uint8_t> zipArchive(const std::vector<Entry>& entries) {
 }
 
 void writeFile(const std::filesystem::path& file, const std::vector<uint8_t>& bytes) {
-  sim::OutputTarget target(file.string());
+  output::OutputTarget target(file.string());
   if (!target.write({reinterpret_cast<const char*>(bytes.data()), bytes.size()}))
     throw std::runtime_error(target.error());
   target.commit();

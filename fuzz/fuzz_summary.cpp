@@ -23,6 +23,7 @@
 
 using namespace swingref;
 using namespace swingref::sim;
+using namespace swingref::output;
 
 namespace {
 

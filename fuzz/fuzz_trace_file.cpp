@@ -14,9 +14,9 @@
 #include "fuzz/fuzz_common.h"
 #include "output/trace_file.h"
 
-using swingref::sim::readTraceFile;
-using swingref::sim::TraceFileError;
-using swingref::sim::TraceTable;
+using swingref::output::readTraceFile;
+using swingref::output::TraceFileError;
+using swingref::output::TraceTable;
 
 namespace {
 

@@ -13,7 +13,7 @@
 
 #include "output/trace_readers.h"
 
-namespace swingref::sim {
+namespace swingref::output {
 namespace {
 
 class LineReader {
@@ -206,11 +206,11 @@ TraceTable readCsvTrace(const std::string& path, const ColumnChoice& keep) {
   size_t stepSlot = kDropped;
   for (size_t c = 0; c < names.size(); ++c) {
     kept[c] = !keep || keep(names[c]);
-    if (kept[c] || names[c] == kStepColumn) {
+    if (kept[c] || names[c] == sim::kStepColumn) {
       slot[c] = held.size();
       held.emplace_back();
       if (kept[c]) table.names.push_back(names[c]);
-      if (names[c] == kStepColumn) stepSlot = slot[c];
+      if (names[c] == sim::kStepColumn) stepSlot = slot[c];
     }
   }
 
@@ -244,4 +244,4 @@ TraceTable readCsvTrace(const std::string& path, const ColumnChoice& keep) {
   return table;
 }
 
-}  // namespace swingref::sim
+}  // namespace swingref::output

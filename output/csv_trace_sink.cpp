@@ -6,7 +6,7 @@
 
 #include "output/number_format.h"
 
-namespace swingref::sim {
+namespace swingref::output {
 
 bool CsvTraceSink::begin(const std::vector<TraceColumn>& columns) {
   columns_ = &columns;
@@ -108,4 +108,4 @@ bool CsvTraceSink::row(int64_t step, double time) noexcept {
   return out_.write({start, static_cast<size_t>(out - start)});
 }
 
-}  // namespace swingref::sim
+}  // namespace swingref::output

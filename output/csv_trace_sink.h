@@ -10,7 +10,7 @@
 #include "output/output_target.h"
 #include "output/trace_sink.h"
 
-namespace swingref::sim {
+namespace swingref::output {
 
 class CsvTraceSink final : public TraceSink {
  public:
@@ -57,4 +57,4 @@ class CsvTraceSink final : public TraceSink {
   bool timeSearched_ = false;
 };
 
-}  // namespace swingref::sim
+}  // namespace swingref::output

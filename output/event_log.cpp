@@ -8,7 +8,7 @@
 #include "output/number_format.h"
 #include "sim/sim_error.h"
 
-namespace swingref::sim {
+namespace swingref::output {
 namespace {
 
 int digitsOf(int64_t n) {
@@ -28,17 +28,17 @@ char* pad(char* out, int count) noexcept {
   return out;
 }
 
-PhaseSlots slotsOf(Model& model) noexcept {
+PhaseSlots slotsOf(sim::Model& model) noexcept {
   return readPhaseSlots(model.executor().iwork(), model.executor().rwork());
 }
 
 }  // namespace
 
-void EventLog::begin(Model& model) {
-  Block& executor = model.executor();
+void EventLog::begin(sim::Model& model) {
+  sim::Block& executor = model.executor();
   if (executor.iwork().size() < kExecutorIWorkLength ||
       executor.rwork().size() < kExecutorRWorkLength)
-    throw SimError(
+    throw sim::SimError(
         "events: " + executor.blockPath() + " has " + std::to_string(executor.iwork().size()) +
         " IWork and " + std::to_string(executor.rwork().size()) +
         " RWork slots; the phases are read from the executor's " +
@@ -104,7 +104,7 @@ void EventLog::writeLine(int64_t step, double time, const PhaseChange& change) n
 }
 
 void EventLog::complete() {
-  if (!ok_) throw SimError(out_.error());
+  if (!ok_) throw sim::SimError(out_.error());
   out_.complete();
 }
 
@@ -113,4 +113,4 @@ void EventLog::finish() {
   out_.commit();
 }
 
-}  // namespace swingref::sim
+}  // namespace swingref::output

@@ -10,7 +10,7 @@
 #include "output/phase_events.h"
 #include "sim/model.h"
 
-namespace swingref::sim {
+namespace swingref::output {
 
 class EventLog {
  public:
@@ -18,7 +18,7 @@ class EventLog {
 
   // After model.start(): the state the changes are counted from. SimError
   // when the executor lacks the slots the phases are read from.
-  void begin(Model& model);
+  void begin(sim::Model& model);
   // After each step: writes a line per change; returns how many. Allocates nothing.
   int observe(int64_t step, double time) noexcept;
   // Lines written so far reach a stream at once (a file gets them at the
@@ -37,7 +37,7 @@ class EventLog {
   int writeDue(int64_t step, double time) noexcept;
 
   OutputTarget& out_;
-  Model* model_ = nullptr;
+  sim::Model* model_ = nullptr;
   PhaseSlots last_{};
   int stepWidth_ = 1;
   int timeWidth_ = 0;
@@ -47,4 +47,4 @@ class EventLog {
   int dueCount_ = 0;
 };
 
-}  // namespace swingref::sim
+}  // namespace swingref::output

@@ -4,7 +4,7 @@
 
 #include "output/mat_format.h"
 
-namespace swingref::sim {
+namespace swingref::output {
 namespace {
 
 using namespace mat;
@@ -98,4 +98,4 @@ MatFileLayout::MatFileLayout(std::span<const std::string> names, size_t rows,
   }
 }
 
-}  // namespace swingref::sim
+}  // namespace swingref::output

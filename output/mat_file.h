@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace swingref::sim {
+namespace swingref::output {
 
 // A variable besides the columns: a character row, or a row of doubles.
 struct MatExtra {
@@ -50,4 +50,4 @@ class MatFileLayout {
   uint64_t size_ = 0;
 };
 
-}  // namespace swingref::sim
+}  // namespace swingref::output

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace swingref::sim::mat {
+namespace swingref::output::mat {
 
 // The header: 116 bytes of text, 8 of subsystem data offset, the version and
 // the byte-order mark ("IM" read in the writer's order).
@@ -35,4 +35,4 @@ inline constexpr uint32_t kMxDouble = 6;
 inline constexpr uint32_t kMxLastNumeric = 15;  // mxUINT64
 inline constexpr uint32_t kComplexFlag = 0x800;
 
-}  // namespace swingref::sim::mat
+}  // namespace swingref::output::mat

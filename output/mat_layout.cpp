@@ -10,7 +10,7 @@
 
 #include "output/mat_format.h"
 
-namespace swingref::sim {
+namespace swingref::output {
 namespace {
 
 using namespace mat;
@@ -221,4 +221,4 @@ std::string matLayoutFault(std::istream& in, std::optional<size_t>* variables) {
   return fault;
 }
 
-}  // namespace swingref::sim
+}  // namespace swingref::output

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-namespace swingref::sim {
+namespace swingref::output {
 
 // Empty when every variable of a version 4 or 5 MAT-file claims no more than
 // its file can hold and is numbers or text, else what is wrong ("aPos claims
@@ -18,4 +18,4 @@ namespace swingref::sim {
 // for version 7.3), so a reader can tell whether matio read them all.
 std::string matLayoutFault(std::istream& in, std::optional<size_t>* variables = nullptr);
 
-}  // namespace swingref::sim
+}  // namespace swingref::output

@@ -14,7 +14,7 @@
 #include "output/mat_layout.h"
 #include "output/trace_readers.h"
 
-namespace swingref::sim {
+namespace swingref::output {
 namespace {
 
 struct MatCloser {
@@ -109,7 +109,7 @@ TraceTable readMatTrace(const std::string& path, const ColumnChoice& keep) {
     if (rows && n != *rows) throw TraceFileError(path + ": columns of different lengths");
     rows = n;
     names.push_back(name);
-    if (name == kStepColumn) {
+    if (name == sim::kStepColumn) {
       const StepFault fault = stepFault(values);
       if (fault.row != std::string::npos)
         throw TraceFileError(path + ": " + fault.what + " (row " + std::to_string(fault.row + 1) +
@@ -130,4 +130,4 @@ TraceTable readMatTrace(const std::string& path, const ColumnChoice& keep) {
   return table;
 }
 
-}  // namespace swingref::sim
+}  // namespace swingref::output

@@ -11,7 +11,7 @@
 #include "sim/interrupt.h"
 #include "sim/sim_error.h"
 
-namespace swingref::sim {
+namespace swingref::output {
 namespace {
 
 // A temporary for a target that is not replaced: in the system's temporary directory.
@@ -114,14 +114,14 @@ std::string MatTraceSink::error() const {
 
 void MatTraceSink::complete() {
   if (completed_) return;
-  if (!writeBlock()) throw SimError(error());
+  if (!writeBlock()) throw sim::SimError(error());
   // The columns' sizes were fixed by the rows announced; a short run would
   // leave a file whose columns end in values never given.
   if (written_ != rows_)
-    throw SimError("cannot write " + name_ + ": the run gave " + std::to_string(written_) +
-                   " of the " + std::to_string(rows_) + " rows it announced");
+    throw sim::SimError("cannot write " + name_ + ": the run gave " + std::to_string(written_) +
+                        " of the " + std::to_string(rows_) + " rows it announced");
   file_->sync(name_);
-  checkInterrupt();
+  sim::checkInterrupt();
   // A stream cannot wait for the other outputs: it has the bytes now.
   if (through_) copyThrough();
   completed_ = true;
@@ -135,16 +135,16 @@ void MatTraceSink::finish() {
 void MatTraceSink::copyThrough() {
   const int fd = file_->fd();
   if (lseek(fd, 0, SEEK_SET) != 0)
-    throw SimError("cannot read " + file_->path() + ": " + std::strerror(errno));
+    throw sim::SimError("cannot read " + file_->path() + ": " + std::strerror(errno));
   char buffer[1 << 16];
   for (;;) {
     const ssize_t n = ::read(fd, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) throw SimError("cannot read " + file_->path() + ": " + std::strerror(errno));
+    if (n < 0) throw sim::SimError("cannot read " + file_->path() + ": " + std::strerror(errno));
     if (n == 0) break;
-    if (!through_->write({buffer, static_cast<size_t>(n)})) throw SimError(through_->error());
+    if (!through_->write({buffer, static_cast<size_t>(n)})) throw sim::SimError(through_->error());
   }
   through_->commit();
 }
 
-}  // namespace swingref::sim
+}  // namespace swingref::output

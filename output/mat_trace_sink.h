@@ -19,7 +19,7 @@
 #include "output/replacement_file.h"
 #include "output/trace_sink.h"
 
-namespace swingref::sim {
+namespace swingref::output {
 
 class MatTraceSink final : public TraceSink {
  public:
@@ -60,4 +60,4 @@ class MatTraceSink final : public TraceSink {
   bool completed_ = false;
 };
 
-}  // namespace swingref::sim
+}  // namespace swingref::output

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstring>
 
-namespace swingref::sim {
+namespace swingref::output {
 namespace {
 
 char* copyText(char* out, const char* text) noexcept {
@@ -142,4 +142,4 @@ std::string formatReal(double x) {
   return std::string(text, formatReal(text, x));
 }
 
-}  // namespace swingref::sim
+}  // namespace swingref::output

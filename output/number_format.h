@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-namespace swingref::sim {
+namespace swingref::output {
 
 // Room for any number either function writes, and for the scratch they may
 // write past its end.
@@ -36,4 +36,4 @@ inline constexpr int64_t kQuotientLimit = int64_t{1} << 51;
 // a power of ten is one.
 char* formatQuotient(char* out, int64_t n, int k) noexcept;
 
-}  // namespace swingref::sim
+}  // namespace swingref::output

@@ -16,7 +16,7 @@
 #include "sim/shown_text.h"
 #include "sim/sim_error.h"
 
-namespace swingref::sim {
+namespace swingref::output {
 namespace {
 
 // As the kernel's limit on the links one path may pass through.
@@ -45,7 +45,7 @@ std::optional<int> streamDescriptor(std::string_view path) {
 std::string streamName(const std::string& path) {
   if (path.empty() || path == "-" || path == "/dev/stdout") return "standard output";
   if (path == "/dev/stderr") return "standard error";
-  return shownName(path);
+  return sim::shownName(path);
 }
 
 }  // namespace
@@ -53,13 +53,13 @@ std::string streamName(const std::string& path) {
 OutputPlace locateOutput(const std::string& path) {
   if (const std::optional<int> fd = streamDescriptor(path)) {
     if (fcntl(*fd, F_GETFL) < 0)
-      throw SimError("cannot write " + shownName(path) + ": not an open descriptor");
+      throw sim::SimError("cannot write " + sim::shownName(path) + ": not an open descriptor");
     return {OutputPlace::Kind::stream, *fd, {}, streamName(path)};
   }
   struct stat info {};
   if (stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
-    return {OutputPlace::Kind::device, -1, path, shownName(path)};
-  return {OutputPlace::Kind::file, -1, fileBehind(path), shownName(path)};
+    return {OutputPlace::Kind::device, -1, path, sim::shownName(path)};
+  return {OutputPlace::Kind::file, -1, fileBehind(path), sim::shownName(path)};
 }
 
 // As open(2) with O_CREAT follows a symbolic link, dangling or not: to the
@@ -78,7 +78,7 @@ std::string fileBehind(const std::string& path) {
     if (error) return file.string();
     file = target.is_absolute() ? target : file.parent_path() / target;
   }
-  throw SimError("cannot write " + shownName(path) + ": " + std::strerror(ELOOP));
+  throw sim::SimError("cannot write " + sim::shownName(path) + ": " + std::strerror(ELOOP));
 }
 
 bool sameFile(const std::string& a, const std::string& b) {
@@ -105,4 +105,4 @@ bool hasMatExtension(const std::string& path) {
   return extension == ".mat";
 }
 
-}  // namespace swingref::sim
+}  // namespace swingref::output

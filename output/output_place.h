@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace swingref::sim {
+namespace swingref::output {
 
 struct OutputPlace {
   enum class Kind { stream, device, file };
@@ -38,4 +38,4 @@ bool sameOutput(const OutputPlace& a, const OutputPlace& b);
 // Whether a path names a MAT-file: its extension is .mat in any case.
 bool hasMatExtension(const std::string& path);
 
-}  // namespace swingref::sim
+}  // namespace swingref::output

@@ -8,7 +8,7 @@
 
 #include "sim/sim_error.h"
 
-namespace swingref::sim {
+namespace swingref::output {
 namespace {
 
 constexpr size_t kBufferSize = 1 << 16;
@@ -23,7 +23,7 @@ OutputTarget::OutputTarget(const OutputPlace& place, ReadOnly readOnly)
       break;
     case OutputPlace::Kind::device:
       fd_ = open(place.path.c_str(), O_WRONLY | O_CLOEXEC);
-      if (fd_ < 0) throw SimError("cannot open " + place.name + ": " + std::strerror(errno));
+      if (fd_ < 0) throw sim::SimError("cannot open " + place.name + ": " + std::strerror(errno));
       ownsFd_ = true;
       break;
     case OutputPlace::Kind::file:
@@ -79,7 +79,7 @@ bool OutputTarget::writeAll(const char* data, size_t size) noexcept {
 
 void OutputTarget::complete() {
   if (completed_) return;
-  if (!flush()) throw SimError(error());
+  if (!flush()) throw sim::SimError(error());
   if (replacement_) replacement_->sync(name_);
   completed_ = true;
 }
@@ -96,8 +96,8 @@ void OutputTarget::commit() {
     const int fd = fd_;
     fd_ = -1;
     ownsFd_ = false;
-    if (close(fd) != 0) throw SimError("cannot close " + name_ + ": " + std::strerror(errno));
+    if (close(fd) != 0) throw sim::SimError("cannot close " + name_ + ": " + std::strerror(errno));
   }
 }
 
-}  // namespace swingref::sim
+}  // namespace swingref::output

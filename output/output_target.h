@@ -12,7 +12,7 @@
 #include "output/output_place.h"
 #include "output/replacement_file.h"
 
-namespace swingref::sim {
+namespace swingref::output {
 
 class OutputTarget {
  public:
@@ -56,4 +56,4 @@ class OutputTarget {
   bool completed_ = false;
 };
 
-}  // namespace swingref::sim
+}  // namespace swingref::output

@@ -4,7 +4,7 @@
 
 #include "executor/phase_transitions.h"
 
-namespace swingref::sim {
+namespace swingref::output {
 namespace {
 
 class ChangeList {
@@ -113,4 +113,4 @@ bool phaseEventHasAngle(PhaseEvent event) noexcept {
   }
 }
 
-}  // namespace swingref::sim
+}  // namespace swingref::output

@@ -8,7 +8,7 @@
 
 #include "executor/executor_state.h"
 
-namespace swingref::sim {
+namespace swingref::output {
 
 // The executor's record after a step; the timeline compares it with the one before.
 using PhaseSlots = ExecutorRecord;
@@ -54,4 +54,4 @@ int phaseChanges(const PhaseSlots& before, const PhaseSlots& after, PhaseChange*
 const char* phaseEventText(PhaseEvent event) noexcept;
 bool phaseEventHasAngle(PhaseEvent event) noexcept;
 
-}  // namespace swingref::sim
+}  // namespace swingref::output

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 
-namespace swingref::sim {
+namespace swingref::output {
 namespace {
 
 constexpr double kQuietSeconds = 1.0;  // short runs show no line at all
@@ -89,4 +89,4 @@ void ProgressMeter::hide() noexcept {
   shown_ = false;
 }
 
-}  // namespace swingref::sim
+}  // namespace swingref::output

@@ -6,7 +6,7 @@
 #include <chrono>
 #include <cstdint>
 
-namespace swingref::sim {
+namespace swingref::output {
 
 class ProgressMeter {
  public:
@@ -48,4 +48,4 @@ class ProgressMeter {
   bool shown_ = false;
 };
 
-}  // namespace swingref::sim
+}  // namespace swingref::output

@@ -6,7 +6,7 @@
 #include "output/trace_file.h"
 #include "sim/model_interface.h"
 
-namespace swingref::sim {
+namespace swingref::output {
 namespace {
 
 std::string numbers(std::span<const double> values) {
@@ -62,4 +62,4 @@ std::vector<MatExtra> matProvenance(const Provenance& p) {
           values(std::string(sim::kPlanOutputs[2].name), p.strokeBreaks)};
 }
 
-}  // namespace swingref::sim
+}  // namespace swingref::output

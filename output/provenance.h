@@ -10,7 +10,7 @@
 
 #include "output/mat_file.h"
 
-namespace swingref::sim {
+namespace swingref::output {
 
 struct Provenance {
   std::string version;             // of swingref
@@ -34,4 +34,4 @@ std::string csvProvenanceBlock(const Provenance& provenance);
 // The MAT-file variables: text as character rows, numbers as double rows.
 std::vector<MatExtra> matProvenance(const Provenance& provenance);
 
-}  // namespace swingref::sim
+}  // namespace swingref::output

@@ -27,7 +27,7 @@
 #include "sim/shown_text.h"
 #include "sim/sim_error.h"
 
-namespace swingref::sim {
+namespace swingref::output {
 namespace {
 
 std::string reason(int error = errno) { return std::strerror(error); }
@@ -210,20 +210,20 @@ ReplacementFile::ReplacementFile(std::string target, Naming naming, ReadOnly rea
   // As the shell's > and cp do, by the rights of this process.
   if (exists && readOnly == ReadOnly::refuse &&
       faccessat(AT_FDCWD, target_.c_str(), W_OK, AT_EACCESS) != 0)
-    throw SimError("cannot write " + shownName(target_) + ": " + reason() +
-                   " (it is not writable for this user; make it writable or remove it first)");
+    throw sim::SimError("cannot write " + sim::shownName(target_) + ": " + reason() +
+                        " (it is not writable for this user; make it writable or remove it first)");
   dirFd_ = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dirFd_ < 0)
-    throw SimError("cannot write " + shownName(target_) + ": cannot open " + shownName(dir) + ": " +
-                   reason());
+    throw sim::SimError("cannot write " + sim::shownName(target_) + ": cannot open " +
+                        sim::shownName(dir) + ": " + reason());
   removeStaleTemporaries(dirFd_);
   if (naming == Naming::named || !openUnnamed(dir)) openNamed(dir);
   const mode_t mode = exists ? (info.st_mode & 07777) : newFileMode();
   if (fchmod(fd_, mode) != 0) {
     const std::string message =
-        "cannot set the mode of the new " + shownName(target_) + ": " + reason();
+        "cannot set the mode of the new " + sim::shownName(target_) + ": " + reason();
     discard();
-    throw SimError(message);
+    throw sim::SimError(message);
   }
 }
 
@@ -235,8 +235,9 @@ bool ReplacementFile::openUnnamed(const std::string& dir) {
     const int error = errno;
     if (refusesUnnamed(error)) return false;
     discard();
-    throw SimError("cannot write " + shownName(target_) + ": no new file can be made in " +
-                   shownName(dir) + ": " + reason(error));
+    throw sim::SimError("cannot write " + sim::shownName(target_) +
+                        ": no new file can be made in " + sim::shownName(dir) + ": " +
+                        reason(error));
   }
   path_ = "/proc/self/fd/" + std::to_string(fd_);
   if (access(path_.c_str(), F_OK) == 0) return true;
@@ -259,8 +260,9 @@ void ReplacementFile::openNamed(const std::string& dir) {
   }
   const int error = errno;
   discard();
-  throw SimError("cannot write " + shownName(target_) + ": no temporary file can be made in " +
-                 shownName(dir) + ": " + reason(error));
+  throw sim::SimError("cannot write " + sim::shownName(target_) +
+                      ": no temporary file can be made in " + sim::shownName(dir) + ": " +
+                      reason(error));
 }
 
 ReplacementFile::~ReplacementFile() { discard(); }
@@ -275,7 +277,7 @@ void ReplacementFile::discard() noexcept {
 }
 
 void ReplacementFile::sync(const std::string& name) {
-  if (fsync(fd_) != 0) throw SimError("cannot write " + name + ": " + reason());
+  if (fsync(fd_) != 0) throw sim::SimError("cannot write " + name + ": " + reason());
 }
 
 void ReplacementFile::commit(const std::string& name) {
@@ -284,13 +286,13 @@ void ReplacementFile::commit(const std::string& name) {
     if (temporary_.empty()) {
       linkInPlace(name);
     } else if (renameat(dirFd_, temporary_.c_str(), dirFd_, leaf_.c_str()) != 0) {
-      throw SimError("cannot rename " + shownName(path_) + " to " + shownName(target_) + ": " +
-                     reason());
+      throw sim::SimError("cannot rename " + sim::shownName(path_) + " to " +
+                          sim::shownName(target_) + ": " + reason());
     }
     temporary_.clear();
     const int fd = fd_;
     fd_ = -1;
-    if (close(fd) != 0) throw SimError("cannot close " + name + ": " + reason());
+    if (close(fd) != 0) throw sim::SimError("cannot close " + name + ": " + reason());
     syncDirectory(name);
   } catch (...) {
     discard();
@@ -304,24 +306,25 @@ void ReplacementFile::commit(const std::string& name) {
 // second name for the new file visible.
 void ReplacementFile::linkInPlace(const std::string& name) {
   if (linkat(AT_FDCWD, path_.c_str(), dirFd_, leaf_.c_str(), AT_SYMLINK_FOLLOW) == 0) return;
-  if (errno != EEXIST) throw SimError("cannot write " + name + ": cannot link it: " + reason());
+  if (errno != EEXIST)
+    throw sim::SimError("cannot write " + name + ": cannot link it: " + reason());
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
     const std::string hidden = temporaryName(leaf_, attempt);
     if (linkat(AT_FDCWD, path_.c_str(), dirFd_, hidden.c_str(), AT_SYMLINK_FOLLOW) != 0) {
       if (errno == EEXIST) continue;
-      throw SimError("cannot write " + name + ": cannot link it: " + reason());
+      throw sim::SimError("cannot write " + name + ": cannot link it: " + reason());
     }
     if (renameat(dirFd_, hidden.c_str(), dirFd_, leaf_.c_str()) == 0) return;
     const int error = errno;
     unlinkat(dirFd_, hidden.c_str(), 0);
-    throw SimError("cannot write " + name + ": cannot replace it: " + reason(error));
+    throw sim::SimError("cannot write " + name + ": cannot replace it: " + reason(error));
   }
-  throw SimError("cannot write " + name + ": no free hidden name for it in its directory");
+  throw sim::SimError("cannot write " + name + ": no free hidden name for it in its directory");
 }
 
 void ReplacementFile::syncDirectory(const std::string& name) {
   if (fsync(dirFd_) != 0)
-    throw SimError("cannot write " + name + ": its directory cannot be synced: " + reason());
+    throw sim::SimError("cannot write " + name + ": its directory cannot be synced: " + reason());
 }
 
-}  // namespace swingref::sim
+}  // namespace swingref::output

@@ -21,7 +21,7 @@
 
 #include <string>
 
-namespace swingref::sim {
+namespace swingref::output {
 
 class ReplacementFile {
  public:
@@ -69,4 +69,4 @@ class ReplacementFile {
   int fd_ = -1;
 };
 
-}  // namespace swingref::sim
+}  // namespace swingref::output

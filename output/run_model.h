@@ -12,7 +12,7 @@
 #include "output/trace_sink.h"
 #include "sim/model.h"
 
-namespace swingref::sim {
+namespace swingref::output {
 
 struct RunControls {
   int64_t every = 1;           // rows of steps 0, every, 2 every, ... and of the last step
@@ -37,7 +37,7 @@ inline int64_t keptRows(int64_t steps, int64_t every) noexcept {
 // unless controls.leaveUnnamed. SimError with the block's message when a step fails. Between
 // steps it checks for an interrupt (see interrupt.h) and throws Interrupted,
 // leaving the sink and the events unfinished.
-void runModel(Model& model, TraceSink& sink, const std::vector<TraceColumn>& columns,
+void runModel(sim::Model& model, TraceSink& sink, const std::vector<TraceColumn>& columns,
               const RunControls& controls = {});
 
-}  // namespace swingref::sim
+}  // namespace swingref::output

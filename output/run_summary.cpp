@@ -15,7 +15,7 @@
 #include "sim/shown_text.h"
 #include "sim/sim_error.h"
 
-namespace swingref::sim {
+namespace swingref::output {
 namespace {
 
 // From the record's phases, which the step has read already.
@@ -42,38 +42,40 @@ ParsedLimit parseLimit(std::string_view text) {
   const std::string_view value = text.substr(equals + 1);
   const auto output = sim::outputNamed(name);
   if (!output)
-    return {{}, "unknown output '" + shown(name) + "': a limit is on " + sim::outputNameList("or")};
+    return {
+        {},
+        "unknown output '" + sim::shown(name) + "': a limit is on " + sim::outputNameList("or")};
   double bound = 0.0;
   const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), bound);
   const bool whole = end == value.data() + value.size();
   // from_chars leaves the value as it was when it is out of a double's range.
   if (error == std::errc::result_out_of_range && whole)
     return {{},
-            "the bound of " + shown(name) + ", " + shown(value) +
+            "the bound of " + sim::shown(name) + ", " + sim::shown(value) +
                 (std::strtod(std::string(value).c_str(), nullptr) == 0.0
                      ? ", is nearer 0 than a double can hold (about 4.9e-324); give 0"
                      : ", is larger than a double can hold (about 1.8e308); inf bounds "
                        "nothing")};
-  if (error != std::errc() || !whole || !isLimitBound(bound))
+  if (error != std::errc() || !whole || !sim::isLimitBound(bound))
     return {{},
-            "the bound of " + shown(name) + ", " + shown(value) + ", is not " +
-                std::string(kLimitBoundRule)};
+            "the bound of " + sim::shown(name) + ", " + sim::shown(value) + ", is not " +
+                std::string(sim::kLimitBoundRule)};
   return {{static_cast<int>(*output), bound}, {}};
 }
 
-std::vector<Limit> scenarioLimits(std::span<const ScenarioLimit> limits) {
+std::vector<Limit> scenarioLimits(std::span<const sim::ScenarioLimit> limits) {
   std::vector<Limit> out;
-  for (const ScenarioLimit& limit : limits) {
+  for (const sim::ScenarioLimit& limit : limits) {
     const auto output = sim::outputNamed(limit.output);
     if (!output)
-      throw ScenarioError("limits." + shown(limit.output) + ": unknown output: a limit is on " +
-                          sim::outputNameList("or"));
+      throw sim::ScenarioError("limits." + sim::shown(limit.output) +
+                               ": unknown output: a limit is on " + sim::outputNameList("or"));
     out.push_back({static_cast<int>(*output), limit.bound});
   }
   return out;
 }
 
-std::vector<Limit> limitsOnTop(std::span<const ScenarioLimit> scenario,
+std::vector<Limit> limitsOnTop(std::span<const sim::ScenarioLimit> scenario,
                                std::span<const Limit> given) {
   std::vector<Limit> limits = scenarioLimits(scenario);
   for (const Limit& limit : given) {
@@ -99,11 +101,11 @@ void setPlanFigures(RunFigures& figures, std::span<const double, 16> plan,
                                    plannerInputs[3]);
 }
 
-void RunSummary::begin(Model& model) {
-  Block& executor = model.executor();
+void RunSummary::begin(sim::Model& model) {
+  sim::Block& executor = model.executor();
   if (executor.iwork().size() < kExecutorIWorkLength ||
       executor.rwork().size() < kExecutorRWorkLength)
-    throw SimError(
+    throw sim::SimError(
         "summary: " + executor.blockPath() + " has " + std::to_string(executor.iwork().size()) +
         " IWork and " + std::to_string(executor.rwork().size()) +
         " RWork slots; the phases are read from the executor's " +
@@ -131,14 +133,14 @@ void RunSummary::observe(int64_t step) noexcept {
     notePlan();
   else
     countPlanChange();
-  Block& executor = model_->executor();
+  sim::Block& executor = model_->executor();
   const ExecutorState st(executor.iwork().data(), executor.rwork().data());
   record(step, std::span<const double, 6>(model_->outputs().first<6>()), st);
 }
 
 void RunSummary::notePlan() noexcept {
   const std::span<const double, 16> plan(model_->planInputs().first<16>());
-  Block* planner = model_->planner();
+  sim::Block* planner = model_->planner();
   setPlanFigures(figures_, plan, planner != nullptr ? planner->inputValues().data() : nullptr);
   std::copy(plan.begin(), plan.end(), lastPlan_.begin());
   figures_.planChanges = 0;
@@ -241,4 +243,4 @@ void RunSummary::finish() noexcept {
   figures_.longestStillSeconds = static_cast<double>(figures_.longestStill) / sampleRate_;
 }
 
-}  // namespace swingref::sim
+}  // namespace swingref::output

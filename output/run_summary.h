@@ -19,7 +19,7 @@
 #include "sim/model.h"
 #include "sim/scenario.h"
 
-namespace swingref::sim {
+namespace swingref::output {
 
 // |output| may not exceed bound.
 struct Limit {
@@ -35,12 +35,12 @@ struct ParsedLimit {
 ParsedLimit parseLimit(std::string_view text);
 
 // The scenario's [limits] as limits; ScenarioError naming an unknown output.
-std::vector<Limit> scenarioLimits(std::span<const ScenarioLimit> limits);
+std::vector<Limit> scenarioLimits(std::span<const sim::ScenarioLimit> limits);
 
 // The limits of a run: the scenario's [limits], each replaced in its place by
 // a limit given on top for the same output, then the given limits on other
 // outputs in their order. The command line and Python both choose so.
-std::vector<Limit> limitsOnTop(std::span<const ScenarioLimit> scenario,
+std::vector<Limit> limitsOnTop(std::span<const sim::ScenarioLimit> scenario,
                                std::span<const Limit> given);
 
 enum class EndState : uint8_t { idle, running, holding, moving };
@@ -96,7 +96,7 @@ class RunSummary {
 
   // After model.start(). SimError when the executor lacks the slots its
   // phases are read from.
-  void begin(Model& model);
+  void begin(sim::Model& model);
   // After each step of the model.
   void observe(int64_t step) noexcept;
   // After the last step.
@@ -124,7 +124,7 @@ class RunSummary {
   static constexpr size_t kDigestSteps = 128;
 
   std::vector<Limit> limits_;
-  Model* model_ = nullptr;
+  sim::Model* model_ = nullptr;
   double sampleRate_ = 0.0;
   RunFigures figures_;
   std::array<double, 16> lastPlan_{};  // the plan on the executor's inputs at the step before
@@ -144,4 +144,4 @@ class RunSummary {
 void setPlanFigures(RunFigures& figures, std::span<const double, 16> plan,
                     const double* plannerInputs) noexcept;
 
-}  // namespace swingref::sim
+}  // namespace swingref::output

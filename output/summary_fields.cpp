@@ -10,7 +10,7 @@
 
 #include "output/number_format.h"
 
-namespace swingref::sim {
+namespace swingref::output {
 namespace {
 
 using K = FieldKind;
@@ -227,4 +227,4 @@ std::string describeLimitBreak(const RunFigures& f, double sampleRate) {
          formatReal(static_cast<double>(f.limitStep) / sampleRate) + " s)";
 }
 
-}  // namespace swingref::sim
+}  // namespace swingref::output

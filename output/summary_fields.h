@@ -9,7 +9,7 @@
 
 #include "output/run_summary.h"
 
-namespace swingref::sim {
+namespace swingref::output {
 
 enum class FieldKind : uint8_t { integer, real, flag, text };
 
@@ -46,4 +46,4 @@ std::string formatSummary(const RunFigures& figures, SummaryFormat format);
 // "aVel 1.2566 exceeds its limit 1.2 at step 1234 (t 12.34 s)".
 std::string describeLimitBreak(const RunFigures& figures, double sampleRate);
 
-}  // namespace swingref::sim
+}  // namespace swingref::output

@@ -2,16 +2,16 @@
 
 #include <string>
 
-namespace swingref::sim {
+namespace swingref::output {
 namespace {
 
-void addPlanColumns(Model& model, std::vector<TraceColumn>& columns) {
+void addPlanColumns(sim::Model& model, std::vector<TraceColumn>& columns) {
   const std::span<double> plan = model.planInputs();
   for (size_t i = 0; i < plan.size(); ++i)
     columns.push_back({sim::planColumnName(i), TraceColumn::Kind::real, &plan[i]});
 }
 
-void addStateColumns(Model& model, std::vector<TraceColumn>& columns) {
+void addStateColumns(sim::Model& model, std::vector<TraceColumn>& columns) {
   const std::span<int32_t> iwork = model.executor().iwork();
   for (size_t i = 0; i < iwork.size(); ++i)
     columns.push_back({sim::workColumnName(sim::kIWorkColumnPrefix, i), TraceColumn::Kind::integer,
@@ -24,7 +24,7 @@ void addStateColumns(Model& model, std::vector<TraceColumn>& columns) {
 
 }  // namespace
 
-std::vector<TraceColumn> traceColumns(Model& model, const TraceOptions& options) {
+std::vector<TraceColumn> traceColumns(sim::Model& model, const TraceOptions& options) {
   std::vector<TraceColumn> columns;
   columns.push_back({std::string(sim::kStepColumn), TraceColumn::Kind::step});
   columns.push_back({std::string(sim::kTimeColumn), TraceColumn::Kind::time});
@@ -36,4 +36,4 @@ std::vector<TraceColumn> traceColumns(Model& model, const TraceOptions& options)
   return columns;
 }
 
-}  // namespace swingref::sim
+}  // namespace swingref::output

@@ -7,7 +7,7 @@
 
 #include "sim/model.h"
 
-namespace swingref::sim {
+namespace swingref::output {
 
 // One column: where its value is read after each step.
 struct TraceColumn {
@@ -25,7 +25,7 @@ struct TraceOptions {
 
 // step, t, the six executor outputs, then the optional groups. The columns
 // point into the model, which must outlive them.
-std::vector<TraceColumn> traceColumns(Model& model, const TraceOptions& options);
+std::vector<TraceColumn> traceColumns(sim::Model& model, const TraceOptions& options);
 
 // The one reading of a column after a step: integer(v) with an int64_t for the
 // step and the IWork slots, real(v) with a double for the others.
@@ -58,4 +58,4 @@ inline double columnValue(const TraceColumn& column, int64_t step, double time) 
   return value;
 }
 
-}  // namespace swingref::sim
+}  // namespace swingref::output

@@ -7,7 +7,7 @@
 #include "output/output_place.h"
 #include "output/trace_readers.h"
 
-namespace swingref::sim {
+namespace swingref::output {
 
 std::string namesFault(const std::vector<std::string>& names) {
   std::set<std::string> seen;
@@ -35,4 +35,4 @@ TraceTable readTraceFile(const std::string& path, const ColumnChoice& keep) {
   return hasMatExtension(path) ? readMatTrace(path, keep) : readCsvTrace(path, keep);
 }
 
-}  // namespace swingref::sim
+}  // namespace swingref::output

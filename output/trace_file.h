@@ -27,7 +27,7 @@
 #include "executor/executor_state.h"
 #include "sim/model_interface.h"
 
-namespace swingref::sim {
+namespace swingref::output {
 
 class TraceFileError : public std::runtime_error {
  public:
@@ -58,4 +58,4 @@ using ColumnChoice = std::function<bool(const std::string& name)>;
 // A name ending in .mat (any case) is read as a MAT-file, any other as CSV.
 TraceTable readTraceFile(const std::string& path, const ColumnChoice& keep = {});
 
-}  // namespace swingref::sim
+}  // namespace swingref::output

@@ -8,7 +8,7 @@
 
 #include "output/trace_file.h"
 
-namespace swingref::sim {
+namespace swingref::output {
 
 TraceTable readCsvTrace(const std::string& path, const ColumnChoice& keep);
 TraceTable readMatTrace(const std::string& path, const ColumnChoice& keep);
@@ -25,4 +25,4 @@ struct StepFault {
 };
 StepFault stepFault(const std::vector<double>& steps);
 
-}  // namespace swingref::sim
+}  // namespace swingref::output

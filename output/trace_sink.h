@@ -7,7 +7,7 @@
 
 #include "output/trace_columns.h"
 
-namespace swingref::sim {
+namespace swingref::output {
 
 // Receives the header once and a row after each step. Methods return false
 // once the sink cannot store any more; error() says why.
@@ -35,4 +35,4 @@ class NullTraceSink final : public TraceSink {
   std::string error() const override { return {}; }
 };
 
-}  // namespace swingref::sim
+}  // namespace swingref::output

@@ -10,7 +10,7 @@
 #include "output/mat_trace_sink.h"
 #include "output/run_model.h"
 
-namespace swingref::sim {
+namespace swingref::output {
 namespace {
 
 // How many of the steps 0, every, 2 every, ... (count of them) are below x.
@@ -90,4 +90,4 @@ std::string formatBytes(uint64_t bytes) {
   return text;
 }
 
-}  // namespace swingref::sim
+}  // namespace swingref::output

@@ -11,7 +11,7 @@
 #include "output/output_place.h"
 #include "output/trace_columns.h"
 
-namespace swingref::sim {
+namespace swingref::output {
 
 // A lower bound on a CSV trace's bytes: the header, every step number's
 // digits, one character for every other value and the separators. Never
@@ -29,4 +29,4 @@ std::optional<uint64_t> freeBytesFor(const OutputPlace& place);
 // "512 B", "1.5 kB", "9.2 EB": decimal units, as df -H and file managers show.
 std::string formatBytes(uint64_t bytes);
 
-}  // namespace swingref::sim
+}  // namespace swingref::output

@@ -33,10 +33,10 @@ namespace py = pybind11;
 namespace swingref::python {
 namespace {
 
-std::vector<sim::Limit> limitsOf(const std::vector<std::string>& texts) {
-  std::vector<sim::Limit> limits;
+std::vector<output::Limit> limitsOf(const std::vector<std::string>& texts) {
+  std::vector<output::Limit> limits;
   for (const std::string& text : texts) {
-    const sim::ParsedLimit parsed = sim::parseLimit(text);
+    const output::ParsedLimit parsed = output::parseLimit(text);
     if (!parsed.error.empty()) throw sim::ScenarioError("limit " + text + ": " + parsed.error);
     limits.push_back(parsed.limit);
   }
@@ -45,19 +45,19 @@ std::vector<sim::Limit> limitsOf(const std::vector<std::string>& texts) {
 
 // The scenario's [limits] with the given ones on top, as the command line
 // chooses them.
-std::vector<sim::Limit> limitsOf(const sim::Scenario& scenario,
-                                 const std::vector<std::string>& texts) {
-  return sim::limitsOnTop(scenario.limits, limitsOf(texts));
+std::vector<output::Limit> limitsOf(const sim::Scenario& scenario,
+                                    const std::vector<std::string>& texts) {
+  return output::limitsOnTop(scenario.limits, limitsOf(texts));
 }
 
-py::object cellObject(const sim::SummaryCell& cell) {
+py::object cellObject(const output::SummaryCell& cell) {
   switch (cell.kind) {
-    case sim::FieldKind::integer:
-    case sim::FieldKind::flag:
+    case output::FieldKind::integer:
+    case output::FieldKind::flag:
       return py::int_(cell.integer);
-    case sim::FieldKind::real:
+    case output::FieldKind::real:
       return py::float_(cell.real);
-    case sim::FieldKind::text:
+    case output::FieldKind::text:
       return py::str(cell.text.data());
   }
   return py::none();
@@ -65,16 +65,16 @@ py::object cellObject(const sim::SummaryCell& cell) {
 
 // A summary as the JSON summary has it: a flag is a bool, and a text that
 // names nothing (no limit broken) is None, as in a sweep's table.
-py::dict figuresDict(const sim::RunFigures& figures) {
-  std::array<sim::SummaryCell, sim::kSummaryFieldCount> cells;
-  sim::summaryCells(figures, cells);
+py::dict figuresDict(const output::RunFigures& figures) {
+  std::array<output::SummaryCell, output::kSummaryFieldCount> cells;
+  output::summaryCells(figures, cells);
   py::dict out;
   for (size_t i = 0; i < cells.size(); ++i) {
-    const sim::SummaryCell& cell = cells[i];
+    const output::SummaryCell& cell = cells[i];
     py::object value = cellObject(cell);
-    if (cell.kind == sim::FieldKind::flag) value = py::bool_(cell.integer != 0);
-    if (cell.kind == sim::FieldKind::text && cell.text[0] == 0) value = py::none();
-    out[py::str(sim::summaryFields()[i].name)] = value;
+    if (cell.kind == output::FieldKind::flag) value = py::bool_(cell.integer != 0);
+    if (cell.kind == output::FieldKind::text && cell.text[0] == 0) value = py::none();
+    out[py::str(output::summaryFields()[i].name)] = value;
   }
   return out;
 }
@@ -101,10 +101,11 @@ py::dict summarizeTrace(
     if (steps->at(r) <= steps->at(r - 1))
       throw sim::SimError("summary: the trace's steps must rise from row to row (row " +
                           std::to_string(r) + ")");
-  sim::RunSummary summary(limitsOf(limits));
+  output::RunSummary summary(limitsOf(limits));
   summary.begin(sampleRate);
   if (plan && plan->size() == 16)
-    sim::setPlanFigures(summary.figures(), std::span<const double, 16>(plan->data(), 16), nullptr);
+    output::setPlanFigures(summary.figures(), std::span<const double, 16>(plan->data(), 16),
+                           nullptr);
   ExecutorRecord record;
   for (py::ssize_t r = 0; r < rows; ++r) {
     std::copy_n(iwork.data(r, 0), kExecutorIWorkLength, record.iw.begin());
@@ -123,13 +124,13 @@ py::dict summarizeScenario(const std::string& text, const std::string& source,
   sim::ModelOptions options;
   options.modulePath = sim::ModulePath(modulePath.begin(), modulePath.end());
   const std::unique_ptr<sim::Model> model = sim::Model::build(scenario, options);
-  sim::RunSummary summary(limitsOf(scenario, limits));
-  sim::NullTraceSink none;
-  sim::RunControls controls;
+  output::RunSummary summary(limitsOf(scenario, limits));
+  output::NullTraceSink none;
+  output::RunControls controls;
   controls.summary = &summary;
   {
     py::gil_scoped_release release;
-    sim::runModel(*model, none, {}, controls);
+    output::runModel(*model, none, {}, controls);
   }
   return figuresDict(summary.figures());
 }
@@ -142,12 +143,12 @@ class ColumnCollector final : public sweep::ResultsWriter {
     integerKey_.clear();
     for (const sweep::Variation& v : grid.variations()) integerKey_.push_back(v.integers());
     fields_ = sweep::resultFields(grid);
-    cells_.assign(sim::kSummaryFieldCount, {});
+    cells_.assign(output::kSummaryFieldCount, {});
   }
   void row(std::span<const sweep::GridValue> values, const sweep::RunOutcome& outcome) override {
     for (size_t i = 0; i < values.size(); ++i) values_[i].push_back(values[i].number);
-    std::array<sim::SummaryCell, sim::kSummaryFieldCount> cells;
-    sim::summaryCells(outcome.figures, cells);
+    std::array<output::SummaryCell, output::kSummaryFieldCount> cells;
+    output::summaryCells(outcome.figures, cells);
     for (size_t f : fields_) cells_[f].push_back(cells[f]);
     errors_.push_back(outcome.error);
     if (!outcome.warning.empty() && warned_++ == 0) firstWarning_ = outcome.warning;
@@ -167,11 +168,11 @@ class ColumnCollector final : public sweep::ResultsWriter {
     for (size_t f : fields_) {
       py::list column;
       for (size_t r = 0; r < cells_[f].size(); ++r) {
-        const bool missing = !errors_[r].empty() || (cells_[f][r].kind == sim::FieldKind::text &&
+        const bool missing = !errors_[r].empty() || (cells_[f][r].kind == output::FieldKind::text &&
                                                      cells_[f][r].text[0] == 0);
         column.append(missing ? py::none() : cellObject(cells_[f][r]));
       }
-      out[py::str(sim::summaryFields()[f].name)] = column;
+      out[py::str(output::summaryFields()[f].name)] = column;
     }
     py::list errors;
     for (const std::string& e : errors_)
@@ -186,7 +187,7 @@ class ColumnCollector final : public sweep::ResultsWriter {
   std::vector<std::vector<double>> values_;
   std::vector<bool> integerKey_;
   std::vector<size_t> fields_;
-  std::vector<std::vector<sim::SummaryCell>> cells_;
+  std::vector<std::vector<output::SummaryCell>> cells_;
   std::vector<std::string> errors_;
   int64_t warned_ = 0;
   std::string firstWarning_;
@@ -461,10 +462,11 @@ int64_t sweepCheck(const std::string& text, const std::string& source,
 void addSweepBindings(py::module_& m) {
   py::register_exception<sweep::GridError>(m, "SweepError", PyExc_ValueError);
   py::list fields;
-  for (const sim::SummaryField& field : sim::summaryFields()) fields.append(py::str(field.name));
+  for (const output::SummaryField& field : output::summaryFields())
+    fields.append(py::str(field.name));
   m.attr("SUMMARY_FIELDS") = py::tuple(fields);
   py::list peaks;
-  for (size_t i = 0; i < sim::kOutputCount; ++i) peaks.append(py::str(sim::peakField(i).name));
+  for (size_t i = 0; i < sim::kOutputCount; ++i) peaks.append(py::str(output::peakField(i).name));
   m.attr("PEAK_FIELDS") = py::tuple(peaks);  // OUTPUT_NAMES' order
   m.def("summarize_trace", &summarizeTrace, py::arg("outputs"), py::arg("iwork"), py::arg("rwork"),
         py::arg("steps"), py::arg("plan"), py::arg("sample_rate"), py::arg("limits"));

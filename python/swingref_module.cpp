@@ -86,10 +86,10 @@ sim::Scenario loadScenario(const std::optional<std::string>& file,
 // One NumPy array per trace column, rows written after each step.
 class ColumnStore {
  public:
-  ColumnStore(const std::vector<sim::TraceColumn>& columns, int64_t rows) : columns_(columns) {
+  ColumnStore(const std::vector<output::TraceColumn>& columns, int64_t rows) : columns_(columns) {
     const auto length = static_cast<py::ssize_t>(rows);
-    for (const sim::TraceColumn& column : columns) {
-      if (column.kind == sim::TraceColumn::Kind::step)
+    for (const output::TraceColumn& column : columns) {
+      if (column.kind == output::TraceColumn::Kind::step)
         arrays_.push_back(py::array_t<int64_t>(length));
       else
         arrays_.push_back(py::array_t<double>(length));
@@ -99,11 +99,11 @@ class ColumnStore {
 
   void write(int64_t row, int64_t step, double time) noexcept {
     for (size_t i = 0; i < columns_.size(); ++i) {
-      const sim::TraceColumn& column = columns_[i];
-      if (column.kind == sim::TraceColumn::Kind::step)
+      const output::TraceColumn& column = columns_[i];
+      if (column.kind == output::TraceColumn::Kind::step)
         static_cast<int64_t*>(data_[i])[row] = step;
       else
-        static_cast<double*>(data_[i])[row] = sim::columnValue(column, step, time);
+        static_cast<double*>(data_[i])[row] = output::columnValue(column, step, time);
     }
   }
 
@@ -114,7 +114,7 @@ class ColumnStore {
   }
 
  private:
-  const std::vector<sim::TraceColumn>& columns_;
+  const std::vector<output::TraceColumn>& columns_;
   std::vector<py::array> arrays_;
   std::vector<void*> data_;
 };
@@ -124,10 +124,10 @@ constexpr int64_t kSignalCheckMask = (int64_t{1} << 16) - 1;
 
 // The sink of a whole run, which runs without the GIL; it takes the GIL now
 // and then only to see whether an interrupt (Ctrl-C) is pending.
-class ArraySink final : public sim::TraceSink {
+class ArraySink final : public output::TraceSink {
  public:
   explicit ArraySink(ColumnStore& store) : store_(store) {}
-  bool begin(const std::vector<sim::TraceColumn>&) override { return true; }
+  bool begin(const std::vector<output::TraceColumn>&) override { return true; }
   bool row(int64_t step, double time) noexcept override {
     store_.write(step, step, time);
     if ((step & kSignalCheckMask) == kSignalCheckMask) {
@@ -152,12 +152,12 @@ py::dict simulate(const std::optional<std::string>& file, const std::optional<st
   sim::ModelOptions options;
   options.modulePath = modulePathOf(modulePath);
   const std::unique_ptr<sim::Model> model = sim::Model::build(scenario, options);
-  const std::vector<sim::TraceColumn> columns = sim::traceColumns(*model, {plan, state});
+  const std::vector<output::TraceColumn> columns = output::traceColumns(*model, {plan, state});
   ColumnStore store(columns, scenario.steps);
   ArraySink sink(store);
   try {
     py::gil_scoped_release release;
-    sim::runModel(*model, sink, columns);
+    output::runModel(*model, sink, columns);
   } catch (const sim::SimError&) {
     if (sink.interrupted()) throw py::error_already_set();
     throw;
@@ -184,7 +184,7 @@ class SteppedModel {
     sim::ModelOptions options;
     options.modulePath = modulePathOf(modulePath);
     model_ = sim::Model::build(scenario, options);
-    columns_ = sim::traceColumns(*model_, {plan, state});
+    columns_ = output::traceColumns(*model_, {plan, state});
     reset();
   }
 
@@ -273,13 +273,13 @@ class SteppedModel {
   py::object row() const {
     if (next_ == 0) return py::none();
     py::dict values;
-    for (const sim::TraceColumn& column : columns_) {
+    for (const output::TraceColumn& column : columns_) {
       py::str name(column.name);
       const int64_t step = next_ - 1;
-      if (column.kind == sim::TraceColumn::Kind::step)
+      if (column.kind == output::TraceColumn::Kind::step)
         values[name] = step;
       else
-        values[name] = sim::columnValue(column, step, model_->timeOf(step));
+        values[name] = output::columnValue(column, step, model_->timeOf(step));
     }
     return values;
   }
@@ -293,7 +293,7 @@ class SteppedModel {
 
   std::vector<std::string> columnNames() const {
     std::vector<std::string> names;
-    for (const sim::TraceColumn& column : columns_) names.push_back(column.name);
+    for (const output::TraceColumn& column : columns_) names.push_back(column.name);
     return names;
   }
 
@@ -360,7 +360,7 @@ class SteppedModel {
   }
 
   std::unique_ptr<sim::Model> model_;
-  std::vector<sim::TraceColumn> columns_;
+  std::vector<output::TraceColumn> columns_;
   int64_t next_ = 0;
   bool ended_ = true;
   std::string failure_;

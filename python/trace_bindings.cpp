@@ -36,19 +36,19 @@ py::array_t<int64_t> stepsOf(const std::vector<double>& values) {
 py::dict readTrace(const std::string& path, const std::optional<py::function>& keep) {
   // The system would read the name only up to the NUL, another file.
   if (path.find('\0') != std::string::npos)
-    throw sim::TraceFileError(path.substr(0, path.find('\0')) +
-                              "...: a file name holds no NUL byte");
-  sim::ColumnChoice choice;
+    throw output::TraceFileError(path.substr(0, path.find('\0')) +
+                                 "...: a file name holds no NUL byte");
+  output::ColumnChoice choice;
   if (keep) {
     choice = [&keep](const std::string& name) {
       py::gil_scoped_acquire gil;
       return py::cast<bool>((*keep)(name));
     };
   }
-  sim::TraceTable table;
+  output::TraceTable table;
   {
     py::gil_scoped_release released;
-    table = sim::readTraceFile(path, choice);
+    table = output::readTraceFile(path, choice);
   }
   py::dict trace;
   for (size_t c = 0; c < table.names.size(); ++c) {
@@ -66,14 +66,14 @@ py::dict readTrace(const std::string& path, const std::optional<py::function>& k
 void addTraceBindings(py::module_& m) {
   // A message names the file as the file system spells it, so it is decoded
   // as os.fsdecode decodes a name.
-  static py::exception<sim::TraceFileError> traceError(m, "TraceError", PyExc_ValueError);
+  static py::exception<output::TraceFileError> traceError(m, "TraceError", PyExc_ValueError);
   traceError.attr("__doc__") =
       "A trace file that cannot be read as a trace; the message names the file "
       "and what is wrong with it.";
   py::register_exception_translator([](std::exception_ptr thrown) {
     try {
       if (thrown) std::rethrow_exception(thrown);
-    } catch (const sim::TraceFileError& error) {
+    } catch (const output::TraceFileError& error) {
       const std::string what = error.what();
       py::object message = py::reinterpret_steal<py::object>(PyUnicode_DecodeUTF8(
           what.data(), static_cast<py::ssize_t>(what.size()), "surrogateescape"));
@@ -81,7 +81,7 @@ void addTraceBindings(py::module_& m) {
     }
   });
   m.def("read_trace", &readTrace, py::arg("path"), py::arg("keep"));
-  m.attr("MAX_TRACE_LINE_BYTES") = sim::kMaxTraceLineBytes;
+  m.attr("MAX_TRACE_LINE_BYTES") = output::kMaxTraceLineBytes;
 }
 
 }  // namespace swingref::python

@@ -19,21 +19,21 @@ namespace swingref::sweep {
 namespace {
 
 std::string valueText(const GridValue& value) {
-  char text[sim::kNumberChars];
-  char* end = value.integer ? sim::formatInteger(text, static_cast<int64_t>(value.number))
-                            : sim::formatReal(text, value.number);
+  char text[output::kNumberChars];
+  char* end = value.integer ? output::formatInteger(text, static_cast<int64_t>(value.number))
+                            : output::formatReal(text, value.number);
   return {text, end};
 }
 
-std::string cellText(const sim::SummaryCell& cell) {
+std::string cellText(const output::SummaryCell& cell) {
   // text: a name or a digest, NUL-terminated in its cell
   switch (cell.kind) {
-    case sim::FieldKind::integer:
-    case sim::FieldKind::flag:
+    case output::FieldKind::integer:
+    case output::FieldKind::flag:
       return std::to_string(cell.integer);
-    case sim::FieldKind::real:
-      return sim::formatReal(cell.real);
-    case sim::FieldKind::text:
+    case output::FieldKind::real:
+      return output::formatReal(cell.real);
+    case output::FieldKind::text:
       return cell.text.data();
   }
   return {};
@@ -90,7 +90,7 @@ class CsvResults final : public CellWriter {
     if (!out_.write(text)) throw sim::SimError(out_.error());
   }
 
-  sim::OutputTarget out_;
+  output::OutputTarget out_;
   std::string block_;
   std::vector<size_t> fields_;
   std::vector<std::string> cells_;
@@ -141,7 +141,7 @@ class MatResults final : public CellWriter {
     for (const Variation& v : grid.variations()) names_.push_back(matName(v.key));
     fields_ = resultFields(grid);
     for (size_t f : fields_) {
-      const std::string_view name = sim::summaryFields()[f].name;
+      const std::string_view name = output::summaryFields()[f].name;
       if (name == "digest") {
         names_.push_back("digestHigh");
         names_.push_back("digestLow");
@@ -152,7 +152,7 @@ class MatResults final : public CellWriter {
     names_.push_back("failed");
     row_.assign(names_.size(), 0.0);
     for (size_t i = 0; i < names_.size(); ++i)
-      columns_.push_back({names_[i], sim::TraceColumn::Kind::real, &row_[i]});
+      columns_.push_back({names_[i], output::TraceColumn::Kind::real, &row_[i]});
     sink_.emplace(path_, provenance_.runCount);
     sink_->setExtras(extras());
     if (!sink_->begin(columns_)) throw sim::SimError(sink_->error());
@@ -168,14 +168,14 @@ class MatResults final : public CellWriter {
     const bool failed = !cells.back().empty();
     for (size_t i = 0; i < variations_; ++i) *out++ = number(cells[i]);
     for (size_t j = 0; j < fields_.size(); ++j) {
-      const std::string_view name = sim::summaryFields()[fields_[j]].name;
+      const std::string_view name = output::summaryFields()[fields_[j]].name;
       const std::string& cell = cells[variations_ + j];
       if (name == "digest") {
         const uint64_t digest = failed ? 0 : std::strtoull(cell.c_str(), nullptr, 16);
         *out++ = failed ? kNaN : static_cast<double>(digest >> 32);
         *out++ = failed ? kNaN : static_cast<double>(digest & 0xffffffffu);
       } else if (name == "endState") {
-        *out++ = failed ? kNaN : indexIn(sim::kEndStateNames, cell);
+        *out++ = failed ? kNaN : indexIn(output::kEndStateNames, cell);
       } else if (name == "limitOutput") {
         *out++ = failed ? kNaN : indexIn(outputNames(), cell);
       } else {
@@ -194,16 +194,16 @@ class MatResults final : public CellWriter {
  private:
   static constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-  std::vector<sim::MatExtra> extras() const {
+  std::vector<output::MatExtra> extras() const {
     const StudyProvenance& p = provenance_;
     auto text = [](const std::string& name, const std::string& value) {
-      return sim::MatExtra{name, value, {}, true};
+      return output::MatExtra{name, value, {}, true};
     };
     auto numbers = [](const std::string& name, std::vector<double> values) {
-      return sim::MatExtra{name, {}, std::move(values), false};
+      return output::MatExtra{name, {}, std::move(values), false};
     };
-    std::vector<sim::MatExtra> extras = {
-        text("endStateNames", commaJoined(sim::kEndStateNames)),
+    std::vector<output::MatExtra> extras = {
+        text("endStateNames", commaJoined(output::kEndStateNames)),
         text("limitOutputNames", commaJoined(outputNames())),
         text("provenance_version", p.version),
         text("provenance_commit", p.commit),
@@ -223,8 +223,8 @@ class MatResults final : public CellWriter {
   size_t variations_ = 0;
   std::vector<std::string> names_;
   std::vector<double> row_;
-  std::vector<sim::TraceColumn> columns_;
-  std::optional<sim::MatTraceSink> sink_;
+  std::vector<output::TraceColumn> columns_;
+  std::optional<output::MatTraceSink> sink_;
   int64_t rows_ = 0;
   std::vector<size_t> fields_;
   std::vector<std::string> cells_;
@@ -233,7 +233,7 @@ class MatResults final : public CellWriter {
 }  // namespace
 
 ResultsFormat resultsFormatOf(const std::string& path) {
-  return sim::hasMatExtension(path) ? ResultsFormat::mat : ResultsFormat::csv;
+  return output::hasMatExtension(path) ? ResultsFormat::mat : ResultsFormat::csv;
 }
 
 std::unique_ptr<CellWriter> makeCellWriter(const std::string& path, ResultsFormat format,
@@ -271,8 +271,8 @@ void resultCells(std::span<const GridValue> values, const RunOutcome& outcome,
                  std::span<const size_t> fields, std::vector<std::string>& cells) {
   cells.clear();
   for (const GridValue& value : values) cells.push_back(valueText(value));
-  std::array<sim::SummaryCell, sim::kSummaryFieldCount> summary;
-  sim::summaryCells(outcome.figures, summary);
+  std::array<output::SummaryCell, output::kSummaryFieldCount> summary;
+  output::summaryCells(outcome.figures, summary);
   const bool failed = !outcome.error.empty();
   for (size_t f : fields) cells.push_back(failed ? std::string() : cellText(summary[f]));
   cells.push_back(outcome.error);
@@ -287,8 +287,8 @@ std::string csvField(const std::string& text) {
 
 std::vector<size_t> resultFields(const Grid& grid) {
   std::vector<size_t> fields;
-  for (size_t f = 0; f < sim::kSummaryFieldCount; ++f) {
-    const std::string_view name = sim::summaryFields()[f].name;
+  for (size_t f = 0; f < output::kSummaryFieldCount; ++f) {
+    const std::string_view name = output::summaryFields()[f].name;
     if (std::none_of(grid.variations().begin(), grid.variations().end(),
                      [&](const Variation& v) { return v.key == name; }))
       fields.push_back(f);
@@ -299,7 +299,7 @@ std::vector<size_t> resultFields(const Grid& grid) {
 std::vector<std::string> resultColumns(const Grid& grid) {
   std::vector<std::string> names;
   for (const Variation& v : grid.variations()) names.push_back(v.key);
-  for (size_t f : resultFields(grid)) names.push_back(sim::summaryFields()[f].name);
+  for (size_t f : resultFields(grid)) names.push_back(output::summaryFields()[f].name);
   names.push_back("error");
   return names;
 }

@@ -101,7 +101,7 @@ std::string pathProblem(const std::vector<PathPart>& parts, const std::string& k
   }
   if (parts.front().name == "limits") {
     if (parts.size() != 2 || indices > 0) return key + ": a limit is limits.OUTPUT";
-    const sim::ParsedLimit parsed = sim::parseLimit(parts[1].name + "=1");
+    const output::ParsedLimit parsed = output::parseLimit(parts[1].name + "=1");
     return parsed.error.empty() ? std::string() : key + ": " + parsed.error;
   }
   const std::vector<std::string> keys = sim::scenarioKeys();
@@ -122,9 +122,9 @@ bool isStepKey(const std::vector<PathPart>& parts) {
 }
 
 std::string valueText(const GridValue& value) {
-  char text[sim::kNumberChars];
-  char* end = value.integer ? sim::formatInteger(text, static_cast<int64_t>(value.number))
-                            : sim::formatReal(text, value.number);
+  char text[output::kNumberChars];
+  char* end = value.integer ? output::formatInteger(text, static_cast<int64_t>(value.number))
+                            : output::formatReal(text, value.number);
   return {text, end};
 }
 

@@ -25,21 +25,21 @@ namespace swingref::sweep {
 namespace {
 
 void runModelOf(const sim::Scenario& scenario, const SweepOptions& options, int64_t index,
-                sim::RunSummary& summary) {
+                output::RunSummary& summary) {
   sim::ModelOptions modelOptions;
   modelOptions.modulePath = options.modulePath;
   const std::unique_ptr<sim::Model> model =
       sim::Model::build(scenario, modelOptions, options.loaded);
-  sim::RunControls controls;
+  output::RunControls controls;
   controls.summary = &summary;
   if (options.tracesDir.empty()) {
-    sim::NullTraceSink none;
-    sim::runModel(*model, none, {}, controls);
+    output::NullTraceSink none;
+    output::runModel(*model, none, {}, controls);
     return;
   }
-  sim::OutputTarget target(tracePath(options.tracesDir, index));
-  sim::CsvTraceSink sink(target);
-  sim::runModel(*model, sink, sim::traceColumns(*model, {}), controls);
+  output::OutputTarget target(tracePath(options.tracesDir, index));
+  output::CsvTraceSink sink(target);
+  output::runModel(*model, sink, output::traceColumns(*model, {}), controls);
 }
 
 // Loads the base's modules once for the whole sweep: each run then builds its
@@ -251,7 +251,7 @@ RunOutcome runOne(const SweepBase& base, const std::vector<Variation>& variation
     const sim::Scenario scenario =
         sim::readScenarioTable(table, base.source, sim::FaultPlace::keyOnly);
     if (!scenario.warnings.empty()) outcome.warning = scenario.warnings.front();
-    sim::RunSummary summary(options.limitsOf ? options.limitsOf(scenario) : options.limits);
+    output::RunSummary summary(options.limitsOf ? options.limitsOf(scenario) : options.limits);
     runModelOf(scenario, options, index, summary);
     outcome.figures = summary.figures();
     outcome.done = true;

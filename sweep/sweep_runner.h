@@ -20,7 +20,7 @@ namespace swingref::sweep {
 
 struct RunOutcome {
   bool done = false;  // false: stopped by an interrupt before it ended
-  sim::RunFigures figures;
+  output::RunFigures figures;
   std::string error;    // set when the run failed: its scenario or its model
   std::string warning;  // the first of the run's scenario warnings, if any
 };
@@ -44,10 +44,10 @@ struct SweepOptions {
   int jobs = 0;           // worker threads; 0: one per core
   std::string tracesDir;  // a CSV trace per run, DIR/run-NNNNNN.csv; empty: none
   sim::ModulePath modulePath = sim::defaultModulePath();
-  std::vector<sim::Limit> limits;
+  std::vector<output::Limit> limits;
   // When set, each run's limits from its own scenario (a varied [limits]
   // entry included); otherwise `limits` for every run. Called on the workers.
-  std::function<std::vector<sim::Limit>(const sim::Scenario&)> limitsOf;
+  std::function<std::vector<output::Limit>(const sim::Scenario&)> limitsOf;
   // Asked on the calling thread while it waits for a row (every 0.1 s at
   // most); true stops the sweep after the runs under way.
   std::function<bool()> stopRequested;

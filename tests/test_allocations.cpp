@@ -85,9 +85,9 @@ TEST(Allocations, CountingAllocatorSeesAnAllocation) {
 TEST(Allocations, ModelStepsAndCsvRowsAllocateNothing) {
   const Scenario scenario = parseScenario(defaultScenarioToml(), "<default scenario>");
   const auto model = Model::build(scenario);
-  const auto columns = traceColumns(*model, {true, true});
-  OutputTarget out("/dev/null");
-  CsvTraceSink sink(out);
+  const auto columns = output::traceColumns(*model, {true, true});
+  output::OutputTarget out("/dev/null");
+  output::CsvTraceSink sink(out);
   model->start();
   ASSERT_TRUE(sink.begin(columns));
   bool ok = true;
@@ -111,12 +111,13 @@ TEST(Allocations, ModelStepsAndCsvRowsAllocateNothing) {
 TEST(Allocations, MatRowsEventsAndProgressAllocateNothing) {
   const Scenario scenario = parseScenario(defaultScenarioToml(), "<default scenario>");
   const auto model = Model::build(scenario);
-  const auto columns = traceColumns(*model, {true, true});
+  const auto columns = output::traceColumns(*model, {true, true});
   swingref::testing::TempDir dir;
-  MatTraceSink sink((dir / "trace.mat").string(), model->steps());
-  OutputTarget eventsOut("/dev/null");
-  EventLog events(eventsOut);
-  ProgressMeter progress(-1, model->steps());  // draws nothing anywhere, but checks its clock
+  output::MatTraceSink sink((dir / "trace.mat").string(), model->steps());
+  output::OutputTarget eventsOut("/dev/null");
+  output::EventLog events(eventsOut);
+  output::ProgressMeter progress(-1,
+                                 model->steps());  // draws nothing anywhere, but checks its clock
   model->start();
   ASSERT_TRUE(sink.begin(columns));
   events.begin(*model);
@@ -145,7 +146,7 @@ TEST(Allocations, MatRowsEventsAndProgressAllocateNothing) {
 TEST(Allocations, RunSummaryAllocatesNothing) {
   const Scenario scenario = parseScenario(defaultScenarioToml(), "<default scenario>");
   const auto model = Model::build(scenario);
-  RunSummary summary({{1, 0.5}, {5, 100.0}});
+  output::RunSummary summary({{1, 0.5}, {5, 100.0}});
   model->start();
   summary.begin(*model);
   bool ok = true;

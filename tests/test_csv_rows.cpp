@@ -19,7 +19,7 @@
 namespace swingref {
 namespace {
 
-using sim::TraceColumn;
+using output::TraceColumn;
 
 TEST(CsvRows, RepeatedAndChangedValuesReadAsTheirNumberText) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -53,8 +53,8 @@ TEST(CsvRows, RepeatedAndChangedValuesReadAsTheirNumberText) {
   const auto file = dir / "rows.csv";
   std::string want = "step,t,a,b,flag\n";
   {
-    sim::OutputTarget out(file.string());
-    sim::CsvTraceSink sink(out);
+    output::OutputTarget out(file.string());
+    output::CsvTraceSink sink(out);
     ASSERT_TRUE(sink.begin(columns));
     const size_t n = std::size(values);
     for (size_t i = 0; i < n; ++i) {
@@ -63,8 +63,8 @@ TEST(CsvRows, RepeatedAndChangedValuesReadAsTheirNumberText) {
       flag = static_cast<int32_t>(i % 2);
       const double t = static_cast<double>(i) / 100.0;
       ASSERT_TRUE(sink.row(static_cast<int64_t>(i), t));
-      want += std::to_string(i) + "," + sim::formatReal(t) + "," + sim::formatReal(a) + "," +
-              sim::formatReal(b) + "," + std::to_string(flag) + "\n";
+      want += std::to_string(i) + "," + output::formatReal(t) + "," + output::formatReal(a) + "," +
+              output::formatReal(b) + "," + std::to_string(flag) + "\n";
     }
     sink.finish();
   }
@@ -112,15 +112,15 @@ TEST(CsvRows, CountsAndStepTimesReadAsTheirText) {
   const auto file = dir / "counts.csv";
   std::string want = "step,t,count\n";
   {
-    sim::OutputTarget out(file.string());
-    sim::CsvTraceSink sink(out);
+    output::OutputTarget out(file.string());
+    output::CsvTraceSink sink(out);
     ASSERT_TRUE(sink.begin(columns));
     for (size_t i = 0; i < std::size(rows); ++i) {
       count = rows[i].count;
       const double n = static_cast<double>(rows[i].step);
       const double t = i % 4 == 3 ? n / 3.0 : i % 4 == 2 ? n / 1000.0 + 1e-9 : n / 1000.0;
       ASSERT_TRUE(sink.row(rows[i].step, t));
-      want += std::to_string(rows[i].step) + "," + sim::formatReal(t) + "," +
+      want += std::to_string(rows[i].step) + "," + output::formatReal(t) + "," +
               std::to_string(count) + "\n";
     }
     sink.finish();

@@ -16,13 +16,13 @@
 namespace swingref {
 namespace {
 
-using sim::PhaseChange;
-using sim::PhaseEvent;
-using sim::PhaseSlots;
+using output::PhaseChange;
+using output::PhaseEvent;
+using output::PhaseSlots;
 
 std::vector<PhaseChange> changes(const PhaseSlots& before, const PhaseSlots& after) {
-  std::vector<PhaseChange> out(sim::kMaxPhaseChanges);
-  out.resize(static_cast<size_t>(sim::phaseChanges(before, after, out.data())));
+  std::vector<PhaseChange> out(output::kMaxPhaseChanges);
+  out.resize(static_cast<size_t>(output::phaseChanges(before, after, out.data())));
   return out;
 }
 
@@ -31,7 +31,7 @@ std::vector<std::string> texts(const PhaseSlots& before, const PhaseSlots& after
   std::vector<std::string> out;
   for (const PhaseChange& c : changes(before, after))
     out.push_back((c.axis != 0 ? std::string(1, c.axis) + " " : std::string()) +
-                  sim::phaseEventText(c.event) + (c.fromNextStep ? " +1" : ""));
+                  output::phaseEventText(c.event) + (c.fromNextStep ? " +1" : ""));
   return out;
 }
 

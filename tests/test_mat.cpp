@@ -141,17 +141,18 @@ TEST(MatTrace, LongTracesGoOutBlockByBlockInBoundedMemory) {
   TempDir dir;
   int64_t step = 0;
   double x = 0, y = 0;
-  const std::vector<sim::TraceColumn> columns = {{"step", sim::TraceColumn::Kind::step},
-                                                 {"t", sim::TraceColumn::Kind::time},
-                                                 {"x", sim::TraceColumn::Kind::real, &x},
-                                                 {"yLonger", sim::TraceColumn::Kind::real, &y}};
-  const size_t blockRows = sim::MatTraceSink::kBlockValues / columns.size();
+  const std::vector<output::TraceColumn> columns = {
+      {"step", output::TraceColumn::Kind::step},
+      {"t", output::TraceColumn::Kind::time},
+      {"x", output::TraceColumn::Kind::real, &x},
+      {"yLonger", output::TraceColumn::Kind::real, &y}};
+  const size_t blockRows = output::MatTraceSink::kBlockValues / columns.size();
   const size_t rows = 5 * blockRows + 12345;  // 100 MB of values
   const auto file = dir / "long.mat";
   rusage before{};
   getrusage(RUSAGE_SELF, &before);
   {
-    sim::MatTraceSink sink(file.string(), static_cast<int64_t>(rows));
+    output::MatTraceSink sink(file.string(), static_cast<int64_t>(rows));
     ASSERT_TRUE(sink.begin(columns)) << sink.error();
     for (; step < static_cast<int64_t>(rows); ++step) {
       x = static_cast<double>(step) * 0.5;
@@ -164,7 +165,7 @@ TEST(MatTrace, LongTracesGoOutBlockByBlockInBoundedMemory) {
   // The sink above was never finished: no file.
   EXPECT_EQ(testing::entries(dir.path()), 0u);
   {
-    sim::MatTraceSink sink(file.string(), static_cast<int64_t>(rows));
+    output::MatTraceSink sink(file.string(), static_cast<int64_t>(rows));
     ASSERT_TRUE(sink.begin(columns));
     for (step = 0; step < static_cast<int64_t>(rows); ++step) {
       x = static_cast<double>(step) * 0.5;
@@ -195,8 +196,8 @@ TEST(MatTrace, LongTracesGoOutBlockByBlockInBoundedMemory) {
 // A short run would leave columns ending in values never given: refused.
 TEST(MatTrace, FewerRowsThanAnnouncedIsAnError) {
   TempDir dir;
-  const std::vector<sim::TraceColumn> columns = {{"step", sim::TraceColumn::Kind::step}};
-  sim::MatTraceSink sink((dir / "short.mat").string(), 10);
+  const std::vector<output::TraceColumn> columns = {{"step", output::TraceColumn::Kind::step}};
+  output::MatTraceSink sink((dir / "short.mat").string(), 10);
   ASSERT_TRUE(sink.begin(columns));
   for (int64_t step = 0; step < 9; ++step) ASSERT_TRUE(sink.row(step, 0.0));
   EXPECT_THROW(sink.finish(), sim::SimError);
@@ -252,7 +253,7 @@ TEST(MatTrace, StreamsGetTheBytesOfTheFile) {
 TEST(MatTrace, MoreRowsThanTheFormatHoldsIsRefusedBeforeTheRun) {
   TempDir dir;
   testing::writeFile(dir / "huge.toml",
-                     "sampleRate = 100\nsteps = " + std::to_string(sim::kMatMaxRows + 1) + "\n");
+                     "sampleRate = 100\nsteps = " + std::to_string(output::kMatMaxRows + 1) + "\n");
   const auto file = dir / "huge.mat";
   const Result r = swingref("run " + (dir / "huge.toml").string() + " -o " + file.string());
   EXPECT_EQ(r.status, 1);
@@ -360,10 +361,10 @@ TEST(MatTrace, ReadingBackRefusesHeadersClaimingMoreThanTheFileHolds) {
     const std::string path = (dir.path() / "trace.mat").string();
     std::ofstream(path, std::ios::binary) << c.bytes;
     try {
-      const sim::TraceTable table = sim::readTraceFile(path);
+      const output::TraceTable table = output::readTraceFile(path);
       EXPECT_EQ(c.fault, nullptr) << c.what << ": was read";
       EXPECT_EQ(table.rows(), 3u) << c.what;
-    } catch (const sim::TraceFileError& error) {
+    } catch (const output::TraceFileError& error) {
       ASSERT_NE(c.fault, nullptr) << c.what << ": " << error.what();
       EXPECT_EQ(std::string(error.what()), path + ": " + c.fault) << c.what;
     }

@@ -46,10 +46,10 @@ TEST(NumberFormat, ShortestRoundTripWithFixedSpellings) {
                         Case{-2147483648.0, "-2147483648"}, Case{nan, "nan"}, Case{-nan, "nan"},
                         Case{INFINITY, "inf"}, Case{-INFINITY, "-inf"},
                         Case{-2.2250738585072014e-308, "-2.2250738585072014e-308"}}) {
-    EXPECT_EQ(sim::formatReal(c.value), c.text);
+    EXPECT_EQ(output::formatReal(c.value), c.text);
   }
-  char text[sim::kNumberChars];
-  EXPECT_EQ(std::string(text, sim::formatInteger(text, INT64_MIN)), "-9223372036854775808");
+  char text[output::kNumberChars];
+  EXPECT_EQ(std::string(text, output::formatInteger(text, INT64_MIN)), "-9223372036854775808");
 }
 
 // The text is to_chars' plain shortest text for every finite double; its
@@ -87,7 +87,7 @@ TEST(NumberFormat, AgreesWithToCharsEverywhere) {
     for (const double v : {x, -x}) {
       char want[64];
       const std::string expected(want, std::to_chars(want, want + sizeof want, v).ptr);
-      ASSERT_EQ(sim::formatReal(v), expected) << std::hexfloat << v;
+      ASSERT_EQ(output::formatReal(v), expected) << std::hexfloat << v;
     }
   }
 }
@@ -99,18 +99,18 @@ TEST(NumberFormat, QuotientOfAPowerOfTenIsFormatRealsText) {
   std::mt19937_64 random(20261219);
   std::vector<int64_t> steps;
   for (int64_t n = 0; n <= 30000; ++n) steps.push_back(n);
-  for (int64_t p = 10; p < sim::kQuotientLimit; p *= 10)
+  for (int64_t p = 10; p < output::kQuotientLimit; p *= 10)
     for (const int64_t n : {p - 1, p, p + 1, 7 * p, 123 * p / 10}) steps.push_back(n);
   for (int shift = 14; shift <= 51; ++shift)
     for (const int64_t d : {-1, 0, 1}) steps.push_back((int64_t{1} << shift) + d);
   for (int i = 0; i < 100000; ++i)
-    steps.push_back(static_cast<int64_t>(random() % sim::kQuotientLimit) >> (random() % 50));
-  char text[sim::kNumberChars];
-  for (int k = 0; k < static_cast<int>(sim::kPowersOfTen.size()); ++k) {
+    steps.push_back(static_cast<int64_t>(random() % output::kQuotientLimit) >> (random() % 50));
+  char text[output::kNumberChars];
+  for (int k = 0; k < static_cast<int>(output::kPowersOfTen.size()); ++k) {
     for (const int64_t n : steps) {
-      if (n < 0 || n >= sim::kQuotientLimit) continue;
-      const double x = static_cast<double>(n) / sim::kPowersOfTen[static_cast<size_t>(k)];
-      ASSERT_EQ(std::string(text, sim::formatQuotient(text, n, k)), sim::formatReal(x))
+      if (n < 0 || n >= output::kQuotientLimit) continue;
+      const double x = static_cast<double>(n) / output::kPowersOfTen[static_cast<size_t>(k)];
+      ASSERT_EQ(std::string(text, output::formatQuotient(text, n, k)), output::formatReal(x))
           << n << " / 10^" << k;
     }
   }
@@ -131,7 +131,7 @@ TEST(OutputTarget, RegularFileAppearsOnlyWhenCommitted) {
   TempDir dir;
   const auto file = dir / "trace.csv";
   {
-    sim::OutputTarget out(file.string());
+    output::OutputTarget out(file.string());
     ASSERT_TRUE(out.write("a,b\n"));
     EXPECT_FALSE(std::filesystem::exists(file));
     out.commit();
@@ -145,7 +145,7 @@ TEST(OutputTarget, UncommittedRunLeavesTheOldFileAndNoTemporary) {
   const auto file = dir / "trace.csv";
   { std::ofstream(file) << "old\n"; }
   {
-    sim::OutputTarget out(file.string());
+    output::OutputTarget out(file.string());
     ASSERT_TRUE(out.write(std::string(200000, 'x')));  // beyond the buffer: reaches the disk
   }
   EXPECT_EQ(contents(file), "old\n");
@@ -159,7 +159,7 @@ TEST(OutputTarget, ReplacesTheFileBehindASymlinkAndKeepsItsMode) {
   std::filesystem::permissions(file, std::filesystem::perms(0640));
   std::filesystem::create_symlink(file, dir / "link.csv");
   {
-    sim::OutputTarget out((dir / "link.csv").string());
+    output::OutputTarget out((dir / "link.csv").string());
     ASSERT_TRUE(out.write("new\n"));
     out.commit();
   }
@@ -181,7 +181,7 @@ std::string readAll(int fd) {
 // Both ways of making the new file: unnamed, where nothing shows in the
 // directory until commit, and the named temporary other file systems get.
 TEST(ReplacementFile, ReplacesOnlyWhenCommittedAndLeavesNothingElse) {
-  using Naming = sim::ReplacementFile::Naming;
+  using Naming = output::ReplacementFile::Naming;
   for (Naming naming : {Naming::unnamedWherePossible, Naming::named}) {
     for (bool hadOld : {false, true}) {
       for (bool commit : {false, true}) {
@@ -191,7 +191,7 @@ TEST(ReplacementFile, ReplacesOnlyWhenCommittedAndLeavesNothingElse) {
         const auto file = dir / "trace.mat";
         if (hadOld) std::ofstream(file) << "old\n";
         {
-          sim::ReplacementFile next(file.string(), naming);
+          output::ReplacementFile next(file.string(), naming);
           EXPECT_TRUE(naming != Naming::named || !next.unnamed()) << label;
           // Writers that take a path reach the same file as the descriptor.
           { std::ofstream(next.path()) << "new\n"; }
@@ -211,11 +211,11 @@ TEST(ReplacementFile, ReplacesOnlyWhenCommittedAndLeavesNothingElse) {
 }
 
 TEST(ReplacementFile, FailedCommitSaysWhyAndLeavesNoSecondName) {
-  using Naming = sim::ReplacementFile::Naming;
+  using Naming = output::ReplacementFile::Naming;
   for (Naming naming : {Naming::unnamedWherePossible, Naming::named}) {
     TempDir dir;
     const auto file = dir / "trace.csv";
-    sim::ReplacementFile next(file.string(), naming);
+    output::ReplacementFile next(file.string(), naming);
     std::filesystem::create_directory(file);  // nothing can be renamed over it
     ASSERT_EQ(write(next.fd(), "x", 1), 1);
     try {
@@ -233,7 +233,7 @@ TEST(ReplacementFile, FailedCommitSaysWhyAndLeavesNoSecondName) {
 // an unnamed file while it replaces the old one). The next replacement in that
 // directory removes it once its process is gone, and never anything else.
 TEST(ReplacementFile, StaleTemporariesOfGoneProcessesAreRemovedAndNothingElse) {
-  using Naming = sim::ReplacementFile::Naming;
+  using Naming = output::ReplacementFile::Naming;
   TempDir dir;
   const std::string file = (dir / "trace.csv").string();
   auto names = [&] {
@@ -248,7 +248,7 @@ TEST(ReplacementFile, StaleTemporariesOfGoneProcessesAreRemovedAndNothingElse) {
   ASSERT_EQ(pipe(fromLive), 0);
   const pid_t live = fork();
   if (live == 0) {
-    sim::ReplacementFile next(file, Naming::named);
+    output::ReplacementFile next(file, Naming::named);
     char c = 'x';
     if (write(fromLive[1], &c, 1) != 1 || read(toLive[0], &c, 1) != 1) _exit(1);
     _exit(0);
@@ -260,7 +260,7 @@ TEST(ReplacementFile, StaleTemporariesOfGoneProcessesAreRemovedAndNothingElse) {
   // A run killed with its temporary in place: it ends without removing it.
   const pid_t killed = fork();
   if (killed == 0) {
-    sim::ReplacementFile next(file, Naming::named);
+    output::ReplacementFile next(file, Naming::named);
     kill(getpid(), SIGKILL);
   }
   int status = 0;
@@ -278,7 +278,7 @@ TEST(ReplacementFile, StaleTemporariesOfGoneProcessesAreRemovedAndNothingElse) {
   for (const std::string& name : keep) std::ofstream(dir / name) << "x";
   std::filesystem::create_directory(dir / ".d.swingref-1-1-1-1-abcdef");
   {
-    sim::ReplacementFile next(file);
+    output::ReplacementFile next(file);
     ASSERT_EQ(write(next.fd(), "new\n", 4), 4);
     next.commit("trace.csv");
   }
@@ -314,7 +314,7 @@ TEST(ShownText, EscapesControlsAndBadBytesAndCutsLongTexts) {
 
 TEST(OutputTarget, DevicesAreWrittenStraightThrough) {
   {
-    sim::OutputTarget out("/dev/null");
+    output::OutputTarget out("/dev/null");
     ASSERT_TRUE(out.write("rows\n"));
     out.commit();
   }
@@ -323,7 +323,7 @@ TEST(OutputTarget, DevicesAreWrittenStraightThrough) {
 
 TEST(OutputTarget, FailedWriteIsReported) {
   if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-  sim::OutputTarget out("/dev/full");
+  output::OutputTarget out("/dev/full");
   out.write("rows\n");  // buffered: the failure shows when it reaches the device
   EXPECT_THROW(out.commit(), sim::SimError);
   EXPECT_NE(out.error().find("/dev/full"), std::string::npos);
@@ -331,7 +331,7 @@ TEST(OutputTarget, FailedWriteIsReported) {
 
 TEST(OutputTarget, MissingDirectoryIsAnError) {
   TempDir dir;
-  EXPECT_THROW(sim::OutputTarget((dir / "no/such/trace.csv").string()), sim::SimError);
+  EXPECT_THROW(output::OutputTarget((dir / "no/such/trace.csv").string()), sim::SimError);
 }
 
 TEST(OutputPlace, StandardStreamNamesAreTheDescriptorsThemselves) {
@@ -341,38 +341,40 @@ TEST(OutputPlace, StandardStreamNamesAreTheDescriptorsThemselves) {
   };
   for (const Case& c : {Case{"", 1}, Case{"-", 1}, Case{"/dev/stdout", 1}, Case{"/dev/fd/1", 1},
                         Case{"/proc/self/fd/1", 1}, Case{"/dev/stderr", 2}, Case{"/dev/fd/2", 2}}) {
-    const sim::OutputPlace place = sim::locateOutput(c.path);
-    EXPECT_EQ(place.kind, sim::OutputPlace::Kind::stream) << c.path;
+    const output::OutputPlace place = output::locateOutput(c.path);
+    EXPECT_EQ(place.kind, output::OutputPlace::Kind::stream) << c.path;
     EXPECT_EQ(place.fd, c.fd) << c.path;
   }
-  EXPECT_EQ(sim::locateOutput("-").name, "standard output");
-  EXPECT_THROW(sim::locateOutput("/dev/fd/987"), sim::SimError);  // not open
-  EXPECT_EQ(sim::locateOutput("/dev/null").kind, sim::OutputPlace::Kind::device);
-  EXPECT_EQ(sim::locateOutput("/dev/fd/1x").kind, sim::OutputPlace::Kind::file);
+  EXPECT_EQ(output::locateOutput("-").name, "standard output");
+  EXPECT_THROW(output::locateOutput("/dev/fd/987"), sim::SimError);  // not open
+  EXPECT_EQ(output::locateOutput("/dev/null").kind, output::OutputPlace::Kind::device);
+  EXPECT_EQ(output::locateOutput("/dev/fd/1x").kind, output::OutputPlace::Kind::file);
 }
 
 TEST(OutputPlace, SameOutputIsTheSameDescriptorOrRegularFile) {
   TempDir dir;
   { std::ofstream(dir / "real.csv") << "x\n"; }
   std::filesystem::create_symlink(dir / "real.csv", dir / "link.csv");
-  const auto at = [](const std::filesystem::path& p) { return sim::locateOutput(p.string()); };
-  EXPECT_TRUE(sim::sameOutput(at(dir / "real.csv"), at(dir / "link.csv")));
-  EXPECT_TRUE(sim::sameOutput(at(dir / "new.csv"), at(dir / "." / "new.csv")));  // not yet there
-  EXPECT_FALSE(sim::sameOutput(at(dir / "real.csv"), at(dir / "new.csv")));
+  const auto at = [](const std::filesystem::path& p) { return output::locateOutput(p.string()); };
+  EXPECT_TRUE(output::sameOutput(at(dir / "real.csv"), at(dir / "link.csv")));
+  EXPECT_TRUE(output::sameOutput(at(dir / "new.csv"), at(dir / "." / "new.csv")));  // not yet there
+  EXPECT_FALSE(output::sameOutput(at(dir / "real.csv"), at(dir / "new.csv")));
   std::filesystem::create_symlink("new.csv", dir / "dangling.csv");
-  EXPECT_TRUE(sim::sameOutput(at(dir / "dangling.csv"), at(dir / "new.csv")));
+  EXPECT_TRUE(output::sameOutput(at(dir / "dangling.csv"), at(dir / "new.csv")));
   EXPECT_EQ(at(dir / "dangling.csv").path, (dir / "new.csv").string());
-  EXPECT_TRUE(sim::sameOutput(sim::locateOutput("-"), sim::locateOutput("/dev/stdout")));
-  EXPECT_FALSE(sim::sameOutput(sim::locateOutput("/dev/stdout"), sim::locateOutput("/dev/stderr")));
-  EXPECT_FALSE(sim::sameOutput(sim::locateOutput("/dev/null"), sim::locateOutput("/dev/null")));
+  EXPECT_TRUE(output::sameOutput(output::locateOutput("-"), output::locateOutput("/dev/stdout")));
+  EXPECT_FALSE(
+      output::sameOutput(output::locateOutput("/dev/stdout"), output::locateOutput("/dev/stderr")));
+  EXPECT_FALSE(
+      output::sameOutput(output::locateOutput("/dev/null"), output::locateOutput("/dev/null")));
 }
 
 // With the step column alone the bound is the trace's exact size; every other
 // value adds at least its one character.
 TEST(TraceSize, CsvBoundIsExactForStepsAndNeverMoreThanATrace) {
-  using Kind = sim::TraceColumn::Kind;
-  const std::vector<sim::TraceColumn> step{{"step", Kind::step}};
-  const std::vector<sim::TraceColumn> two{{"step", Kind::step}, {"t", Kind::time}};
+  using Kind = output::TraceColumn::Kind;
+  const std::vector<output::TraceColumn> step{{"step", Kind::step}};
+  const std::vector<output::TraceColumn> two{{"step", Kind::step}, {"t", Kind::time}};
   for (const auto& [steps, every] : {std::pair<int64_t, int64_t>{0, 1},
                                      {1, 1},
                                      {10, 1},
@@ -383,19 +385,19 @@ TEST(TraceSize, CsvBoundIsExactForStepsAndNeverMoreThanATrace) {
     uint64_t size = 5;  // "step\n"
     for (int64_t n = 0; n < steps; ++n)
       if (n % every == 0 || n + 1 == steps) size += std::to_string(n).size() + 1;
-    EXPECT_EQ(sim::csvBytesAtLeast(step, steps, every), size) << steps << " " << every;
-    EXPECT_EQ(sim::csvBytesAtLeast(two, steps, every),
-              size + 2 + 2 * static_cast<uint64_t>(sim::keptRows(steps, every)));
+    EXPECT_EQ(output::csvBytesAtLeast(step, steps, every), size) << steps << " " << every;
+    EXPECT_EQ(output::csvBytesAtLeast(two, steps, every),
+              size + 2 + 2 * static_cast<uint64_t>(output::keptRows(steps, every)));
   }
   // The largest run a scenario allows, without overflow.
-  EXPECT_GT(sim::csvBytesAtLeast(step, int64_t{1} << 53, 1), uint64_t{16} << 53);
+  EXPECT_GT(output::csvBytesAtLeast(step, int64_t{1} << 53, 1), uint64_t{16} << 53);
 }
 
 TEST(TraceSize, BytesInDecimalUnits) {
-  EXPECT_EQ(sim::formatBytes(999), "999 B");
-  EXPECT_EQ(sim::formatBytes(1500), "1.5 kB");
-  EXPECT_EQ(sim::formatBytes(82'000'000'000), "82 GB");
-  EXPECT_EQ(sim::formatBytes(UINT64_MAX), "18 EB");
+  EXPECT_EQ(output::formatBytes(999), "999 B");
+  EXPECT_EQ(output::formatBytes(1500), "1.5 kB");
+  EXPECT_EQ(output::formatBytes(82'000'000'000), "82 GB");
+  EXPECT_EQ(output::formatBytes(UINT64_MAX), "18 EB");
 }
 
 }  // namespace

@@ -24,23 +24,23 @@ namespace swingref {
 namespace {
 
 namespace fs = std::filesystem;
-using sim::EndState;
-using sim::RunFigures;
+using output::EndState;
+using output::RunFigures;
 
 using testing::example;
 using testing::typicalScenario;
 
-RunFigures summarize(const sim::Scenario& scenario, std::vector<sim::Limit> limits = {}) {
+RunFigures summarize(const sim::Scenario& scenario, std::vector<output::Limit> limits = {}) {
   const std::unique_ptr<sim::Model> model = sim::Model::build(scenario);
-  sim::RunSummary summary(std::move(limits));
-  sim::RunControls controls;
+  output::RunSummary summary(std::move(limits));
+  output::RunControls controls;
   controls.summary = &summary;
-  sim::NullTraceSink none;
-  sim::runModel(*model, none, {}, controls);
+  output::NullTraceSink none;
+  output::runModel(*model, none, {}, controls);
   return summary.figures();
 }
 
-RunFigures summarize(const char* exampleName, std::vector<sim::Limit> limits = {}) {
+RunFigures summarize(const char* exampleName, std::vector<output::Limit> limits = {}) {
   return summarize(sim::parseScenarioFile(example(exampleName)), std::move(limits));
 }
 
@@ -141,7 +141,7 @@ TEST(RunSummary, LimitsNameTheFirstStepAndValueThatBreakOne) {
   f = summarize(typical, {{5, 13.0}, {1, 2.0}});
   EXPECT_EQ(f.limitStep, bPos.step);
   EXPECT_BITS(f.limitValue, bPos.value);
-  EXPECT_EQ(sim::describeLimitBreak(f, 100.0).find("bPos "), 0u);
+  EXPECT_EQ(output::describeLimitBreak(f, 100.0).find("bPos "), 0u);
   // At its peak, a bound equal to the peak holds.
   f = summarize(typical, {{2, summarize("typical.toml").peaks[2].value}});
   EXPECT_EQ(f.limitStep, -1);
@@ -203,7 +203,7 @@ swingAccels = )") + c.accels + "\n");
     ASSERT_GE(first[0], 0) << c.accels;
     const RunFigures f = summarize(scenario);
     for (size_t i = 0; i < 6; ++i) {
-      const sim::Peak& peak = f.peaks[i];
+      const output::Peak& peak = f.peaks[i];
       EXPECT_EQ(peak.nonFiniteSteps, count[i]) << c.accels << " " << i;
       if (first[i] < 0) {
         EXPECT_TRUE(std::isfinite(peak.value)) << c.accels << " " << i;
@@ -213,7 +213,7 @@ swingAccels = )") + c.accels + "\n");
       EXPECT_FALSE(std::isfinite(peak.value)) << c.accels << " " << i;
     }
     EXPECT_EQ(std::isnan(f.peaks[0].value), c.nan) << c.accels;
-    const std::string text = sim::formatSummary(f, sim::SummaryFormat::text);
+    const std::string text = output::formatSummary(f, output::SummaryFormat::text);
     EXPECT_NE(text.find("aAccNonFiniteSteps"), std::string::npos) << text;
   }
 }
@@ -230,30 +230,30 @@ TEST(RunSummary, DigestTellsRunsApart) {
 }
 
 TEST(ParseLimit, RefusesWhatIsNotABoundOnAnOutput) {
-  const sim::ParsedLimit good = sim::parseLimit("bPos=14");
+  const output::ParsedLimit good = output::parseLimit("bPos=14");
   EXPECT_TRUE(good.error.empty());
   EXPECT_EQ(good.limit.output, 5);
   EXPECT_EQ(good.limit.bound, 14.0);
   for (const char* bad : {"bPos", "pos=1", "aVel=", "aVel=-1", "aVel=nan", "aVel=1x", "=1"})
-    EXPECT_FALSE(sim::parseLimit(bad).error.empty()) << bad;
+    EXPECT_FALSE(output::parseLimit(bad).error.empty()) << bad;
 }
 
 TEST(SummaryFormats, TomlAndJsonReadBackWithTheirTypes) {
   RunFigures f = summarize("typical.toml", {{1, 0.5}});
   f.plan.arcLength = std::numeric_limits<double>::quiet_NaN();
-  const toml::table t = toml::parse(sim::formatSummary(f, sim::SummaryFormat::toml));
+  const toml::table t = toml::parse(output::formatSummary(f, output::SummaryFormat::toml));
   EXPECT_EQ(t["lastIdle"].value<int64_t>(), 6720);
   EXPECT_EQ(t["accel"].as_floating_point()->get(), 2.0);  // a real stays a float
   EXPECT_EQ(t["clamped"].value<bool>(), true);
   EXPECT_EQ(t["endState"].value<std::string>(), "idle");
   EXPECT_EQ(t["limitOutput"].value<std::string>(), "aVel");
   EXPECT_TRUE(std::isnan(*t["arcLength"].value<double>()));
-  const std::string json = sim::formatSummary(f, sim::SummaryFormat::json);
+  const std::string json = output::formatSummary(f, output::SummaryFormat::json);
   EXPECT_NE(json.find("\"arcLength\": null,"), std::string::npos) << json;
   EXPECT_NE(json.find("\"limitExceeded\": true,"), std::string::npos) << json;
   EXPECT_EQ(json.substr(json.size() - 3), "\n}\n");
-  EXPECT_EQ(sim::summaryFormatOf("a/b.JSON"), sim::SummaryFormat::json);
-  EXPECT_EQ(sim::summaryFormatOf("/dev/stderr"), sim::SummaryFormat::text);
+  EXPECT_EQ(output::summaryFormatOf("a/b.JSON"), output::SummaryFormat::json);
+  EXPECT_EQ(output::summaryFormatOf("/dev/stderr"), output::SummaryFormat::text);
 }
 
 }  // namespace

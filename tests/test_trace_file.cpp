@@ -42,10 +42,10 @@ TEST(TraceFile, TakesWhatOtherToolsWrite) {
     const fs::path file = dir / "trace.csv";
     writeFile(file, c.bytes);
     try {
-      const sim::TraceTable table = sim::readTraceFile(file.string());
+      const output::TraceTable table = output::readTraceFile(file.string());
       EXPECT_EQ(table.names, (std::vector<std::string>{"step", "t"})) << c.what;
       EXPECT_EQ(table.columns, (std::vector<std::vector<double>>{{0, 1}, {0, 0.5}})) << c.what;
-    } catch (const sim::TraceFileError& error) {
+    } catch (const output::TraceFileError& error) {
       ADD_FAILURE() << c.what << ": " << error.what();
     }
   }
@@ -58,10 +58,10 @@ struct Refused {
 };
 
 TEST(TraceFile, RefusesWhatIsNoTraceWithItsPlace) {
-  const std::string longest(sim::kMaxTraceLineBytes, '1');
+  const std::string longest(output::kMaxTraceLineBytes, '1');
   const std::string tooLong =
       ":2: not a trace: a line longer than any trace row can be (more than " +
-      std::to_string(sim::kMaxTraceLineBytes) + " bytes)";
+      std::to_string(output::kMaxTraceLineBytes) + " bytes)";
   const Refused cases[] = {
       {"zero bytes", "", ": not a trace: the file is empty"},
       {"comments only", "# swingref\n", ": not a trace: no header after the comments"},
@@ -73,9 +73,9 @@ TEST(TraceFile, RefusesWhatIsNoTraceWithItsPlace) {
        ":1: not a trace: the header holds a byte that is no text"},
       {"a row of one byte more than the longest", "t\n" + longest + "1\n", tooLong},
       {"a field over 131072 bytes", "t\n" + std::string(131073, '1') + "\n", tooLong},
-      {"a header line too long", std::string(sim::kMaxTraceLineBytes + 1, 'x'),
+      {"a header line too long", std::string(output::kMaxTraceLineBytes + 1, 'x'),
        ":1: not a trace: a line longer than any trace row can be (more than " +
-           std::to_string(sim::kMaxTraceLineBytes) + " bytes)"},
+           std::to_string(output::kMaxTraceLineBytes) + " bytes)"},
       {"too few values", "step,t\n0\n", ":2: 1 values, the header has 2 columns"},
       {"too many values", "step,t\n0,0,0\n", ":2: 3 values, the header has 2 columns"},
       {"a blank line", "step,t\n0,0\n\n", ":3: 1 values, the header has 2 columns"},
@@ -92,9 +92,9 @@ TEST(TraceFile, RefusesWhatIsNoTraceWithItsPlace) {
     const std::string path = (dir / "trace.csv").string();
     writeFile(path, c.bytes);
     try {
-      sim::readTraceFile(path);
+      output::readTraceFile(path);
       ADD_FAILURE() << c.what << ": was read";
-    } catch (const sim::TraceFileError& error) {
+    } catch (const output::TraceFileError& error) {
       EXPECT_EQ(std::string(error.what()), path + c.fault) << c.what;
     }
   }
@@ -106,14 +106,14 @@ TEST(TraceFile, RefusesAnEndlessLineAtItsBound) {
   EXPECT_THROW(
       {
         try {
-          sim::readTraceFile("/dev/zero");
-        } catch (const sim::TraceFileError& error) {
+          output::readTraceFile("/dev/zero");
+        } catch (const output::TraceFileError& error) {
           EXPECT_TRUE(testing::contains(error.what(), "/dev/zero:1: not a trace: a line longer"))
               << error.what();
           throw;
         }
       },
-      sim::TraceFileError);
+      output::TraceFileError);
 }
 
 // The columns a caller leaves out are checked as strictly but not held; the
@@ -122,14 +122,14 @@ TEST(TraceFile, KeepsTheChosenColumns) {
   TempDir dir;
   const std::string path = (dir / "trace.csv").string();
   writeFile(path, "step,t,aPos\n0,0,1\n1,0.01,2\n");
-  const sim::TraceTable table =
-      sim::readTraceFile(path, [](const std::string& name) { return name == "aPos"; });
+  const output::TraceTable table =
+      output::readTraceFile(path, [](const std::string& name) { return name == "aPos"; });
   EXPECT_EQ(table.names, std::vector<std::string>{"aPos"});
   EXPECT_EQ(table.columns, (std::vector<std::vector<double>>{{1, 2}}));
   const auto noStep = [](const std::string& name) { return name != "step"; };
   for (const char* bytes : {"step,t\n0,0\n1,x\n", "step,t\n1,0\n0,1\n"}) {
     writeFile(path, bytes);
-    EXPECT_THROW(sim::readTraceFile(path, noStep), sim::TraceFileError) << bytes;
+    EXPECT_THROW(output::readTraceFile(path, noStep), output::TraceFileError) << bytes;
   }
 }
 
@@ -194,7 +194,7 @@ TEST(TraceFile, TakesAnyRealNumericMatClass) {
                   {"iw0", MAT_C_UINT8, {0, 1, 255}},
                   {"iw1", MAT_C_INT64, {-9007199254740992.0, 0, 9007199254740992.0}},
                   {"row", MAT_C_DOUBLE, {4, 5, 6}, 3}});
-  const sim::TraceTable table = sim::readTraceFile(path);
+  const output::TraceTable table = output::readTraceFile(path);
   EXPECT_EQ(table.names, (std::vector<std::string>{"step", "t", "aPos", "iw0", "iw1", "row"}));
   EXPECT_EQ(table.columns,
             (std::vector<std::vector<double>>{{0, 1, 2},
@@ -258,9 +258,9 @@ TEST(TraceFile, RefusesMatVariablesThatAreNoColumns) {
       writeFile(path, bytes);
     }
     try {
-      sim::readTraceFile(path);
+      output::readTraceFile(path);
       ADD_FAILURE() << c.what << ": was read";
-    } catch (const sim::TraceFileError& error) {
+    } catch (const output::TraceFileError& error) {
       EXPECT_EQ(std::string(error.what()), path + c.fault) << c.what;
     }
   }
@@ -282,16 +282,16 @@ TEST(TraceFile, RefusesAMatFileReadOnlyInPart) {
   std::string damaged = bytes.substr(0, second) + element + bytes.substr(second);
   writeFile(path, damaged);
   try {
-    sim::readTraceFile(path);
+    output::readTraceFile(path);
     ADD_FAILURE() << "was read";
-  } catch (const sim::TraceFileError& error) {
+  } catch (const output::TraceFileError& error) {
     EXPECT_EQ(std::string(error.what()),
               path + ": damaged: only 1 of its 2 variables could be read");
   }
   damaged = bytes;
   damaged.replace(132, 4, "\xff\xff\xff\x7f");
   writeFile(path, damaged);
-  EXPECT_THROW(sim::readTraceFile(path), sim::TraceFileError);
+  EXPECT_THROW(output::readTraceFile(path), output::TraceFileError);
 }
 
 }  // namespace
