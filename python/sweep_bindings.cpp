@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -155,24 +156,51 @@ class ColumnCollector final : public sweep::ResultsWriter {
   }
   void finish(int64_t, int64_t) override {}
 
-  // Column name -> list, in the order of the CSV's columns; None where a failed run has no figure.
+  // Column name -> values, in the order of the CSV's columns. Numbers as NumPy arrays (int64, or
+  // float64 with NaN where a run failed), texts as lists; pandas takes the arrays without a Python
+  // object per value.
   py::dict take(const sweep::Grid& grid) const {
     py::dict out;
+    const size_t rows = errors_.size();
     for (size_t i = 0; i < values_.size(); ++i) {
-      py::list column;
-      for (double v : values_[i])
-        column.append(integerKey_[i] ? py::object(py::int_(static_cast<int64_t>(v)))
-                                     : py::object(py::float_(v)));
-      out[py::str(grid.variations()[i].key)] = column;
-    }
-    for (size_t f : fields_) {
-      py::list column;
-      for (size_t r = 0; r < cells_[f].size(); ++r) {
-        const bool missing = !errors_[r].empty() || (cells_[f][r].kind == output::FieldKind::text &&
-                                                     cells_[f][r].text[0] == 0);
-        column.append(missing ? py::none() : cellObject(cells_[f][r]));
+      const py::str key(grid.variations()[i].key);
+      if (integerKey_[i]) {
+        py::array_t<int64_t> column(static_cast<py::ssize_t>(rows));
+        auto* data = column.mutable_data();
+        for (size_t r = 0; r < rows; ++r) data[r] = static_cast<int64_t>(values_[i][r]);
+        out[key] = column;
+      } else {
+        out[key] = py::array_t<double>(static_cast<py::ssize_t>(rows), values_[i].data());
       }
-      out[py::str(output::summaryFields()[f].name)] = column;
+    }
+    const bool anyFailed = std::any_of(errors_.begin(), errors_.end(),
+                                       [](const std::string& e) { return !e.empty(); });
+    for (size_t f : fields_) {
+      const py::str name(output::summaryFields()[f].name);
+      const output::FieldKind kind = output::summaryFields()[f].kind;
+      if (kind == output::FieldKind::text) {
+        py::list column;
+        for (size_t r = 0; r < rows; ++r) {
+          const bool missing = !errors_[r].empty() || cells_[f][r].text[0] == 0;
+          column.append(missing ? py::none() : py::object(py::str(cells_[f][r].text.data())));
+        }
+        out[name] = column;
+      } else if (kind == output::FieldKind::real || anyFailed) {
+        py::array_t<double> column(static_cast<py::ssize_t>(rows));
+        auto* data = column.mutable_data();
+        for (size_t r = 0; r < rows; ++r) {
+          const output::SummaryCell& cell = cells_[f][r];
+          data[r] = !errors_[r].empty() ? std::numeric_limits<double>::quiet_NaN()
+                    : cell.kind == output::FieldKind::real ? cell.real
+                                                           : static_cast<double>(cell.integer);
+        }
+        out[name] = column;
+      } else {
+        py::array_t<int64_t> column(static_cast<py::ssize_t>(rows));
+        auto* data = column.mutable_data();
+        for (size_t r = 0; r < rows; ++r) data[r] = cells_[f][r].integer;
+        out[name] = column;
+      }
     }
     py::list errors;
     for (const std::string& e : errors_)

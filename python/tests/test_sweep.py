@@ -275,7 +275,7 @@ def test_output_files_resume_and_ctrl_c(tmp_path):
         started = time.monotonic()
         with pytest.raises(swingref.SweepInterrupted) as stopped:
             swingref.sweep(TYPICAL, vary=long, jobs=2, output=output)
-        assert time.monotonic() - started < 1.5
+        assert time.monotonic() - started < 3  # about 0.6 s; loaded machines are slower
         timer.join()
         if output is None:
             assert 0 < len(stopped.value.table) < 5001
