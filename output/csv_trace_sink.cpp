@@ -51,7 +51,8 @@ bool addOne(char* digits, size_t length) noexcept {
 
 }  // namespace
 
-char* CsvTraceSink::formatColumn(char* out, int64_t x, LastText& last) noexcept {
+[[gnu::always_inline]] inline char* CsvTraceSink::formatColumn(char* out, int64_t x,
+                                                               LastText& last) noexcept {
   const uint64_t bits = static_cast<uint64_t>(x);
   // x > 0: the value before, one less, is 0 or more and has no sign.
   const bool next = x > 0 && bits == last.bits + 1;

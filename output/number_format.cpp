@@ -51,6 +51,11 @@ void writeEightDigits(char* out, uint32_t x) noexcept {
 // The significand's digits end at text + kSignificandDigits; returns how many there are.
 int writeSignificand(char* text, uint64_t significand) noexcept {
   constexpr uint64_t kBlock = 100000000;
+  // Eight digits or fewer, as a step's time has, need only the last block.
+  if (significand < kBlock) {
+    writeEightDigits(text + 9, static_cast<uint32_t>(significand));
+    return fmt::detail::count_digits(static_cast<uint32_t>(significand));
+  }
   text[0] = static_cast<char>('0' + significand / (kBlock * kBlock));
   writeEightDigits(text + 1, static_cast<uint32_t>(significand / kBlock % kBlock));
   writeEightDigits(text + 9, static_cast<uint32_t>(significand % kBlock));
