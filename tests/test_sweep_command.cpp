@@ -443,7 +443,15 @@ TEST(SweepCommand, ResumeAfterAKillOrAnInterruptGivesTheWholeStudy) {
   for (const auto& c : cases) {
     const fs::path out = dir / c.name;
     const pid_t pid = start(with(study, out), logs / "err");
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    // Signalled once its journal holds something (or it is done), however
+    // slow the machine: a sweep stopped before it made one has nothing to resume.
+    const fs::path journal = out.string() + ".partial";
+    auto underWay = [&] {
+      std::error_code e;
+      return (fs::file_size(journal, e) > 0 && !e) || fs::exists(out);
+    };
+    for (int waited = 0; waited < 60000 && !underWay(); waited += 5)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
     kill(pid, c.signal);
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
