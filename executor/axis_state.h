@@ -40,14 +40,18 @@ inline AxisMotion advanceAxis(const AxisState& axis, const AxisOutputs& out, dou
 // The record and the outputs are stored together, after every value is
 // known: the output ports are plain doubles the compiler must assume may be
 // the record's own slots, so a store to one between reads of the other would
-// make it read the slot again after every store.
+// make it read the slot again after every store. Each slot is followed by its
+// port: with two neighbouring slots stored one after the other, the compiler
+// stores them as one 16-byte pair, and the next sample's read of the upper
+// slot then waits for that store to reach the cache instead of taking its
+// value from the store queue, a stall on the velocity's chain at every sample.
 inline void writeAxis(const AxisState& axis, const AxisOutputs& out, double a,
                       AxisMotion m) noexcept {
-  axis.vel = m.vel;
-  axis.pos = m.pos;
   axis.accel = a;
   out.accel = a;
+  axis.vel = m.vel;
   out.vel = m.vel;
+  axis.pos = m.pos;
   out.pos = m.pos;
 }
 
