@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "sim/module.h"
+#include "sim/shown_text.h"
 #include "sim/sim_error.h"
 
 namespace swingref::sim {
@@ -18,7 +19,8 @@ std::filesystem::path findModule(std::string_view sfunction,
     if (std::filesystem::exists(candidate, error)) return candidate;
     searched += (searched.empty() ? "" : ", ") + dir.string();
   }
-  throw SimError("no module " + fileName + " for S-function \"" + std::string(sfunction) +
+  // The name comes from a scenario or a caller and may be anything.
+  throw SimError("no module " + shownName(fileName) + " for S-function \"" + shown(sfunction) +
                  "\" on the module path (" + (searched.empty() ? "empty" : searched) + ")");
 }
 

@@ -90,6 +90,8 @@ def module_dir(tmp_path):
 @pytest.mark.parametrize("sfunction, fragment", [
     ("OTHER", "S-function name mismatch"),
     ("NONE", "no module NONE.mexa64"),
+    # A name of any length is quoted by a prefix, as every message quotes a value.
+    ("N" * 100000, "for S-function \"" + "N" * 64 + "... (100000 bytes)\""),
 ])
 @pytest.mark.parametrize("api", ["simulate", "Model"])
 def test_a_model_that_cannot_be_built_raises_the_cli_message(tmp_path, module_dir, sfunction,
