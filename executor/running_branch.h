@@ -18,11 +18,15 @@ inline bool steadySwingStep(const ExecutorState& st, const ExecutorOutputs& out,
   const AxisState b = st.axisB();
   const LatchedPlan plan = st.plan();
   if (!isSteadySwing(st, a.count, b.count, plan.cycleMid)) return false;
-  // B's a0 is taken before A's sample, as the step context takes both.
+  // B's a0 is taken before A's sample, as the step context takes both. Both
+  // accelerations are chosen before either axis writes, so that the plan is
+  // read once: after a write to a port, which may be any slot, it is read again.
   const double a0A = a.accel;
   const double a0B = b.accel;
-  swingSample(a, out.axisA(), a.count, a0A, R, plan);
-  swingSample(b, out.axisB(), b.count, a0B, R, plan);
+  const double accelA = swingAccel(a.count, plan);
+  const double accelB = swingAccel(b.count, plan);
+  swingSampleWith(a, out.axisA(), a.count, a0A, R, plan, accelA);
+  swingSampleWith(b, out.axisB(), b.count, a0B, R, plan, accelB);
   return true;
 }
 

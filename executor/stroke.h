@@ -104,9 +104,9 @@ inline bool leadOutSample(const AxisState& axis, const AxisOutputs& out, int32_t
   return false;
 }
 
-inline void swingSample(const AxisState& axis, const AxisOutputs& out, int32_t k, double a0,
-                        double R, const LatchedPlan& plan) noexcept {
-  const double a = swingAccel(k, plan);
+// A swing sample whose acceleration a = swingAccel(k, plan) was chosen before.
+inline void swingSampleWith(const AxisState& axis, const AxisOutputs& out, int32_t k, double a0,
+                            double R, const LatchedPlan& plan, double a) noexcept {
   AxisMotion m = advanceAxis(axis, out, a0, R);
   if (k == plan.cycleMid || k == 0) m.vel = 0.0;
   writeAxis(axis, out, a, m);
@@ -114,6 +114,11 @@ inline void swingSample(const AxisState& axis, const AxisOutputs& out, int32_t k
     axis.count = 0;
   else
     axis.count = wrapIncrement(axis.count);
+}
+
+inline void swingSample(const AxisState& axis, const AxisOutputs& out, int32_t k, double a0,
+                        double R, const LatchedPlan& plan) noexcept {
+  swingSampleWith(axis, out, k, a0, R, plan, swingAccel(k, plan));
 }
 
 }  // namespace swingref
