@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -655,6 +656,20 @@ bool writesInto(pid_t pid, const fs::path& dir) {
   return false;
 }
 
+// Whether the process has its own handlers for SIGINT and SIGTERM yet: before
+// that a signal ends it silently by the default action, which under load can
+// still be the case long after it was started.
+bool catchesInterrupts(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.starts_with("SigCgt:")) {
+      const unsigned long long caught = std::stoull(line.substr(7), nullptr, 16);
+      const unsigned long long wanted = (1ull << (SIGINT - 1)) | (1ull << (SIGTERM - 1));
+      return (caught & wanted) == wanted;
+    }
+  return false;
+}
+
 // Waiting for its scenario (a terminal or pipe on standard input no one
 // writes yet, a FIFO no one has opened), the program still ends at once by
 // the signal, having written nothing.
@@ -685,7 +700,10 @@ TEST(RunCommand, InterruptWhileWaitingForTheScenarioEndsAtOnce) {
         _exit(127);
       }
       close(input[0]);
-      std::this_thread::sleep_for(std::chrono::milliseconds(300));  // well into the wait
+      const auto armedBy = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+      while (!catchesInterrupts(pid) && std::chrono::steady_clock::now() < armedBy)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));  // on into the wait
       kill(pid, signal);
       int status = 0;
       pid_t ended = 0;
