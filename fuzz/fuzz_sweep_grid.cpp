@@ -1,6 +1,8 @@
 // The sweep grid on arbitrary text: lines of --vary KEY=... (a line "--zip"
 // zips them, "--force" lifts the run bound), then, after a line "%%", the base
-// scenario, whose [sweep] table is read as well. Bad text throws GridError;
+// scenario, whose [sweep] table is read as well. The study the command line
+// prepares of them is refused for two --vary of one key and otherwise holds
+// the modelled variations. Bad text throws GridError;
 // a grid that parses has as many runs as its values combine to, each run's
 // values are those of its place in the grid, every range stays within START
 // and STOP, and each run's edits either apply and give a scenario or
@@ -8,6 +10,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +21,7 @@
 #include "sim/sim_error.h"
 #include "sweep/grid.h"
 #include "sweep/scenario_edit.h"
+#include "sweep/study.h"
 
 using namespace swingref;
 
@@ -44,15 +49,46 @@ std::vector<std::string_view> lines(std::string_view text) {
 
 std::string keyOf(std::string_view text) { return std::string(text.substr(0, text.find('='))); }
 
-// The command line's rule: a --vary replaces the [sweep] entry of its key.
-std::vector<std::string> variationTexts(const std::vector<std::string>& table,
-                                        const std::vector<std::string>& commandLine) {
+// The command line's rule: a --vary replaces the [sweep] entry of its key;
+// two --vary of one key are refused (nullopt).
+std::optional<std::vector<std::string>> variationTexts(
+    const std::vector<std::string>& table, const std::vector<std::string>& commandLine) {
   std::vector<std::string> texts = table;
+  std::set<std::string> given;
   for (const std::string& text : commandLine) {
+    if (!given.insert(keyOf(text)).second) return std::nullopt;
     std::erase_if(texts, [&](const std::string& t) { return keyOf(t) == keyOf(text); });
     texts.push_back(text);
   }
   return texts;
+}
+
+// The study the command line makes of the same input, which the grid's checks
+// above model: refused for a key given twice, else of the modelled variations
+// in their order when it can be run at all.
+void checkStudy(std::string_view baseText, const std::vector<std::string>& commandLine, bool zip,
+                bool force, const std::optional<std::vector<std::string>>& texts) {
+  sweep::StudyRequest request;
+  request.baseText = std::string(baseText);
+  request.baseSource = "fuzz.toml";
+  request.vary = commandLine;
+  request.zip = zip;
+  request.force = force;
+  request.loadModules = false;
+  try {
+    const sweep::Study study = sweep::prepareStudy(request);
+    SWINGREF_FUZZ_CHECK(texts && study.texts == *texts);
+    SWINGREF_FUZZ_CHECK(study.grid.variations().size() == texts->size());
+  } catch (const sweep::GridError& error) {
+    // The message names the key given twice (what() ends at a NUL of the text).
+    const bool nul = std::any_of(commandLine.begin(), commandLine.end(), [](const std::string& t) {
+      return t.find('\0') != std::string::npos;
+    });
+    SWINGREF_FUZZ_CHECK(
+        texts || nul ||
+        std::string_view(error.what()).find(" is already varied by another --vary") !=
+            std::string_view::npos);
+  }
 }
 
 double parsedNumber(std::string_view text) {
@@ -150,17 +186,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   toml::table base;
   sim::Scenario scenario;
+  std::string_view readBase = baseText;
   try {
     base = sim::parseScenarioTable(baseText, "fuzz.toml");
     scenario = sim::readScenarioTable(base, "fuzz.toml");
   } catch (const sim::ScenarioError&) {
     base = sim::parseScenarioTable(kBase, "base.toml");
+    readBase = kBase;
   }
+  const std::optional<std::vector<std::string>> modelled =
+      variationTexts(scenario.sweep.vary, commandLine);
+  checkStudy(readBase, commandLine, zip, force, modelled);
+  if (!modelled) return 0;
   zip = zip || scenario.sweep.zip;
 
   try {
     std::vector<sweep::Variation> variations;
-    const std::vector<std::string> texts = variationTexts(scenario.sweep.vary, commandLine);
+    const std::vector<std::string>& texts = *modelled;
     for (const std::string& text : texts) {
       variations.push_back(sweep::parseVariation(text));
       checkVariation(variations.back(), text);

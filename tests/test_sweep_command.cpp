@@ -46,6 +46,20 @@ std::vector<std::string> rowsOf(const std::string& text) {
   return rows;
 }
 
+// Waits, a minute at most, until the journal of a sweep into `results` holds
+// `rows` rows after its header (for 0, the header), or `results` is there:
+// however slow the machine, a study is signalled once it has that much to keep.
+void waitForJournal(const fs::path& results, size_t rows) {
+  const fs::path journal = results.string() + ".partial";
+  auto holds = [&] {
+    if (fs::exists(results)) return true;
+    const std::vector<std::string> lines = rowsOf(slurp(journal));
+    return !lines.empty() && lines.size() > rows;
+  };
+  for (int waited = 0; waited < 60000 && !holds(); waited += 5)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
+
 std::vector<std::string> fieldsOf(const std::string& line) {
   std::vector<std::string> fields;
   std::istringstream in(line);
@@ -387,9 +401,9 @@ TEST(SweepCommand, InterruptCommitsTheRowsDoneMarkedIncomplete) {
       {testing::swingrefProgram(), "sweep", "-q", "--jobs", "2", example("typical.toml").string(),
        "--vary", "steps=7000:70000000:1", "--force", "-o", results.string()},
       logs / "err");
-  // The results' temporary has no name until it is committed: give the runs
-  // time to be well under way (a run takes about a millisecond).
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  // The results' temporary has no name until it is committed: signalled once
+  // rows are done.
+  waitForJournal(results, 1);
   kill(pid, SIGINT);
   int status = 0;
   ASSERT_EQ(waitpid(pid, &status, 0), pid);
@@ -443,15 +457,8 @@ TEST(SweepCommand, ResumeAfterAKillOrAnInterruptGivesTheWholeStudy) {
   for (const auto& c : cases) {
     const fs::path out = dir / c.name;
     const pid_t pid = start(with(study, out), logs / "err");
-    // Signalled once its journal holds something (or it is done), however
-    // slow the machine: a sweep stopped before it made one has nothing to resume.
-    const fs::path journal = out.string() + ".partial";
-    auto underWay = [&] {
-      std::error_code e;
-      return (fs::file_size(journal, e) > 0 && !e) || fs::exists(out);
-    };
-    for (int waited = 0; waited < 60000 && !underWay(); waited += 5)
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    // A sweep stopped before it made its journal has nothing to resume.
+    waitForJournal(out, 0);
     kill(pid, c.signal);
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
