@@ -95,6 +95,28 @@ class SweepInterrupted(KeyboardInterrupt):
         self.output = output
 
 
+def _loading_pandas():
+    """pandas imported on a thread of its own while the runs (which release
+    the GIL) go on, or None once it is loaded: a first sweep in a process would
+    otherwise wait a third of a second for it after the last run. A failed
+    import is left to the import that needs it, which then says why."""
+    import sys
+    import threading
+
+    if "pandas" in sys.modules:
+        return None
+
+    def load():
+        try:
+            import pandas  # noqa: F401
+        except Exception:  # raised again, and shown, by the import that needs it
+            pass
+
+    thread = threading.Thread(target=load, name="swingref-pandas", daemon=True)
+    thread.start()
+    return thread
+
+
 def _checked(table, warned, first_warning, runs):
     """The table, once a study with runs in it is known not to have failed
     whole; a warning for the runs whose scenario warned."""
@@ -229,8 +251,6 @@ def sweep(base, vary=None, *, zip=False, jobs=None, limits=None, client=None, fo
     file marked incomplete); on a cluster it cancels the study's tasks. The
     table's attrs hold its provenance (version, commit, base, base_text, vary,
     zip, limits, runs, first_run, run_count, part)."""
-    import pandas as pd
-
     text, source = scenario_text(base)
     vary = vary_texts(vary)
     limits = limit_texts(limits)
@@ -251,6 +271,7 @@ def sweep(base, vary=None, *, zip=False, jobs=None, limits=None, client=None, fo
     if client is None:
         bar = _progress_bar(progress, runs)
         tick = None if bar is None else (lambda done: bar.update(done - bar.n))
+        loading = _loading_pandas()
         try:
             columns, warned, first, interrupted = _swingref.sweep_runs(
                 text, source, vary, bool(zip), jobs, limits, local, start, runs, bool(force),
@@ -260,8 +281,12 @@ def sweep(base, vary=None, *, zip=False, jobs=None, limits=None, client=None, fo
         finally:
             if bar is not None:
                 bar.close()
+        if loading is not None:
+            loading.join()
+        import pandas as pd
         table = pd.DataFrame(columns)
     else:
+        import pandas as pd
         _check_workers(client)
         per_task = _tasks_of(client, runs, runs_per_task)
         firsts = list(range(start, start + runs, per_task))
