@@ -27,16 +27,38 @@ execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${a} ${b} RESULT_VARIA
 if(differ)
   message(FATAL_ERROR "the installed swingref writes other bytes than the build tree's")
 endif()
-set(expected lib/swingref/KELM.mexa64 lib/swingref/RUDA.mexa64 include/swingref/executor/executor_step.h
+set(expected lib/swingref/KELM.mexa64 lib/swingref/RUDA.mexa64 lib/swingref/libswingref_mat_reader.so
+    include/swingref/executor/executor_step.h
     lib/libswingref_executor.a lib/libswingref_planner.a lib/cmake/swingref/swingrefConfig.cmake)
 if(PYTHON)
-  list(APPEND expected lib/python3/dist-packages/swingref/__init__.py)
+  list(APPEND expected lib/python3/dist-packages/swingref/__init__.py
+       lib/python3/dist-packages/swingref/libswingref_mat_reader.so)
 endif()
 foreach(file IN LISTS expected)
   if(NOT EXISTS ${WORK}/moved/${file})
     message(FATAL_ERROR "not installed: ${file}")
   endif()
 endforeach()
+
+# The installed program reads a MAT-file back through the reader installed
+# beside it, which it loads only then; without the reader it says so.
+set(installed ${WORK}/moved/bin/swingref)
+execute_process(COMMAND ${installed} run ${SOURCE}/examples/typical.toml -q -o ${WORK}/typical.mat
+                RESULT_VARIABLE status ERROR_VARIABLE err)
+if(status EQUAL 0)
+  execute_process(COMMAND ${installed} diff ${WORK}/typical.mat ${a}
+                  RESULT_VARIABLE status OUTPUT_VARIABLE err ERROR_VARIABLE err)
+endif()
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "the installed swingref does not read its MAT-file back (${status}): ${err}")
+endif()
+file(RENAME ${WORK}/moved/lib/swingref/libswingref_mat_reader.so ${WORK}/reader.so)
+execute_process(COMMAND ${installed} diff ${WORK}/typical.mat ${a}
+                RESULT_VARIABLE status OUTPUT_VARIABLE err ERROR_VARIABLE err)
+file(RENAME ${WORK}/reader.so ${WORK}/moved/lib/swingref/libswingref_mat_reader.so)
+if(status EQUAL 0 OR NOT err MATCHES "typical.mat: cannot be read: the MAT-file reader libswingref_mat_reader.so")
+  message(FATAL_ERROR "without its MAT-file reader the installed swingref says (${status}): ${err}")
+endif()
 
 # A program outside the tree finds the installed package, compiles every
 # installed header of the logic, links the planner and the executor, and runs
