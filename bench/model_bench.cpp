@@ -1,5 +1,5 @@
 // One whole model step: the scenario signals fed, the planner module, the
-// plan copied to the executor's inputs, the executor module.
+// executor module reading the plan from the planner's outputs.
 #include <benchmark/benchmark.h>
 
 #include "bench/model_rig.h"

@@ -4,9 +4,8 @@
 #define S_FUNCTION_NAME KELM
 #define S_FUNCTION_LEVEL 2
 
-#include "simstruc.h"
-
 #include "planner/planner_logic.h"
+#include "simstruc.h"
 
 static void mdlInitializeSizes(SimStruct* S) {
   ssSetNumSFcnParams(S, 0);
@@ -42,10 +41,10 @@ static void mdlOutputs(SimStruct* S, int_T tid) {
       *ssGetInputPortRealSignalPtrs(S, 2)[0],
       *ssGetInputPortRealSignalPtrs(S, 3)[0],
   };
-  const swingref::PlannerOutputs out{ssGetOutputPortRealSignal(S, 0),
-                                     ssGetOutputPortRealSignal(S, 1),
-                                     ssGetOutputPortRealSignal(S, 2)};
-  swingref::plannerStep(in, {ssGetRWork(S)}, out);
+  // plannerStep, with the output ports looked up only on a step that remakes the plan.
+  if (swingref::plannerInputsChanged(in, {ssGetRWork(S)})) [[unlikely]]
+    swingref::writePlan(in, {ssGetOutputPortRealSignal(S, 0), ssGetOutputPortRealSignal(S, 1),
+                             ssGetOutputPortRealSignal(S, 2)});
 }
 
 static void mdlTerminate(SimStruct* S) { UNUSED_ARG(S); }

@@ -30,8 +30,29 @@ struct PlannerState {
 
 void plannerStart(PlannerState state) noexcept;
 
-// Remakes and writes the plan only when the angle, speed limit or acceleration
-// differs from the previous step (exact comparison); the rate alone never does.
-void plannerStep(const PlannerInputs& in, PlannerState state, const PlannerOutputs& out) noexcept;
+// Stores the angle, speed limit and acceleration as received and says
+// whether any differs from the previous step's (exact comparison: +0.0
+// equals -0.0 and a NaN never equals, so a NaN input remakes every step);
+// the rate alone never does. Three comparisons and three stores, inline, so
+// that a block's usual step is these in its own routine and nothing else.
+inline bool plannerInputsChanged(const PlannerInputs& in, PlannerState state) noexcept {
+  const bool unchanged = in.swingAngle == state.lastSwingAngle() &&
+                         in.speedLimit == state.lastSpeedLimit() &&
+                         in.rampAccel == state.lastRampAccel();
+  state.lastSwingAngle() = in.swingAngle;
+  state.lastSpeedLimit() = in.speedLimit;
+  state.lastRampAccel() = in.rampAccel;
+  return !unchanged;
+}
+
+// Makes the plan of the inputs and writes all three outputs.
+void writePlan(PlannerInputs in, const PlannerOutputs& out) noexcept;
+
+// One step: the plan remade and written only when plannerInputsChanged.
+inline void plannerStep(const PlannerInputs& in, PlannerState state,
+                        const PlannerOutputs& out) noexcept {
+  if (plannerInputsChanged(in, state)) [[unlikely]]
+    writePlan(in, out);
+}
 
 }  // namespace swingref

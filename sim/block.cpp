@@ -200,6 +200,11 @@ std::span<double> Block::input(int port) noexcept {
   return {inputValues_.data() + inputOffsets_[k], inputOffsets_[k + 1] - inputOffsets_[k]};
 }
 
+void Block::connectInput(int port, std::span<const double> source) noexcept {
+  const size_t first = inputOffsets_[static_cast<size_t>(port)];
+  for (size_t i = 0; i < source.size(); ++i) inputPointers_[first + i] = &source[i];
+}
+
 std::span<double> Block::output(int port) noexcept {
   const auto k = static_cast<size_t>(port);
   return {outputValues_.data() + outputOffsets_[k], outputOffsets_[k + 1] - outputOffsets_[k]};

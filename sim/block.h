@@ -101,8 +101,13 @@ class Block {
 
   int numInputPorts() const noexcept { return simStruct_.numInputPorts; }
   int numOutputPorts() const noexcept { return simStruct_.numOutputPorts; }
-  // The values behind input port k's element pointers, which the host writes.
+  // The values behind input port k's element pointers, which the host writes;
+  // a connected port reads elsewhere and leaves these unread.
   std::span<double> input(int port) noexcept;
+  // Points input port k's element pointers at an upstream block's output
+  // signal of the port's width, so that the block reads the values where the
+  // upstream block keeps them, with nothing copied between the two.
+  void connectInput(int port, std::span<const double> source) noexcept;
   std::span<double> output(int port) noexcept;
   // All input values, then all output values, port after port.
   std::span<double> inputValues() noexcept { return inputValues_; }

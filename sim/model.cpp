@@ -66,6 +66,7 @@ std::unique_ptr<Model> Model::build(const Scenario& scenario, const ModelOptions
                                     std::span<const LoadedModule> loaded) {
   std::unique_ptr<Model> model(new Model(scenario));
   model->loadBlocks(options, loaded);
+  model->connectPlan();
   model->connectSignals();
   return model;
 }
@@ -88,6 +89,16 @@ void Model::loadBlocks(const ModelOptions& options, std::span<const LoadedModule
                            options.executorLimits},
                           loaded(name));
   requireShape(*executor_, BlockRole::executor);
+}
+
+// Plan vector k is planner output k and executor input k (both shapes were
+// checked at load). The executor reads the planner's outputs where they are,
+// as a wired model reads an upstream block's signal: the planner writes them
+// only when it remakes the plan, and they hold their values in between.
+void Model::connectPlan() {
+  if (!planner_) return;
+  for (int k = 0; k < static_cast<int>(kPlanOutputs.size()); ++k)
+    executor_->connectInput(k, planner_->output(k));
 }
 
 void Model::connectSignals() {
@@ -130,24 +141,6 @@ void Model::seekFeeds(int64_t step) noexcept {
     feedsFrom_ = std::max(feedsFrom_, cursors_[i].from());
     feedsUntil_ = std::min(feedsUntil_, cursors_[i].until());
   }
-}
-
-bool Model::evaluate() noexcept {
-  if (planner_) {
-    if (!planner_->computeOutputs()) {
-      failed_ = planner_.get();
-      return false;
-    }
-    // Both shapes were checked at build: the planner's 16 outputs, the executor's inputs 0..2.
-    const double* plan = planner_->outputValues().data();
-    double* target = executor_->inputValues().data();
-    for (size_t i = 0; i < kPlanLength; ++i) target[i] = plan[i];
-  }
-  if (!executor_->computeOutputs()) {
-    failed_ = executor_.get();
-    return false;
-  }
-  return true;
 }
 
 std::string Model::errorMessage() const {

@@ -84,9 +84,16 @@ class Model {
     const double* target = inputs_[static_cast<size_t>(input)];
     return target != nullptr ? *target : 0.0;
   }
-  // Planner mdlOutputs, its plan copied to the executor's plan inputs,
-  // executor mdlOutputs, with the block inputs as they stand.
-  bool evaluate() noexcept;
+  // Planner mdlOutputs, then executor mdlOutputs, which reads the plan from
+  // the planner's outputs, with the block inputs as they stand.
+  // Inline, as step() is: a run's step is then one call into each module.
+  bool evaluate() noexcept {
+    if (planner_ && !planner_->computeOutputs()) [[unlikely]]
+      return fail(*planner_);
+    if (!executor_->computeOutputs()) [[unlikely]]
+      return fail(*executor_);
+    return true;
+  }
 
   int64_t steps() const noexcept { return scenario_.steps; }
   double sampleRate() const noexcept { return scenario_.sampleRate; }
@@ -99,19 +106,27 @@ class Model {
   Block& executor() noexcept { return *executor_; }
   // The executor's outputs, kOutputs' order.
   std::span<double> outputs() noexcept { return executor_->outputValues(); }
-  // The plan's values on the executor's plan inputs, kPlanOutputs' order.
-  std::span<double> planInputs() noexcept { return executor_->inputValues().first(kPlanLength); }
+  // The plan's values on the executor's plan inputs, kPlanOutputs' order:
+  // the planner's outputs, or the constant plan of a model without a planner.
+  std::span<double> planInputs() noexcept {
+    return planner_ ? planner_->outputValues() : executor_->inputValues().first(kPlanLength);
+  }
 
   std::string errorMessage() const;
 
  private:
   explicit Model(const Scenario& scenario) : scenario_(scenario) {}
   void loadBlocks(const ModelOptions& options, std::span<const LoadedModule> loaded);
+  void connectPlan();
   void connectSignals();
   // Writes each signal's value at the step into its port.
   void seekFeeds(int64_t step) noexcept;
   // The ports no longer hold the signals' values: the next feedInputs writes them.
   void forgetFeeds() noexcept { feedsFrom_ = INT64_MAX; }
+  bool fail(const Block& block) noexcept {
+    failed_ = &block;
+    return false;
+  }
 
   Scenario scenario_;
   std::unique_ptr<Block> planner_;
