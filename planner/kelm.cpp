@@ -33,18 +33,28 @@ static void mdlInitializeSampleTimes(SimStruct* S) {
 #define MDL_START
 static void mdlStart(SimStruct* S) { swingref::plannerStart({ssGetRWork(S)}); }
 
-static void mdlOutputs(SimStruct* S, int_T tid) {
-  UNUSED_ARG(tid);
-  const swingref::PlannerInputs in{
+static swingref::PlannerInputs inputsOf(SimStruct* S) {
+  return {
       *ssGetInputPortRealSignalPtrs(S, 0)[0],
       *ssGetInputPortRealSignalPtrs(S, 1)[0],
       *ssGetInputPortRealSignalPtrs(S, 2)[0],
       *ssGetInputPortRealSignalPtrs(S, 3)[0],
   };
-  // plannerStep, with the output ports looked up only on a step that remakes the plan.
-  if (swingref::plannerInputsChanged(in, {ssGetRWork(S)})) [[unlikely]]
-    swingref::writePlan(in, {ssGetOutputPortRealSignal(S, 0), ssGetOutputPortRealSignal(S, 1),
-                             ssGetOutputPortRealSignal(S, 2)});
+}
+
+// Out of line and reading the inputs again, so that the usual step needs no
+// stack frame and looks no output port up.
+[[gnu::noinline]] static void remakePlan(SimStruct* S) {
+  swingref::writePlan(inputsOf(S),
+                      {ssGetOutputPortRealSignal(S, 0), ssGetOutputPortRealSignal(S, 1),
+                       ssGetOutputPortRealSignal(S, 2)});
+}
+
+// plannerStep, split where the plan is remade.
+static void mdlOutputs(SimStruct* S, int_T tid) {
+  UNUSED_ARG(tid);
+  if (swingref::plannerInputsChanged(inputsOf(S), {ssGetRWork(S)})) [[unlikely]]
+    remakePlan(S);
 }
 
 static void mdlTerminate(SimStruct* S) { UNUSED_ARG(S); }
