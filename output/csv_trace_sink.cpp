@@ -2,35 +2,56 @@
 
 #include <bit>
 #include <cstring>
+#include <stdexcept>
 #include <utility>
 
 #include "output/number_format.h"
 
 namespace swingref::output {
 
+// Every number text is at most 24 characters ("-1.2345678901234567e-308"),
+// copied whole with a few fixed-size moves.
+constexpr size_t kCopiedChars = 32;
+static_assert(kCopiedChars <= kNumberChars);
+
+namespace {
+
+// The text before may lie closer behind than the bytes copied, so they are
+// all read before any is written: memmove, but inline.
+[[gnu::always_inline]] inline void copyText(char* to, const char* from) noexcept {
+  char text[kCopiedChars];
+  std::memcpy(text, from, kCopiedChars);
+  std::memcpy(to, text, kCopiedChars);
+}
+
+}  // namespace
+
 bool CsvTraceSink::begin(const std::vector<TraceColumn>& columns) {
   columns_ = &columns;
-  for (std::vector<char>& line : lines_) line.assign(columns.size() * (kNumberChars + 1) + 1, '0');
-  last_.assign(columns.size(), LastText{});
+  // Every column has a whole kNumberChars and a comma of room in the line.
+  lineRoom_ = columns.size() * (kNumberChars + 1) + 1;
+  if (3 * lineRoom_ > OutputTarget::kBufferSize)
+    throw std::length_error("too many trace columns for a CSV line");
+  last_.assign(columns.size(), LastText{0, zero_, 1});
   timeDecimals_ = -1;
   timeSearched_ = false;
+  timeCounted_ = -1;
   std::string header;
   for (const TraceColumn& column : columns) header += (header.empty() ? "" : ",") + column.name;
   header += '\n';
   return out_.write(preamble_ + header);
 }
 
-// Writes a whole kNumberChars: every column has that much room and a comma in the line.
 [[gnu::always_inline]] inline char* CsvTraceSink::formatColumn(char* out, double x,
                                                                LastText& last) noexcept {
   const uint64_t bits = std::bit_cast<uint64_t>(x);
   if (bits == last.bits) {
-    std::memcpy(out, lineBefore_->data() + last.offset, kNumberChars);
+    copyText(out, last.text);
   } else {
     last.bits = bits;
     last.length = static_cast<size_t>(formatReal(out, x) - out);
   }
-  last.offset = static_cast<size_t>(out - line_->data());
+  last.text = out;
   return out + last.length;
 }
 
@@ -57,14 +78,14 @@ bool addOne(char* digits, size_t length) noexcept {
   // x > 0: the value before, one less, is 0 or more and has no sign.
   const bool next = x > 0 && bits == last.bits + 1;
   if (bits == last.bits || next) {
-    std::memcpy(out, lineBefore_->data() + last.offset, kNumberChars);
+    copyText(out, last.text);
     if (next && !addOne(out, last.length))
       last.length = static_cast<size_t>(formatInteger(out, x) - out);
   } else {
     last.length = static_cast<size_t>(formatInteger(out, x) - out);
   }
   last.bits = bits;
-  last.offset = static_cast<size_t>(out - line_->data());
+  last.text = out;
   return out + last.length;
 }
 
@@ -81,17 +102,33 @@ int CsvTraceSink::timeDecimals(int64_t step, double time) noexcept {
   return -1;
 }
 
+// Steps n - 1 and n, neither ending in 0, have as many digits and the same
+// power of ten: the same notation, and in the fixed one the same text but
+// for n's last digit.
 char* CsvTraceSink::formatTime(char* out, int64_t step, double time, LastText& last) noexcept {
   const int k = timeDecimals(step, time);
-  if (k < 0) return formatColumn(out, time, last);
+  if (k < 0) {
+    timeCounted_ = -1;
+    return formatColumn(out, time, last);
+  }
+  const int64_t digit = step % 10;
+  if (step - 1 == timeCounted_ && digit != 0) {
+    copyText(out, last.text);
+    ++out[last.length - 1];
+    timeCounted_ = step;
+  } else {
+    last.length = static_cast<size_t>(formatQuotient(out, step, k) - out);
+    const bool fixed = std::memchr(out, 'e', last.length) == nullptr;
+    timeCounted_ = digit != 0 && fixed ? step : -1;
+  }
   last.bits = std::bit_cast<uint64_t>(time);
-  last.length = static_cast<size_t>(formatQuotient(out, step, k) - out);
-  last.offset = static_cast<size_t>(out - line_->data());
+  last.text = out;
   return out + last.length;
 }
 
 bool CsvTraceSink::row(int64_t step, double time) noexcept {
-  char* const start = line_->data();
+  char* const start = out_.room(lineRoom_);
+  if (start == nullptr) return false;
   char* out = start;
   LastText* last = last_.data();
   for (const TraceColumn& column : *columns_) {
@@ -105,8 +142,8 @@ bool CsvTraceSink::row(int64_t step, double time) noexcept {
     ++last;
   }
   out[-1] = '\n';
-  std::swap(line_, lineBefore_);
-  return out_.write({start, static_cast<size_t>(out - start)});
+  out_.wrote(out);
+  return true;
 }
 
 }  // namespace swingref::output

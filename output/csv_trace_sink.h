@@ -17,6 +17,8 @@ class CsvTraceSink final : public TraceSink {
   // preamble, written above the header: a block of `#` lines, or nothing.
   explicit CsvTraceSink(OutputTarget& out, std::string preamble = {})
       : out_(out), preamble_(std::move(preamble)) {}
+  CsvTraceSink(const CsvTraceSink&) = delete;  // last_ points into zero_
+  CsvTraceSink& operator=(const CsvTraceSink&) = delete;
   bool begin(const std::vector<TraceColumn>& columns) override;
   bool row(int64_t step, double time) noexcept override;
   void complete() override { out_.complete(); }
@@ -24,17 +26,18 @@ class CsvTraceSink final : public TraceSink {
   std::string error() const override { return out_.error(); }
 
  private:
-  // A column's last value and where its text stands in the line before: a
-  // value that repeats from row to row, as accelerations, coasting velocities
-  // and held positions do, is copied from there instead of formatted again.
-  // The text depends on the bits alone. An integer one more than the row
-  // before's, as the step and the work vectors' counters are, is that text
-  // with one added. Lines alternate between two buffers, so the line before
-  // is still whole while this one is written.
+  // A column's last value and its text in the line before, which is still
+  // whole in the target's buffer while this line is written there (see
+  // OutputTarget::room): a value that repeats from row to row, as
+  // accelerations, coasting velocities and held positions do, is copied from
+  // there instead of formatted again, its text depending on its bits alone. A
+  // count one more than the row before's, as the step and the work vectors'
+  // counters are, is that text with one added, and so is a time that is such
+  // a step over a power of ten whose last digit stays within 1 to 9.
   struct LastText {
-    uint64_t bits = 0;  // +0.0 or the integer 0, whose text is "0"
-    size_t offset = 0;
-    size_t length = 1;
+    uint64_t bits = 0;
+    const char* text = nullptr;
+    size_t length = 0;
   };
 
   char* formatColumn(char* out, double x, LastText& last) noexcept;
@@ -48,13 +51,16 @@ class CsvTraceSink final : public TraceSink {
   OutputTarget& out_;
   std::string preamble_;
   const std::vector<TraceColumn>* columns_ = nullptr;
-  std::vector<char> lines_[2];
-  std::vector<char>* line_ = &lines_[0];
-  std::vector<char>* lineBefore_ = &lines_[1];
+  size_t lineRoom_ = 0;
   std::vector<LastText> last_;  // one per column
+  // The text of the first row's "values before": +0.0 and the integer 0.
+  char zero_[kNumberChars] = "0";
   // The time's power of ten found at the first step after 0; -1: none.
   int timeDecimals_ = -1;
   bool timeSearched_ = false;
+  // The step of the time column's text, when that text is the fixed notation
+  // of the step's digits, the one a next step adds one to; else -1.
+  int64_t timeCounted_ = -1;
 };
 
 }  // namespace swingref::output

@@ -9,11 +9,6 @@
 #include "sim/sim_error.h"
 
 namespace swingref::output {
-namespace {
-
-constexpr size_t kBufferSize = 1 << 16;
-
-}  // namespace
 
 OutputTarget::OutputTarget(const OutputPlace& place, ReadOnly readOnly)
     : name_(place.name), buffer_(kBufferSize) {
@@ -54,6 +49,11 @@ bool OutputTarget::write(std::string_view text) noexcept {
   std::memcpy(buffer_.data() + used_, text.data(), text.size());
   used_ += text.size();
   return true;
+}
+
+char* OutputTarget::room(size_t n) noexcept {
+  if (failedErrno_ != 0 || (n > buffer_.size() - used_ && !flush())) return nullptr;
+  return buffer_.data() + used_;
 }
 
 bool OutputTarget::flush() noexcept {

@@ -30,6 +30,15 @@ class OutputTarget {
 
   // Buffered; false once any write has failed (error() says why).
   bool write(std::string_view text) noexcept;
+  // Room for n bytes (at most kBufferSize) where the next write would go,
+  // handing what is buffered to the system first if it is short of room;
+  // nullptr once any write has failed. wrote(end) buffers the bytes up to end.
+  // The buffer never moves and handing it over leaves its bytes as they were:
+  // with 3 n <= kBufferSize, what was written in one room of n is still there,
+  // unchanged, while the next room of n is written.
+  char* room(size_t n) noexcept;
+  void wrote(const char* end) noexcept { used_ = static_cast<size_t>(end - buffer_.data()); }
+  static constexpr size_t kBufferSize = size_t{1} << 16;
   // Hands what is buffered to the system now; false once any write has failed.
   bool flush() noexcept;
   // Flushes and forces a file's content to the disk, without naming it;

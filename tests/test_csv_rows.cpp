@@ -131,5 +131,59 @@ TEST(CsvRows, CountsAndStepTimesReadAsTheirText) {
   EXPECT_EQ(got.str(), want);
 }
 
+// Long runs of rows, across many hand-overs of the output buffer, where the
+// text before is copied from the line before wherever that lies: times of
+// consecutive steps at sample rates of 1, 100 and 10^4 Hz (through 0.0009 to
+// 0.001, 9.99 to 10, and the scientific notation of 1e-04 to 9e-04), values
+// repeating in runs of every length up to 7, and a line of one short column,
+// whose text before lies closer behind than the bytes copied.
+TEST(CsvRows, LongRunsReadAsAfreshAcrossTheBuffer) {
+  struct Case {
+    double rate;
+    bool narrow;  // the one column a alone
+  };
+  for (const Case c : {Case{1, false}, Case{100, false}, Case{1e4, false}, Case{100, true}}) {
+    SCOPED_TRACE(::testing::Message() << "rate " << c.rate << (c.narrow ? ", narrow" : ""));
+    double a = 0.0;
+    int32_t count = 0;
+    std::vector<TraceColumn> columns = {{"a", TraceColumn::Kind::real, &a}};
+    if (!c.narrow)
+      columns = {{"step", TraceColumn::Kind::step},
+                 {"t", TraceColumn::Kind::time},
+                 {"a", TraceColumn::Kind::real, &a},
+                 {"count", TraceColumn::Kind::integer, nullptr, &count}};
+    testing::TempDir dir;
+    const auto file = dir / "long.csv";
+    std::string want = c.narrow ? "a\n" : "step,t,a,count\n";
+    {
+      output::OutputTarget out(file.string());
+      output::CsvTraceSink sink(out);
+      ASSERT_TRUE(sink.begin(columns));
+      constexpr int64_t kRows = 60000;
+      int64_t run = 0;
+      for (int64_t step = 0; step < kRows; ++step) {
+        if (step % (run % 7 + 1) == 0) {
+          ++run;
+          a = static_cast<double>(run) / 7.0;
+        }
+        count = static_cast<int32_t>(step % 1013) - 50;
+        const double t = static_cast<double>(step) / c.rate;
+        ASSERT_TRUE(sink.row(step, t));
+        if (c.narrow)
+          want += output::formatReal(a) + "\n";
+        else
+          want += std::to_string(step) + "," + output::formatReal(t) + "," +
+                  output::formatReal(a) + "," + std::to_string(count) + "\n";
+      }
+      sink.finish();
+    }
+    std::ifstream in(file);
+    std::stringstream got;
+    got << in.rdbuf();
+    ASSERT_GT(want.size(), 4 * output::OutputTarget::kBufferSize);
+    EXPECT_TRUE(got.str() == want) << "the file differs from the rows formatted afresh";
+  }
+}
+
 }  // namespace
 }  // namespace swingref
