@@ -1,7 +1,5 @@
 #include "fmu/package.h"
 
-#include <zip.h>
-
 #include <cstdint>
 #include <ctime>
 #include <fstream>
@@ -11,16 +9,14 @@
 
 #include "fmu/model_description.h"
 #include "fmu/variables.h"
+#include "fmu/zip_archive.h"
 #include "output/output_target.h"
+#include "output/plugin.h"
 
 namespace swingref::fmu {
 namespace {
 
-struct Entry {
-  std::string name;  // forward slashes, no leading slash
-  std::vector<uint8_t> data;
-  bool executable = false;  // Unix mode 0755 instead of 0644
-};
+using Entry = ZipEntry;
 
 std::vector<uint8_t> readFile(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
@@ -46,69 +42,15 @@ void addResources(std::vector<Entry>& entries, const std::filesystem::path& dir,
                                 dir / (std::string(library) + librarySuffix), true));
 }
 
-// Every entry is dated alike, so that packing the same files again gives the
-// same archive; noon of 1980-01-02 is within the zip format's dates in any
-// time zone.
-constexpr time_t kEntryTime = 315662400;
-
-struct SourceFree {
-  void operator()(zip_source_t* source) const noexcept { zip_source_free(source); }
-};
-using Source = std::unique_ptr<zip_source_t, SourceFree>;
-
-// error is libzip's or, with `owned`, one of ours to release.
-[[noreturn]] void zipFailed(const std::string& what, zip_error_t* error, bool owned = false) {
-  const std::string message = "cannot pack an FMU: " + what + ": " + zip_error_strerror(error);
-  if (owned) zip_error_fini(error);
-  throw std::runtime_error(message);
-}
-
-[[noreturn]] void archiveFailed(const std::string& what, zip_t* archive) {
-  const std::string message = "cannot pack an FMU: " + what + ": " + zip_strerror(archive);
-  zip_discard(archive);
-  throw std::runtime_error(message);
-}
-
-void addEntry(zip_t* archive, const Entry& e) {
-  zip_source_t* data = zip_source_buffer(archive, e.data.data(), e.data.size(), 0);
-  if (data == nullptr) archiveFailed(e.name, archive);
-  const zip_int64_t added = zip_file_add(archive, e.name.c_str(), data, ZIP_FL_ENC_UTF_8);
-  if (added < 0) {
-    zip_source_free(data);
-    archiveFailed(e.name, archive);
+// The zip plugin is loaded at the first FMU packed, and kept.
+ZipArchive& zipArchive() {
+  try {
+    static auto* const archive =
+        reinterpret_cast<ZipArchive*>(output::pluginEntry(kZipPlugin, kZipArchiveSymbol));
+    return *archive;
+  } catch (const std::runtime_error& e) {
+    throw std::runtime_error(std::string("cannot pack an FMU: ") + e.what());
   }
-  const auto index = static_cast<zip_uint64_t>(added);
-  const zip_uint32_t mode = (e.executable ? 0100755u : 0100644u) << 16;
-  if (zip_set_file_compression(archive, index, ZIP_CM_DEFLATE, 9) != 0 ||
-      zip_file_set_external_attributes(archive, index, 0, ZIP_OPSYS_UNIX, mode) != 0 ||
-      zip_file_set_mtime(archive, index, kEntryTime, 0) != 0)
-    archiveFailed(e.name, archive);
-}
-
-// The archive's bytes, made by libzip in memory so that the file is written
-// once, through the one writer of files that appear complete or not at all.
-// libzip reads the entries' data only when it closes the archive, here.
-std::vector<uint8_t> zipArchive(const std::vector<Entry>& entries) {
-  zip_error_t error;
-  zip_error_init(&error);
-  const Source buffer(zip_source_buffer_create(nullptr, 0, 0, &error));
-  if (!buffer) zipFailed("a buffer", &error, true);
-  zip_t* archive = zip_open_from_source(buffer.get(), ZIP_TRUNCATE, &error);
-  if (archive == nullptr) zipFailed("an archive", &error, true);
-  zip_error_fini(&error);
-  zip_source_keep(buffer.get());  // closing the archive would free it
-  for (const Entry& e : entries) addEntry(archive, e);
-  if (zip_close(archive) != 0) archiveFailed("closing the archive", archive);
-  zip_stat_t stat;
-  zip_stat_init(&stat);
-  if (zip_source_stat(buffer.get(), &stat) != 0 || zip_source_open(buffer.get()) != 0)
-    zipFailed("reading the archive back", zip_source_error(buffer.get()));
-  std::vector<uint8_t> bytes(static_cast<size_t>(stat.size));
-  const zip_int64_t read = zip_source_read(buffer.get(), bytes.data(), bytes.size());
-  zip_source_close(buffer.get());
-  if (read != static_cast<zip_int64_t>(bytes.size()))
-    zipFailed("reading the archive back", zip_source_error(buffer.get()));
-  return bytes;
 }
 
 void writeFile(const std::filesystem::path& file, const std::vector<uint8_t>& bytes) {
@@ -150,7 +92,7 @@ std::vector<std::filesystem::path> writeFmus(const std::filesystem::path& dir,
     addResources(entries, inputs.linuxDir, ".mexa64", ".so");
     if (inputs.windowsDir) addResources(entries, *inputs.windowsDir, ".mexw64", ".dll");
     const std::filesystem::path file = dir / v.fileName;
-    writeFile(file, zipArchive(entries));
+    writeFile(file, zipArchive()(entries));
     written.push_back(file);
   }
   return written;

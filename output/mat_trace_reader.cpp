@@ -2,15 +2,15 @@
 // class, beside the provenance variables. The layout is checked first (see
 // mat_layout.h), then the MAT-file reader plugin reads each variable through
 // libmatio (mat_variables.h).
-#include <dlfcn.h>
-
 #include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <optional>
+#include <stdexcept>
 
 #include "output/mat_layout.h"
 #include "output/mat_variables.h"
+#include "output/plugin.h"
 #include "output/trace_readers.h"
 
 namespace swingref::output {
@@ -25,29 +25,16 @@ std::optional<size_t> checkedLayout(const std::string& path) {
   return variables;
 }
 
-// Loaded at the first MAT-file read and kept. dlopen from here searches the
-// runpath of the program or extension this is linked into: $ORIGIN.
-ReadMatVariables* loadMatReader(const std::string& path) {
-  const std::string cannot = path + ": cannot be read: the MAT-file reader " + kMatReaderPlugin;
-  dlerror();
-  void* const plugin = dlopen(kMatReaderPlugin, RTLD_NOW | RTLD_LOCAL);
-  if (plugin == nullptr) {
-    const char* reason = dlerror();
-    throw TraceFileError(cannot + ", installed with swingref, cannot be loaded (" +
-                         (reason != nullptr ? reason : "unknown reason") + ")");
-  }
-  void* const entry = dlsym(plugin, kReadMatVariablesSymbol);
-  if (entry == nullptr) {
-    dlclose(plugin);
-    throw TraceFileError(cannot + " has no " + kReadMatVariablesSymbol);
-  }
-  return reinterpret_cast<ReadMatVariables*>(entry);
-}
-
+// Loaded at the first MAT-file read and kept; a failed load is tried again
+// at the next read.
 ReadMatVariables& matReader(const std::string& path) {
-  // A failed load throws out of the initialisation and is tried again at the next read.
-  static ReadMatVariables* const reader = loadMatReader(path);
-  return *reader;
+  try {
+    static auto* const reader =
+        reinterpret_cast<ReadMatVariables*>(pluginEntry(kMatReaderPlugin, kReadMatVariablesSymbol));
+    return *reader;
+  } catch (const std::runtime_error& e) {
+    throw TraceFileError(path + ": cannot be read without the MAT-file reader: " + e.what());
+  }
 }
 
 void checkVariable(const std::string& path, const MatVariable& var) {

@@ -1,11 +1,9 @@
 // The variables of a MAT-file as libmatio reads them: the one part of reading
 // a MAT-file back that needs libmatio. libmatio brings some forty libraries
 // with it (HDF5, and curl with its TLS stack) that the loader would otherwise
-// map and relocate at the start of every swingref process, sweeps of many
-// processes included; so this part is a plugin of its own, found beside the
-// program (the caller's $ORIGIN runpath) and loaded only when a MAT-file is
-// read. It is built with the program, by the same compiler, and shares its
-// C++ types. Internal to output/.
+// map and relocate at the start of every swingref process; so this part is a
+// plugin (see plugin.h), loaded only when a MAT-file is read. Internal to
+// output/.
 #pragma once
 
 #include <functional>

@@ -172,8 +172,8 @@ TEST(CsvRows, LongRunsReadAsAfreshAcrossTheBuffer) {
         if (c.narrow)
           want += output::formatReal(a) + "\n";
         else
-          want += std::to_string(step) + "," + output::formatReal(t) + "," +
-                  output::formatReal(a) + "," + std::to_string(count) + "\n";
+          want += std::to_string(step) + "," + output::formatReal(t) + "," + output::formatReal(a) +
+                  "," + std::to_string(count) + "\n";
       }
       sink.finish();
     }

@@ -28,7 +28,7 @@ if(differ)
   message(FATAL_ERROR "the installed swingref writes other bytes than the build tree's")
 endif()
 set(expected lib/swingref/KELM.mexa64 lib/swingref/RUDA.mexa64 lib/swingref/libswingref_mat_reader.so
-    include/swingref/executor/executor_step.h
+    lib/swingref/libswingref_zip.so include/swingref/executor/executor_step.h
     lib/libswingref_executor.a lib/libswingref_planner.a lib/cmake/swingref/swingrefConfig.cmake)
 if(PYTHON)
   list(APPEND expected lib/python3/dist-packages/swingref/__init__.py
@@ -40,8 +40,14 @@ foreach(file IN LISTS expected)
   endif()
 endforeach()
 
-# The installed program reads a MAT-file back through the reader installed
-# beside it, which it loads only then; without the reader it says so.
+# The installed program packs the FMUs, and reads a MAT-file back, through
+# the plugins installed beside it, which it loads only then; without the MAT
+# reader it says so.
+execute_process(COMMAND ${WORK}/moved/bin/swingref fmu -o ${WORK}/fmus
+                RESULT_VARIABLE status ERROR_VARIABLE err)
+if(NOT status EQUAL 0 OR NOT EXISTS ${WORK}/fmus/swingref-fmi3.fmu)
+  message(FATAL_ERROR "the installed swingref does not pack the FMUs (${status}): ${err}")
+endif()
 set(installed ${WORK}/moved/bin/swingref)
 execute_process(COMMAND ${installed} run ${SOURCE}/examples/typical.toml -q -o ${WORK}/typical.mat
                 RESULT_VARIABLE status ERROR_VARIABLE err)
@@ -56,7 +62,7 @@ file(RENAME ${WORK}/moved/lib/swingref/libswingref_mat_reader.so ${WORK}/reader.
 execute_process(COMMAND ${installed} diff ${WORK}/typical.mat ${a}
                 RESULT_VARIABLE status OUTPUT_VARIABLE err ERROR_VARIABLE err)
 file(RENAME ${WORK}/reader.so ${WORK}/moved/lib/swingref/libswingref_mat_reader.so)
-if(status EQUAL 0 OR NOT err MATCHES "typical.mat: cannot be read: the MAT-file reader libswingref_mat_reader.so")
+if(status EQUAL 0 OR NOT err MATCHES "typical.mat: cannot be read without the MAT-file reader: the plugin libswingref_mat_reader.so")
   message(FATAL_ERROR "without its MAT-file reader the installed swingref says (${status}): ${err}")
 endif()
 
