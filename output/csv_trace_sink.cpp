@@ -17,11 +17,15 @@ static_assert(kCopiedChars <= kNumberChars);
 namespace {
 
 // The text before may lie closer behind than the bytes copied, so they are
-// all read before any is written: memmove, but inline.
+// all read before any is written: memmove, but inline, in two 16-byte moves.
 [[gnu::always_inline]] inline void copyText(char* to, const char* from) noexcept {
-  char text[kCopiedChars];
-  std::memcpy(text, from, kCopiedChars);
-  std::memcpy(to, text, kCopiedChars);
+  using Chunk = char [[gnu::vector_size(16)]];
+  static_assert(2 * sizeof(Chunk) == kCopiedChars);
+  Chunk low, high;
+  std::memcpy(&low, from, sizeof low);
+  std::memcpy(&high, from + sizeof low, sizeof high);
+  std::memcpy(to, &low, sizeof low);
+  std::memcpy(to + sizeof low, &high, sizeof high);
 }
 
 }  // namespace

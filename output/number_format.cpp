@@ -38,14 +38,19 @@ constexpr std::array<char, 200> kDigitPairs = [] {
 
 void writePair(char* out, uint32_t x) noexcept { std::memcpy(out, &kDigitPairs[2 * x], 2); }
 
-// Exactly eight digits, leading zeros included.
+// Exactly eight digits, leading zeros included: x / 10^6 in 48-bit fixed
+// point gives the first pair, and its fraction times 100 each next one, with
+// a multiplication and a shift a pair and no chain of divisions. The
+// reciprocal, 2^48 / 10^6 rounded up, is exact for every x below 10^8 (all
+// of them were checked).
 void writeEightDigits(char* out, uint32_t x) noexcept {
-  const uint32_t high = x / 10000;
-  const uint32_t low = x % 10000;
-  writePair(out, high / 100);
-  writePair(out + 2, high % 100);
-  writePair(out + 4, low / 100);
-  writePair(out + 6, low % 100);
+  constexpr uint64_t kFraction = (uint64_t{1} << 48) - 1;
+  uint64_t y = x * uint64_t{281474977};
+  writePair(out, static_cast<uint32_t>(y >> 48));
+  for (int pair = 1; pair < 4; ++pair) {
+    y = (y & kFraction) * 100;
+    writePair(out + 2 * pair, static_cast<uint32_t>(y >> 48));
+  }
 }
 
 // The significand's digits end at text + kSignificandDigits; returns how many there are.
@@ -56,9 +61,12 @@ int writeSignificand(char* text, uint64_t significand) noexcept {
     writeEightDigits(text + 9, static_cast<uint32_t>(significand));
     return fmt::detail::count_digits(static_cast<uint32_t>(significand));
   }
-  text[0] = static_cast<char>('0' + significand / (kBlock * kBlock));
-  writeEightDigits(text + 1, static_cast<uint32_t>(significand / kBlock % kBlock));
-  writeEightDigits(text + 9, static_cast<uint32_t>(significand % kBlock));
+  // At most 17 digits: the high part has at most nine.
+  const uint64_t high = significand / kBlock;
+  const auto top = static_cast<uint32_t>(high / kBlock);
+  text[0] = static_cast<char>('0' + top);
+  writeEightDigits(text + 1, static_cast<uint32_t>(high - top * kBlock));
+  writeEightDigits(text + 9, static_cast<uint32_t>(significand - high * kBlock));
   return fmt::detail::count_digits(significand);
 }
 
