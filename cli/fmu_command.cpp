@@ -5,6 +5,7 @@
 #include "cli/option_checks.h"
 #include "fmu/cross_check.h"
 #include "fmu/package.h"
+#include "output/build_identity.h"
 #include "sim/module.h"
 
 namespace swingref::cli {
@@ -59,7 +60,7 @@ int runFmuCommand(const FmuOptions& options) {
   inputs.linuxDir = options.binaries.empty() ? sim::defaultModulePath().front()
                                              : std::filesystem::path(options.binaries);
   if (!options.windows.empty()) inputs.windowsDir = std::filesystem::path(options.windows);
-  inputs.generationTool = "swingref " SWINGREF_VERSION;
+  inputs.generationTool = "swingref " + std::string(output::programVersion());
   if (!options.output.empty())
     for (const auto& file : fmu::writeFmus(options.output, inputs))
       std::printf("%s\n", file.string().c_str());
@@ -67,7 +68,7 @@ int runFmuCommand(const FmuOptions& options) {
     fmu::CrossCheckInputs packages;
     packages.fmus = inputs;
     packages.modelOptions.modulePath = {inputs.linuxDir};
-    packages.version = SWINGREF_VERSION;
+    packages.version = output::programVersion();
     for (const auto& folder : fmu::writeCrossCheck(options.crossCheck, packages))
       std::printf("%s\n", folder.string().c_str());
   }

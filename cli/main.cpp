@@ -7,6 +7,7 @@
 
 #include "cli/commands.h"
 #include "cli/sweep_command.h"
+#include "output/build_identity.h"
 
 namespace {
 
@@ -115,7 +116,7 @@ int parseAndRun(CLI::App& app, std::vector<std::string> args) {
 int main(int argc, char** argv) {
   CLI::App app{"swingref: the swing motion reference blocks and their stand-in host"};
   app.name("swingref");
-  app.set_version_flag("--version", "swingref " SWINGREF_VERSION);
+  app.set_version_flag("--version", "swingref " + std::string(swingref::output::programVersion()));
   app.require_subcommand(1);
   app.footer(kFooter);
   app.failure_message(failureMessage);

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "cli/commit_id.h"
+#include "output/build_identity.h"
 #include "planner/swing_plan.h"
 
 namespace swingref::cli {
@@ -14,8 +14,8 @@ double atStart(const sim::Signal& signal) { return signal.points().front().value
 
 output::Provenance provenanceOf(const sim::Scenario& scenario, const std::string& scenarioPath) {
   output::Provenance p;
-  p.version = SWINGREF_VERSION;
-  p.commit = SWINGREF_COMMIT;
+  p.version = output::programVersion();
+  p.commit = output::programCommit();
   p.scenarioPath = scenarioPath;
   p.scenarioText = scenario.text;
   p.sampleRate = scenario.sampleRate;

@@ -11,9 +11,9 @@
 #include <optional>
 
 #include "cli/commands.h"
-#include "cli/commit_id.h"
 #include "cli/option_checks.h"
 #include "cli/preview.h"
+#include "output/build_identity.h"
 #include "output/output_place.h"
 #include "output/progress_meter.h"
 #include "sim/interrupt.h"
@@ -211,7 +211,8 @@ SweepOutcome sweepOnce(const SweepCommandOptions& options) {
   const sweep::Grid& grid = study.grid;
   chooseLimits(study.scenario, options.summary.limits);  // a bad --limit before any run
   const sweep::StudyProvenance provenance = sweep::provenanceOf(
-      study, SWINGREF_VERSION, SWINGREF_COMMIT, options.summary.limits, part, parts);
+      study, std::string(output::programVersion()), std::string(output::programCommit()),
+      options.summary.limits, part, parts);
   if (!options.traces.empty() && !std::filesystem::is_directory(options.traces))
     throw UsageError("--traces " + options.traces + ": not a directory");
   checkOutputs(options, grid.runs());

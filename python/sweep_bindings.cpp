@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/commit_id.h"
 #include "executor/executor_state.h"
+#include "output/build_identity.h"
 #include "output/run_model.h"
 #include "output/run_summary.h"
 #include "output/summary_fields.h"
@@ -33,6 +33,9 @@ namespace py = pybind11;
 
 namespace swingref::python {
 namespace {
+
+std::string version() { return std::string(output::programVersion()); }
+std::string commit() { return std::string(output::programCommit()); }
 
 std::vector<output::Limit> limitsOf(const std::vector<std::string>& texts) {
   std::vector<output::Limit> limits;
@@ -274,8 +277,8 @@ py::dict sweepProvenance(const std::string& text, const std::string& source,
   if (parts < 1 || part < 1 || part > parts)
     throw sweep::GridError("part " + std::to_string(part) + "/" + std::to_string(parts) +
                            ": must be K/N, the K-th of N parts (1 <= K <= N)");
-  return provenanceDict(sweep::provenanceOf(sweep::prepareStudy(request), SWINGREF_VERSION,
-                                            SWINGREF_COMMIT, limits, part, parts));
+  return provenanceDict(
+      sweep::provenanceOf(sweep::prepareStudy(request), version(), commit(), limits, part, parts));
 }
 
 // The runs first..first+count-1 of the grid (count -1: all), as columns,
@@ -391,8 +394,7 @@ class StudyWriter {
     request.force = force;
     request.loadModules = false;
     study_.emplace(sweep::prepareStudy(request));
-    provenance_ =
-        sweep::provenanceOf(*study_, SWINGREF_VERSION, SWINGREF_COMMIT, limits, part, parts);
+    provenance_ = sweep::provenanceOf(*study_, version(), commit(), limits, part, parts);
     file_.emplace(output, sweep::resultsFormatOf(output), provenance_, study_->grid, resume);
   }
   int64_t resumed() const { return file_->resumed(); }
@@ -418,7 +420,7 @@ py::dict sweepToFile(const std::string& text, const std::string& source,
                      const std::string& output, bool resume, py::object progress) {
   const sweep::Study study = studyOf(text, source, vary, zip, jobs, limits, modulePath, force);
   const sweep::StudyProvenance provenance =
-      sweep::provenanceOf(study, SWINGREF_VERSION, SWINGREF_COMMIT, limits, part, parts);
+      sweep::provenanceOf(study, version(), commit(), limits, part, parts);
   sweep::StudyFile file(output, sweep::resultsFormatOf(output), provenance, study.grid, resume);
   const int64_t resumed = file.resumed();
   sweep::SweepOptions options;
@@ -509,8 +511,8 @@ void addSweepBindings(py::module_& m) {
   m.attr("SWEEP_MAX_JOBS") = sweep::kMaxJobs;
   m.def("sweep_provenance", &sweepProvenance, py::arg("text"), py::arg("source"), py::arg("vary"),
         py::arg("zip"), py::arg("limits"), py::arg("part"), py::arg("parts"));
-  m.attr("__version__") = SWINGREF_VERSION;
-  m.attr("COMMIT") = SWINGREF_COMMIT;
+  m.attr("__version__") = version();
+  m.attr("COMMIT") = commit();
   m.def("sweep_lines", &sweepLines, py::arg("text"), py::arg("source"), py::arg("vary"),
         py::arg("zip"), py::arg("limits"), py::arg("module_path"), py::arg("first"),
         py::arg("count"));
