@@ -4,9 +4,10 @@ cmake_minimum_required(VERSION 3.25)  # the policies of this project: IN_LIST, l
 # names; outside planner/ and executor/ only the headers of theirs named as
 # public; and the bare names of the platform's headers ("simstruc.h",
 # "mex.h", ...) only in host/, platform/ and the two block files, which are
-# compiled as the platform compiles them; and the layers above the host do not
-# compile with host/ or platform/ on their include path.
-# -DSOURCE=<source dir> [-DINCLUDES_<target>=DIR|DIR|...]
+# compiled as the platform compiles them; the layers above the host do not
+# compile with host/ or platform/ on their include path; and every target
+# links only the layers its folder's row allows.
+# -DSOURCE=<source dir> [-DINCLUDES_<target>=DIR|DIR|...] [-DLINKS_<target>=...]
 file(READ ${SOURCE}/ARCHITECTURE.md architecture)
 
 # The public headers: from their lead-in to the sentence naming the internal ones.
@@ -40,10 +41,17 @@ foreach(row IN LISTS rows)
   string(REGEX REPLACE "\\([^)]*\\)" "" cell "${cell}")
   string(REGEX REPLACE "`[^`]*`" "" cell "${cell}")
   string(REGEX MATCHALL "[a-z]+" words "${cell}")
+  # The row's CMake targets, by their names in the build ("swingref::sim" is
+  # the alias of swingref_sim).
+  string(REGEX MATCH "^\\|[^|]*\\|[^|]*\\| ([^|]*) \\|" third "${row}")
+  string(REGEX MATCHALL "`swingref(::|_)[a-z0-9_]+`" row_targets "${CMAKE_MATCH_1}")
+  list(TRANSFORM row_targets REPLACE "[`]" "")
+  list(TRANSFORM row_targets REPLACE "::" "_")
   foreach(folder IN LISTS named)
     string(REGEX REPLACE "[`/]" "" folder "${folder}")
     list(APPEND folders ${folder})
     set(may_${folder} ${words})
+    set(targets_${folder} ${row_targets})
   endforeach()
 endforeach()
 
@@ -120,6 +128,55 @@ foreach(variable IN LISTS variables)
     endforeach()
   endif()
 endforeach()
+
+# Each target links only targets of its own folder and of the folders its
+# row may include (a block module the S-function binding too), and the
+# targets a row names are made in its folder:
+# -DLINKS_<target>=<its folder>|<block module: 1 or 0>|<linked target>@<its folder>|...
+function(layer_of dir out)
+  file(RELATIVE_PATH relative ${SOURCE} ${dir})
+  string(REGEX REPLACE "/.*" "" layer "${relative}")
+  set(${out} "${layer}" PARENT_SCOPE)
+endfunction()
+set(linking)
+foreach(variable IN LISTS variables)
+  if(NOT variable MATCHES "^LINKS_(.+)$")
+    continue()
+  endif()
+  set(target ${CMAKE_MATCH_1})
+  list(APPEND linking ${target})
+  string(REPLACE "|" ";" record "${${variable}}")
+  list(POP_FRONT record dir block)
+  layer_of(${dir} layer)
+  set(layer_of_${target} ${layer})
+  if(NOT layer IN_LIST folders)
+    list(APPEND problems "target ${target}: its folder ${layer}/ has no row in ARCHITECTURE.md's layer table")
+    continue()
+  endif()
+  set(may ${may_${layer}})
+  foreach(linked IN LISTS record)
+    string(REGEX REPLACE "@.*" "" name "${linked}")
+    string(REGEX REPLACE ".*@" "" where "${linked}")
+    layer_of(${where} other)
+    if(other STREQUAL layer OR "anything" IN_LIST may OR other IN_LIST may OR
+       (block AND other STREQUAL "host"))
+      continue()
+    endif()
+    list(JOIN may ", " allowed)
+    list(APPEND problems "target ${target} (${layer}/) links ${name} (${other}/), but ${layer}/ may include only: ${allowed}")
+  endforeach()
+endforeach()
+if(linking)
+  foreach(folder IN LISTS folders)
+    foreach(target IN LISTS targets_${folder})
+      if(NOT target IN_LIST linking)
+        list(APPEND problems "ARCHITECTURE.md names ${target} as a target of ${folder}/, which makes no such target")
+      elseif(NOT layer_of_${target} STREQUAL folder)
+        list(APPEND problems "ARCHITECTURE.md names ${target} as a target of ${folder}/, but ${layer_of_${target}}/ makes it")
+      endif()
+    endforeach()
+  endforeach()
+endif()
 
 if(problems)
   list(JOIN problems "\n  " text)
