@@ -21,6 +21,13 @@ std::array<const sim::ModelInput*, 4> plannerInputs() {
 
 std::string inputName(size_t i) { return std::string(plannerInputs()[i]->key); }
 
+// "swingAngle 0 leaves no arc to swing": the cause after the input it concerns.
+std::string restCauseWords(RestCause cause) {
+  const RestCauseText text = restCauseText(cause);
+  if (text.port < 0) return text.words;
+  return inputName(static_cast<size_t>(text.port)) + " " + text.words;
+}
+
 std::string numberRow(std::span<const double> values) {
   std::string text;
   for (double v : values) text += (text.empty() ? "" : "  ") + output::formatReal(v);
@@ -48,8 +55,7 @@ std::vector<std::string> planNotes(const PlanFigures& f, const std::array<double
     notes.push_back(inputName(3) + " " + output::formatReal(rate) + " is taken as " +
                     output::formatReal(whole) + ", truncated toward zero as the blocks take it");
   if (f.rest())
-    notes.push_back(std::string("rest plan: all sixteen values 0, since ") +
-                    restCauseText(f.restCause));
+    notes.push_back("rest plan: all sixteen values 0, since " + restCauseWords(f.restCause));
   else if (!(whole >= 1.0))
     notes.push_back("no motion: " + inputName(3) + " " + output::formatReal(rate) +
                     " truncates to " + std::to_string(static_cast<long long>(whole)) +

@@ -24,16 +24,26 @@
 #include "output/summary_fields.h"
 #include "sim/interrupt.h"
 #include "sim/model.h"
+#include "sim/model_interface.h"
 #include "sim/scenario.h"
 #include "sim/sim_error.h"
 
 namespace swingref::cli {
 namespace {
 
-constexpr const char* kRunFooter = R"(Examples:
+// "t,aPos,bPos": the time and both positions, the columns of the path (A, B).
+std::string pathColumns() {
+  return std::string(sim::kTimeColumn) + "," +
+         std::string(sim::outputOf(sim::Axis::a, sim::Quantity::position).name) + "," +
+         std::string(sim::outputOf(sim::Axis::b, sim::Quantity::position).name);
+}
+
+std::string runFooter() {
+  return R"(Examples:
   swingref run > trace.csv                    the default model (examples/default.toml)
   swingref run --events -o /dev/null          only its event timeline, on standard error
-  swingref run examples/typical.toml -o typical.mat --columns t,aPos,bPos
+  swingref run examples/typical.toml -o typical.mat --columns )" +
+         pathColumns() + R"(
   swingref run examples/hold_angle_changes.toml --state --every 10 -o hold.csv
 
 The trace has a row per step (with --every N, of every N-th step and the last):
@@ -56,6 +66,7 @@ first step at which an output exceeds its bound is named, and the status is 3.
 Exit status: 0 done; 1 the run failed (a module, a block, or writing the
 output); 2 bad usage or a bad scenario (file:line:column: key: what); 3 an
 output exceeded a limit (the trace and summary are complete).)";
+}
 
 // Opened before the run, so that a bad path fails before any step.
 struct EventOutput {
@@ -166,8 +177,8 @@ CLI::App* addRunCommand(CLI::App& app, RunOptions& options) {
   run->add_flag("--state", options.state, "Add the executor's IWork and RWork to every row");
   // One value per occurrence, so the option never takes the scenario for a name.
   run->add_option("--columns", options.columns,
-                  "Only these columns, in this order, e.g. t,aPos,bPos (any column of the "
-                  "trace, --plan's and --state's included)")
+                  "Only these columns, in this order, e.g. " + pathColumns() +
+                      " (any column of the trace, --plan's and --state's included)")
       ->type_name("NAME,...")
       ->delimiter(',')
       ->expected(1)
@@ -212,7 +223,7 @@ CLI::App* addRunCommand(CLI::App& app, RunOptions& options) {
                                    "FILE, not " +
                                        option->get_name());
   });
-  run->footer(kRunFooter);
+  run->footer(runFooter());
   return run;
 }
 
@@ -225,8 +236,11 @@ int printDefaultScenario(const std::string& output) {
           "# The default scenario of swingref run; every key is described in "
           "docs/scenario.md.\n"
           "# Left out here, at their defaults: planner.sfunction = \"KELM\",\n"
-          "# executor.sfunction = \"RUDA\", planner.sampleRate and executor.sampleRate =\n"
-          "# sampleRate, and executor.plan (a constant plan in place of the planner).\n"
+          "# executor.sfunction = \"RUDA\", " +
+          sim::scenarioKeyOf(sim::InputId::plannerRate) + " and " +
+          sim::scenarioKeyOf(sim::InputId::executorRate) + " =\n# " +
+          std::string(sim::kModelRate.name) +
+          ", and executor.plan (a constant plan in place of the planner).\n"
           "# A signal is a number, or [[step, value], ...]: each value holds from its step "
           "on.\n") &&
       target.write(sim::defaultScenarioToml());

@@ -17,6 +17,7 @@
 #include "output/output_place.h"
 #include "output/progress_meter.h"
 #include "sim/interrupt.h"
+#include "sim/model_interface.h"
 #include "sim/scenario_table.h"
 #include "sim/sim_error.h"
 #include "sweep/grid.h"
@@ -34,17 +35,28 @@ constexpr int64_t kPreviewRuns = 5;
 constexpr int kTimedRepetitions = 50;
 constexpr double kTimedSeconds = 0.2;
 
-constexpr const char* kSweepFooter = R"(Examples:
+std::string sweepFooter() {
+  const std::string angle = sim::scenarioKeyOf(sim::InputId::swingAngle);
+  const std::string speed = sim::scenarioKeyOf(sim::InputId::speedLimit);
+  const std::string run = sim::scenarioKeyOf(sim::InputId::runCmd);
+  const std::string runKey(sim::inputOf(sim::InputId::runCmd).key);
+  return R"(Examples:
   swingref sweep examples/sweep_stop_timing.toml -o stop_timing.csv
   swingref sweep examples/sweep_envelope.toml --dry-run     its runs, and how long they take
-  swingref sweep examples/typical.toml --vary planner.swingAngle=10:90:10 \
-      --vary planner.speedLimit=0.5,1,1.5 -o envelope.mat
-  swingref sweep examples/typical.toml --zip --vary planner.swingAngle=20,30 \
-      --vary executor.runCmd[1][0]=2000,3000 -o pairs.csv
+  swingref sweep examples/typical.toml --vary )" +
+         angle + R"(=10:90:10 \
+      --vary )" +
+         speed + R"(=0.5,1,1.5 -o envelope.mat
+  swingref sweep examples/typical.toml --zip --vary )" +
+         angle + R"(=20,30 \
+      --vary )" +
+         run + R"([1][0]=2000,3000 -o pairs.csv
 
 KEY is any key of the scenario file, a signal's point included:
-executor.runCmd[1][0] is the step of runCmd's second [step, value] point,
-executor.runCmd[1][1] its value. The grid is every combination, the first
+)" + run +
+         "[1][0] is the step of " + runKey + R"('s second [step, value] point,
+)" + run +
+         R"([1][1] its value. The grid is every combination, the first
 --vary slowest; --zip pairs the lists instead. A [sweep] table in the base
 (vary = ["KEY=...", ...], zip = true) gives the same; --vary replaces its entry
 for the same key (one --vary per key). At most 1000000 runs without --force.
@@ -74,6 +86,7 @@ N contiguous slices of the grid; `swingref sweep-merge` joins the parts.
 Exit status: 0 done (failed runs are rows); 1 the results could not be
 written, a module could not be loaded, or every run failed; 2 bad usage, a
 bad base scenario or a bad variation; 3 a run exceeded a limit.)";
+}
 
 // Counts the runs that broke a limit, failed or warned, as they are written.
 class RowCount final : public sweep::ResultsWriter {
@@ -337,7 +350,7 @@ CLI::App* addSweepCommand(CLI::App& app, SweepCommandOptions& options) {
       "Take up the rows an interrupted or killed sweep into -o FILE left (FILE.partial, "
       "or FILE marked incomplete) and run only the missing runs");
   addLimitOption(*sweep, options.summary);
-  sweep->footer(kSweepFooter);
+  sweep->footer(sweepFooter());
   return sweep;
 }
 

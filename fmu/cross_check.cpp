@@ -98,7 +98,8 @@ std::string readme(const CrossCheckModel& model, const char* fmiVersion, const c
          std::string(model.example) +
          ".toml; the reference is `swingref run` of that scenario.\n\n" +
          "The FMU is the swing motion reference model (the planner KELM wired to the executor "
-         "RUDA), one model step per sample of 1/sampleRate s (sampleRate " +
+         "RUDA), one model step per sample of 1/" +
+         std::string(sim::kModelRate.name) + " s (" + std::string(sim::kModelRate.name) + " " +
          rate + ", its start value; no parameter needs setting). Run it with the step size of " +
          std::string(model.name) +
          "_ref.opt, one sample, from StartTime to StopTime, and at each "
@@ -196,7 +197,8 @@ std::vector<std::filesystem::path> writeCrossCheck(const std::filesystem::path& 
     const sim::Scenario scenario =
         sim::parseScenario(model.toml, "examples/" + std::string(model.example) + ".toml");
     if (scenario.sampleRate != kDefaultSampleRate)
-      throw std::runtime_error(std::string(model.name) + ": a package cannot set sampleRate");
+      throw std::runtime_error(std::string(model.name) + ": a package cannot set " +
+                               std::string(sim::kModelRate.name));
     const std::string in = inputFileCsv(scenario);
     const std::string ref = referenceCsv(scenario, inputs.modelOptions);
     const std::string opt = referenceOptions(scenario);

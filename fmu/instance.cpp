@@ -220,8 +220,9 @@ Status Instance::doStep(std::string_view function, double currentTime, double h)
                                std::to_string(kMaxSamplesPerStep));
   if (std::fabs(std::fabs(ahead - n) - 0.5) <= kAmbiguousStep)
     return error(function, "the communication step ends at " + number(currentTime + h) +
-                               ", halfway between two samples of 1/sampleRate = " +
-                               number(1.0 / rate) + " s; neither is nearer");
+                               ", halfway between two samples of 1/" +
+                               std::string(sim::kModelRate.name) + " = " + number(1.0 / rate) +
+                               " s; neither is nearer");
   const auto count = static_cast<int64_t>(n);
   if (count > kMaxSteps - steps_)
     return error(function, "the step would take the instance past " + std::to_string(kMaxSteps) +

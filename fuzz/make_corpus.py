@@ -6,14 +6,41 @@ takes integers and doubles from the end of the input, most significant byte
 first. Encoder mirrors those calls in the order each target makes them, so a
 seed spells out a meaningful case: the worked plans, the usual command
 timelines, garbage plans and commands. The scenario seeds are the examples.
+
+The names of the model's inputs, outputs and columns are the interface
+table's, read from the built Python package (PYTHONPATH=build/python, or the
+build/ of this tree):
+
+    PYTHONPATH=build/python /usr/bin/python3 fuzz/make_corpus.py
 """
 import io
 import math
 import pathlib
 import shutil
 import struct
+import sys
 
 ROOT = pathlib.Path(__file__).resolve().parent
+try:
+    import swingref
+except ImportError:
+    sys.path.insert(0, str(ROOT.parent / "build" / "python"))
+    import swingref
+
+# The interface's names: each axis's outputs (acceleration, velocity,
+# position), the trace's columns, the model's rate, the plan's vectors, and
+# the inputs of each block in port order by their scenario keys, dotted
+# (as a sweep varies them) and within their block's table.
+A_ACC, A_VEL, A_POS = swingref.AXIS_OUTPUTS["A"]
+B_ACC, B_VEL, B_POS = swingref.AXIS_OUTPUTS["B"]
+COLUMNS = [swingref.STEP_COLUMN, swingref.TIME_COLUMN, *swingref.OUTPUT_NAMES]
+RATE = swingref.MODEL_RATE
+BREAKS, ACCELS, STROKE = swingref.PLAN_OUTPUTS
+ANGLE_KEY, SPEED_KEY, ACCEL_KEY, _ = (swingref.INPUT_KEYS[n] for n in swingref.BLOCK_INPUTS["planner"])
+RUN_KEY, REPOSITION_KEY, TARGET_KEY, _ = (swingref.INPUT_KEYS[n]
+                                          for n in swingref.BLOCK_INPUTS["executor"])
+ANGLE, SPEED, ACCEL, RUN, TARGET = (key.split(".", 1)[1] for key in
+                                    (ANGLE_KEY, SPEED_KEY, ACCEL_KEY, RUN_KEY, TARGET_KEY))
 NAN = float("nan")
 INF = float("inf")
 
@@ -126,7 +153,8 @@ def planner_block_seeds():
 
 def executor_seed(name, plan, segments, valid=True):
     """plan: (angle, speed, accel, rate) for a valid plan, or 16 values for a
-    garbage one; segments: (steps, runCmd, repositionCmd, angle, rate[, plan])."""
+    garbage one; segments: (steps, run command, reposition command, angle,
+    rate[, plan])."""
     e = Encoder()
     e.boolean(valid)
 
@@ -216,16 +244,16 @@ def scenario_seeds():
     examples = ROOT.parent / "examples"
     for f in sorted(examples.glob("*.toml")):
         write("fuzz_scenario", f.stem, f.read_bytes())
-    write("fuzz_scenario", "constant_plan", b"""sampleRate = 100
+    write("fuzz_scenario", "constant_plan", f"""{RATE} = 100
 steps = 10
 [executor]
-runCmd = [[0, 1], [5, 0.0]]
-targetAngle = -1e300
+{RUN} = [[0, 1], [5, 0.0]]
+{TARGET} = -1e300
 [executor.plan]
-swingBreaks = [0, 50, 2618, 2718, 5286, 5336]
-swingAccels = [-2, 0, 2, 0, -2, 0]
-strokeBreaks = [0, 50, 1309, 1359]
-""")
+{BREAKS} = [0, 50, 2618, 2718, 5286, 5336]
+{ACCELS} = [-2, 0, 2, 0, -2, 0]
+{STROKE} = [0, 50, 1309, 1359]
+""".encode())
     # Inputs the fuzzer found the TOML parser's undefined behaviour with.
     write("fuzz_scenario", "found_non_ascii_key", b"  \xd2\x8e")
     write("fuzz_scenario", "found_date_time_comment",
@@ -233,74 +261,74 @@ strokeBreaks = [0, 50, 1309, 1359]
     # UTF-8 where the parser only copies it (comments, strings) and where it
     # would classify it (past a backslash, after a date with a lone digit).
     write("fuzz_scenario", "utf8_text",
-          "# swing 30\u00b0, ramps in lu/s\u00b2\nsampleRate = 100 # \u00b0\nsteps = 3\n"
+          f"# swing 30\u00b0, ramps in lu/s\u00b2\n{RATE} = 100 # \u00b0\nsteps = 3\n"
           "[executor]\nsfunction = 'RUD\u00c4'\ns = \"\"\"a\\\n\u00b0\"\"\"\n"
           "x = 1979-05-27 0#t\u00e9\n".encode())
     # A key of 50000 dotted parts: the parser's recursion overflowed the stack.
     write("fuzz_scenario", "deep_dotted_key",
-          b"sampleRate=100\nsteps=1\n" + b".".join([b"a"] * 50000) + b" = 1\n")
-    write("fuzz_scenario", "limits_and_sweep", b"""sampleRate = 100
+          f"{RATE}=100\nsteps=1\n".encode() + b".".join([b"a"] * 50000) + b" = 1\n")
+    write("fuzz_scenario", "limits_and_sweep", f"""{RATE} = 100
 steps = 400
 [planner]
-swingAngle = [[0, 30], [200, 45]]
-speedLimit = 1
-rampAccel = 2
+{ANGLE} = [[0, 30], [200, 45]]
+{SPEED} = 1
+{ACCEL} = 2
 [executor]
-runCmd = [[0, 1], [300, 0]]
+{RUN} = [[0, 1], [300, 0]]
 [limits]
-aVel = 1.2
-bPos = 0
-aAcc = inf
+{A_VEL} = 1.2
+{B_POS} = 0
+{A_ACC} = inf
 [sweep]
-vary = ["planner.swingAngle=10:90:10", "executor.runCmd[1][0]=100,200,300"]
+vary = ["{ANGLE_KEY}=10:90:10", "{RUN_KEY}[1][0]=100,200,300"]
 zip = false
-""")
-    write("fuzz_scenario", "bad_limits_and_sweep", b"""sampleRate = 100
+""".encode())
+    write("fuzz_scenario", "bad_limits_and_sweep", f"""{RATE} = 100
 steps = 1
 [limits]
-aVel = -1
-bVel = nan
+{A_VEL} = -1
+{B_VEL} = nan
 cPos = "x"
 [sweep]
-vary = "planner.swingAngle=1,2"
+vary = "{ANGLE_KEY}=1,2"
 zip = 1
 other = 2
-""")
-    write("fuzz_scenario", "odd_values", b"""sampleRate = 1e-300
+""".encode())
+    write("fuzz_scenario", "odd_values", f"""{RATE} = 1e-300
 steps = 0
 [planner]
 sfunction = "KELM_2"
-swingAngle = nan
-speedLimit = -inf
-rampAccel = [[0, 1], [9223372036854775807, 2]]
-""")
+{ANGLE} = nan
+{SPEED} = -inf
+{ACCEL} = [[0, 1], [9223372036854775807, 2]]
+""".encode())
 
 
 def sweep_grid_seeds():
     """Lines of --vary texts (and --zip, --force), then "%%" and the base scenario."""
     seeds = {
-        "range_and_list": b"planner.swingAngle=10:90:10\nexecutor.runCmd[1][0]=100,200,300\n",
-        "decimal_range": b"planner.speedLimit=0.1:0.3:0.1\nexecutor.targetAngle=-1.5:1.5:0.25\n",
-        "zip": b"--zip\nplanner.swingAngle=10,20,30\nplanner.rampAccel=1:3:1\n",
-        "descending_exponent": b"planner.speedLimit=1e1:1e-1:-5e-1\nsteps=1,2,nan\n",
-        "huge_forced": b"--force\nplanner.swingAngle=0:9000000000000000:1\nsampleRate=1:1000:1\n",
-        "too_many_runs": b"planner.swingAngle=0:2000000:1\n",
+        "range_and_list": f"{ANGLE_KEY}=10:90:10\n{RUN_KEY}[1][0]=100,200,300\n",
+        "decimal_range": f"{SPEED_KEY}=0.1:0.3:0.1\n{TARGET_KEY}=-1.5:1.5:0.25\n",
+        "zip": f"--zip\n{ANGLE_KEY}=10,20,30\n{ACCEL_KEY}=1:3:1\n",
+        "descending_exponent": f"{SPEED_KEY}=1e1:1e-1:-5e-1\nsteps=1,2,nan\n",
+        "huge_forced": f"--force\n{ANGLE_KEY}=0:9000000000000000:1\n{RATE}=1:1000:1\n",
+        "too_many_runs": f"{ANGLE_KEY}=0:2000000:1\n",
         # Found: a trillion steps counted values beyond STOP.
-        "found_trillion_steps": b"--force\nplanner.swingAngle=0:1000000000000:1\nsteps=0:1e12:1\n",
-        "bad_texts": b"=1\nplanner.x=\nplanner.swingAngle=1:2\nsteps=1:2:0\nsteps=1,a\n",
-        "repeated_key": b"steps=1,2\nsteps=3\n",
-        "signal_points": b"executor.runCmd[0][1]=0,1\nexecutor.runCmd[5][0]=1\n"
-                         b"executor.repositionCmd[0][0]=1\nexecutor.plan.swingBreaks[2]=1\n",
-        "new_tables": b"executor.plan.swingBreaks=1\nlimits.aVel=1,2\nsweep.zip=1\n",
-        "sweep_table": b"steps=5:15:5\n%%\nsampleRate = 100\nsteps = 20\n[executor]\n"
-                       b"runCmd = [[0, 1], [10, 0]]\n[sweep]\nvary = [\"steps=10,20\", "
-                       b"\"executor.runCmd[1][0]=2:8:3\", \"sampleRate=50,100\"]\nzip = true\n",
-        "plan_scenario": b"executor.plan.swingAccels[1]=-1,0,1\n%%\nsampleRate = 100\nsteps = 3\n"
-                         b"[executor.plan]\nswingBreaks = [0, 50, 2618, 2718, 5286, 5336]\n"
-                         b"swingAccels = [-2, 0, 2, 0, -2, 0]\nstrokeBreaks = [0, 50, 1309, 1359]\n",
+        "found_trillion_steps": f"--force\n{ANGLE_KEY}=0:1000000000000:1\nsteps=0:1e12:1\n",
+        "bad_texts": f"=1\nplanner.x=\n{ANGLE_KEY}=1:2\nsteps=1:2:0\nsteps=1,a\n",
+        "repeated_key": "steps=1,2\nsteps=3\n",
+        "signal_points": f"{RUN_KEY}[0][1]=0,1\n{RUN_KEY}[5][0]=1\n"
+                         f"{REPOSITION_KEY}[0][0]=1\nexecutor.plan.{BREAKS}[2]=1\n",
+        "new_tables": f"executor.plan.{BREAKS}=1\nlimits.{A_VEL}=1,2\nsweep.zip=1\n",
+        "sweep_table": f"steps=5:15:5\n%%\n{RATE} = 100\nsteps = 20\n[executor]\n"
+                       f"{RUN} = [[0, 1], [10, 0]]\n[sweep]\nvary = [\"steps=10,20\", "
+                       f"\"{RUN_KEY}[1][0]=2:8:3\", \"{RATE}=50,100\"]\nzip = true\n",
+        "plan_scenario": f"executor.plan.{ACCELS}[1]=-1,0,1\n%%\n{RATE} = 100\nsteps = 3\n"
+                         f"[executor.plan]\n{BREAKS} = [0, 50, 2618, 2718, 5286, 5336]\n"
+                         f"{ACCELS} = [-2, 0, 2, 0, -2, 0]\n{STROKE} = [0, 50, 1309, 1359]\n",
     }
     for name, text in seeds.items():
-        write("fuzz_sweep_grid", name, text)
+        write("fuzz_sweep_grid", name, text.encode())
     # A key of more parts than any scenario key (a million overflowed the
     # stack): refused before its tables are made.
     write("fuzz_sweep_grid", "deep_key", b"a" + b".a" * 999 + b"=1\n")
@@ -310,7 +338,7 @@ def summary_seeds():
     typical_plan = [0, 50, 2618, 2718, 5286, 5336, -2, 0, 2, 0, -2, 0, 0, 50, 1309, 1359]
 
     def seed(name, limits, rows, plan=typical_plan, planner=(30.0, 1.0, 2.0, 100.0),
-             name_of_table=b"aVel"):
+             name_of_table=A_VEL.encode()):
         e = Encoder()
         e.integral(len(limits), 0, 6)
         for text in limits:
@@ -337,16 +365,20 @@ def summary_seeds():
     rows = [([0.0] * 6, None)] + [([2.0, 0.02 * i, 0.0001 * i * i, 0, 0, 0], running)
                                   for i in range(1, 40)]
     rows += [(None, None)] * 20 + [([0.0] * 6, [0] * 22)] * 5
-    seed("limits_broken", [b"aVel=0.5", b"bPos=0", b"aAcc=inf"], rows)
-    seed("bad_limit_texts", [b"aVel", b"=1", b"cVel=1", b"aVel=-1", b"aVel=nan", b"aVel=1x"],
+    def limits(*texts):
+        return [text.encode() for text in texts]
+
+    seed("limits_broken", limits(f"{A_VEL}=0.5", f"{B_POS}=0", f"{A_ACC}=inf"), rows)
+    seed("bad_limit_texts", limits(A_VEL, "=1", "cVel=1", f"{A_VEL}=-1", f"{A_VEL}=nan",
+                                   f"{A_VEL}=1x"),
          rows[:10], name_of_table=b"zz")
-    seed("nan_outputs", [b"aPos=1e300"], [([NAN, -NAN, INF, -INF, -0.0, 5e-324], running)] * 3
+    seed("nan_outputs", limits(f"{A_POS}=1e300"), [([NAN, -NAN, INF, -INF, -0.0, 5e-324], running)] * 3
          + [([NAN] * 6, [0] * 22)], planner=(NAN, 0.0, 0.0, 0.5))
 
 
 def trace_file_seeds():
     """The first byte names the file: even .csv, odd .mat."""
-    csv = (b"# swingref 1.0\n# scenario: typical.toml\nstep,t,aAcc,aVel,aPos,bAcc,bVel,bPos\n"
+    csv = (b"# swingref 1.0\n# scenario: typical.toml\n" + ",".join(COLUMNS).encode() + b"\n"
            b"0,0,-2,-0.02,-0.0001,0,0,0\n1,0.01,-2,-0.04,-0.0004,0,0,0\n"
            b"2,0.02,nan,inf,-inf,-0,5e-324,1.7976931348623157e+308\n")
     write("fuzz_trace_file", "csv_with_comments", b"\x00" + csv)
@@ -369,7 +401,7 @@ def trace_file_seeds():
             mat[:116] = b"MATLAB 5.0 MAT-file, seed".ljust(116)
         return bytes(mat)
 
-    columns = {"step": numpy.arange(3.0).reshape(3, 1), "aPos": numpy.array([[0.0], [-1e-4], [NAN]]),
+    columns = {"step": numpy.arange(3.0).reshape(3, 1), A_POS: numpy.array([[0.0], [-1e-4], [NAN]]),
                "iw0": numpy.array([[0], [-7], [2 ** 31 - 1]], dtype=numpy.int32),
                "provenance_version": "swingref 1.0"}
     for name, options in {"mat5": {}, "mat5_compressed": {"do_compression": True},
@@ -400,7 +432,7 @@ def trace_file_seeds():
     write("fuzz_trace_file", "found_cells", b"\x01" + header + matrix(b"c", 1, [1 << 30, 1]))
     import zlib
     write("fuzz_trace_file", "found_compressed_dims",
-          b"\x01" + header + element(15, zlib.compress(matrix(b"aPos", 6, [1 << 30, 1]))))
+          b"\x01" + header + element(15, zlib.compress(matrix(A_POS.encode(), 6, [1 << 30, 1]))))
     # A small data element claiming 65282 bytes, and a version 4 header whose
     # name length matio read in the other byte order.
     write("fuzz_trace_file", "found_small_element",
@@ -408,21 +440,21 @@ def trace_file_seeds():
                                      struct.pack("<I", 0xFF020010) + b"swin"))
     # matio reads a data tag even past the end of its variable.
     write("fuzz_trace_file", "found_data_past_the_end",
-          b"\x01" + header + matrix(b"aPos", 6, [3, 1], b"") + struct.pack("<I", 0xFF020010) + b"swin")
+          b"\x01" + header + matrix(A_POS.encode(), 6, [3, 1], b"") + struct.pack("<I", 0xFF020010) + b"swin")
     # Headers matio takes for version 4 and sizes wrongly: a version 5 header
     # of version 0x0001, and a sparse version 4 matrix of 2^28 rows.
     write("fuzz_trace_file", "found_v5_version_1",
-          b"\x01" + header[:124] + b"\x00\x01MI" + matrix(b"aPos", 6, [3, 1]))
+          b"\x01" + header[:124] + b"\x00\x01MI" + matrix(A_POS.encode(), 6, [3, 1]))
     write("fuzz_trace_file", "found_v4_sparse",
-          b"\x01" + struct.pack("<5I", 2, 1 << 28, 0, 0, 5) + b"aPos\x00" + struct.pack("<3d", 1, 2, 3))
+          b"\x01" + struct.pack("<5I", 2, 1 << 28, 0, 0, 5) + A_POS.encode() + b"\x00" + struct.pack("<3d", 1, 2, 3))
     # Flags of 10 bytes (matio reads 8 and the dimensions where it expects
     # them), and text data of type 0, which matio sized as 2^64 - 9 MB.
     write("fuzz_trace_file", "found_long_flags",
           b"\x01" + header + element(14, pad(element(6, struct.pack("<II", 6, 0) + b"xx"))
                                      + pad(element(5, struct.pack("<II", 3, 1)))
-                                     + pad(element(1, b"aPos")) + element(9, struct.pack("<3d", 1, 2, 3))))
+                                     + pad(element(1, A_POS.encode())) + element(9, struct.pack("<3d", 1, 2, 3))))
     write("fuzz_trace_file", "found_untyped_data",
-          b"\x01" + header + matrix(b"aPos", 4, [1, 12], element(0, b"swingref 1.0")))
+          b"\x01" + header + matrix(A_POS.encode(), 4, [1, 12], element(0, b"swingref 1.0")))
     write("fuzz_trace_file", "found_v4_byte_order",
           b"\x01" + struct.pack(">5I", 1, 0, 0, 0, 105) + bytes(311))
     odd = {"step": numpy.arange(3.0), "ints": numpy.arange(3, dtype=numpy.int32),

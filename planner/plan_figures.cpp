@@ -8,30 +8,32 @@
 
 namespace swingref {
 
-const char* restCauseText(RestCause cause) noexcept {
+RestCauseText restCauseText(RestCause cause) noexcept {
+  // The planner's ports.
+  constexpr int angle = 0, speed = 1, accel = 2, rate = 3, none = -1;
   switch (cause) {
     case RestCause::none:
-      return "the inputs plan a swing";
+      return {none, "the inputs plan a swing"};
     case RestCause::rate:
-      return "sampleRate truncates to no 32-bit number of samples per second";
+      return {rate, "truncates to no 32-bit number of samples per second"};
     case RestCause::angleNotFinite:
-      return "swingAngle gives no finite arc";
+      return {angle, "gives no finite arc"};
     case RestCause::accelNotFinite:
-      return "rampAccel is not finite";
+      return {accel, "is not finite"};
     case RestCause::noArc:
-      return "swingAngle 0 leaves no arc to swing";
+      return {angle, "0 leaves no arc to swing"};
     case RestCause::noAccel:
-      return "rampAccel 0 never reaches any speed";
+      return {accel, "0 never reaches any speed"};
     case RestCause::noSpeed:
-      return "speedLimit leaves the clamped ramps no time";
+      return {speed, "leaves the clamped ramps no time"};
     case RestCause::countRange:
-      return "its sample counts do not fit in 32 bits";
+      return {none, "its sample counts do not fit in 32 bits"};
     case RestCause::breakRange:
-      return "its breaks, sums of its counts, do not fit in 32 bits";
+      return {none, "its breaks, sums of its counts, do not fit in 32 bits"};
     case RestCause::unknown:
-      return "all sixteen values are 0, made from inputs not known here";
+      return {none, "all sixteen values are 0, made from inputs not known here"};
   }
-  return "?";
+  return {none, "?"};
 }
 
 const char* restCauseName(RestCause cause) noexcept {

@@ -25,8 +25,14 @@ enum class RestCause : uint8_t {
   unknown,         // all sixteen values 0, read without the inputs they were made from
 };
 
-// "sampleRate truncates to no 32-bit number of samples per second", ...
-const char* restCauseText(RestCause cause) noexcept;
+// Why, in words that follow the name of the planner input they concern
+// (its port; -1 for none), which the face names as the model's interface
+// does: port 3, "truncates to no 32-bit number of samples per second".
+struct RestCauseText {
+  int port;
+  const char* words;
+};
+RestCauseText restCauseText(RestCause cause) noexcept;
 // "rate", "noArc", ...: the cause as a name; "" for none.
 const char* restCauseName(RestCause cause) noexcept;
 

@@ -472,6 +472,27 @@ void addInterfaceNames(py::module_& m) {
     axes[axis == sim::Axis::a ? "A" : "B"] = names;
   }
   m.attr("AXIS_OUTPUTS") = axes;
+  // Each block's inputs in port order (the executor's after its plan), and
+  // each input's dotted key in a scenario, as a sweep varies it.
+  py::dict blocks, keys;
+  for (const sim::BlockRole block : {sim::BlockRole::planner, sim::BlockRole::executor}) {
+    std::vector<const sim::ModelInput*> ports;
+    for (const sim::ModelInput& input : sim::kInputs)
+      if (input.block == block) ports.push_back(&input);
+    std::sort(ports.begin(), ports.end(),
+              [](const sim::ModelInput* x, const sim::ModelInput* y) { return x->port < y->port; });
+    std::vector<std::string> names;
+    for (const sim::ModelInput* input : ports) names.emplace_back(input->name);
+    blocks[std::string(sim::blockName(block)).c_str()] = tuple(names);
+  }
+  for (const sim::ModelInput& input : sim::kInputs)
+    keys[std::string(input.name).c_str()] = sim::scenarioKeyOf(input);
+  m.attr("BLOCK_INPUTS") = blocks;
+  m.attr("INPUT_KEYS") = keys;
+  std::vector<std::string> planOutputs;
+  for (const sim::PlanOutput& output : sim::kPlanOutputs) planOutputs.emplace_back(output.name);
+  m.attr("PLAN_OUTPUTS") = tuple(planOutputs);
+  m.attr("MODEL_RATE") = std::string(sim::kModelRate.name);  // a scenario's top-level key
 }
 
 }  // namespace

@@ -41,6 +41,8 @@ std::string scenarioKeyOf(const ModelInput& input) {
   return std::string(blockName(input.block)) + "." + std::string(input.key);
 }
 
+std::string scenarioKeyOf(InputId id) { return scenarioKeyOf(inputOf(id)); }
+
 std::string planColumnName(size_t element) {
   for (const PlanOutput& plan : kPlanOutputs) {
     const auto width = static_cast<size_t>(plan.width);

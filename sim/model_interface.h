@@ -146,6 +146,13 @@ inline constexpr std::array<ModelOutput, 6> kOutputs = {{
 
 inline constexpr size_t kOutputCount = kOutputs.size();
 
+// The output of that axis and quantity.
+constexpr const ModelOutput& outputOf(Axis axis, Quantity quantity) noexcept {
+  for (const ModelOutput& output : kOutputs)
+    if (output.axis == axis && output.quantity == quantity) return output;
+  return kOutputs[0];
+}
+
 // The plan: planner output i feeds executor input i, one vector each.
 struct PlanOutput {
   std::string_view name;
@@ -210,6 +217,7 @@ std::string outputNameList(std::string_view last);
 std::string inputNameList(std::string_view last);
 // The dotted scenario key of an input: "planner.swingAngle".
 std::string scenarioKeyOf(const ModelInput& input);
+std::string scenarioKeyOf(InputId id);
 // The column names of the plan's elements and of the work-vector slots.
 std::string planColumnName(size_t element);
 std::string workColumnName(std::string_view prefix, size_t slot);

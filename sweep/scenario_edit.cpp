@@ -7,6 +7,7 @@
 
 #include "output/number_format.h"
 #include "output/run_summary.h"
+#include "sim/model_interface.h"
 #include "sim/scenario_table.h"
 #include "sim/scenario_text.h"
 #include "sim/sim_error.h"
@@ -128,21 +129,23 @@ std::string valueText(const GridValue& value) {
   return {text, end};
 }
 
-constexpr const char* kNotAKey =
-    ": not a scenario key (e.g. planner.swingAngle, executor.runCmd[1][0])";
+std::string notAKey() {
+  return ": not a scenario key (e.g. " + sim::scenarioKeyOf(sim::InputId::swingAngle) + ", " +
+         sim::scenarioKeyOf(sim::InputId::runCmd) + "[1][0])";
+}
 
 }  // namespace
 
 std::string keyProblem(const std::string& key) {
   std::vector<PathPart> parts;
-  if (!parsePath(key, parts)) return key + kNotAKey;
+  if (!parsePath(key, parts)) return key + notAKey();
   return pathProblem(parts, key);
 }
 
 std::string variationProblem(const toml::table& base, const Variation& variation,
                              const std::string& source) {
   std::vector<PathPart> parts;
-  if (!parsePath(variation.key, parts)) return variation.key + kNotAKey;
+  if (!parsePath(variation.key, parts)) return variation.key + notAKey();
   if (std::string problem = pathProblem(parts, variation.key); !problem.empty()) return problem;
   if (isStepKey(parts) && !variation.integers())
     return variation.key + ": a step is a whole number";
@@ -168,7 +171,7 @@ std::string variationProblem(const toml::table& base, const Variation& variation
 
 std::string setScenarioKey(toml::table& root, const std::string& key, const GridValue& value) {
   std::vector<PathPart> parts;
-  if (!parsePath(key, parts)) return std::string(kNotAKey + 2);
+  if (!parsePath(key, parts)) return notAKey().substr(2);
   toml::node* at = &root;
   for (size_t i = 0; i < parts.size(); ++i) {
     const PathPart& part = parts[i];

@@ -319,8 +319,7 @@ TEST(Cli, BashCompletionOffersEveryCommandAndOption) {
                      "source \"$1\"; shift; COMP_WORDS=(\"$@\"); COMP_CWORD=$(($# - 1))\n"
                      "_swingref; printf '%s\\n' \"${COMPREPLY[@]}\" | sort\n");
   const auto complete = [&](const std::string& words) {
-    return shell("bash " + (dir / "complete.sh").string() + " " + SWINGREF_SOURCE_DIR +
-                 "/cli/swingref.bash " + words)
+    return shell("bash " + (dir / "complete.sh").string() + " " + SWINGREF_COMPLETION + " " + words)
         .out;
   };
   EXPECT_EQ(complete("swingref ''"), "check\ndiff\nfmu\ninfo\nplan\nrun\nsweep\nsweep-merge\n");

@@ -106,7 +106,7 @@ TEST(SwingPlan, DegenerateInputsGiveTheRestPlan) {
     for (double x : p.swingAccels) EXPECT_BITS(x, 0.0);
     for (double x : p.strokeBreaks) EXPECT_BITS(x, 0.0);
     const PlannedSwing d = deriveSwingPlan(c.angle, c.speed, c.accel, c.rate);
-    EXPECT_EQ(d.figures.restCause, c.cause) << restCauseText(d.figures.restCause);
+    EXPECT_EQ(d.figures.restCause, c.cause) << restCauseName(d.figures.restCause);
     EXPECT_EQ(d.plan.swingBreaks, p.swingBreaks);
   }
 }

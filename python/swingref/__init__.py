@@ -5,7 +5,7 @@ host, so traces are bit for bit those of `swingref run`:
 
     >>> import swingref
     >>> trace = swingref.simulate("examples/typical.toml", state=True)
-    >>> trace["aPos"][1359]
+    >>> trace["{a_position}"][1359]
     13.089999999999772
 
 A scenario is a TOML file path, TOML text or a dict with the file's layout
@@ -31,6 +31,8 @@ from ._scenario import scenario_source, scenario_toml
 from ._swingref import __version__
 from ._swingref import (INPUT_NAMES, IWORK_SLOTS, OUTPUT_NAMES, PLAN_COLUMNS, RWORK_SLOTS,
                         SUMMARY_FIELDS, ScenarioError, SimulationError, SweepError)
+from ._swingref import (AXIS_OUTPUTS, BLOCK_INPUTS, INPUT_KEYS, IWORK_COLUMNS, MODEL_RATE,
+                        PLAN_OUTPUTS, PLAN_VECTORS, RWORK_COLUMNS, STEP_COLUMN, TIME_COLUMN)
 from ._summary import is_trace as _is_trace
 from ._summary import limit_texts as _limit_texts
 from ._summary import scenario_text as _scenario_text
@@ -51,26 +53,54 @@ SweepError.__doc__ = (
     "every run failed.")
 
 __all__ = [
-    "INPUT_NAMES", "IWORK_SLOTS", "Model", "OUTPUT_NAMES", "PHASES", "PLAN_COLUMNS", "Plan",
-    "RWORK_SLOTS", "ScenarioError", "SUMMARY_FIELDS", "SimulationError", "SweepError",
-    "SweepInterrupted", "TraceError", "default_scenario", "phases", "plan", "read_sweep",
-    "read_trace", "scenario_toml", "simulate", "summary", "sweep",
+    "AXIS_OUTPUTS", "BLOCK_INPUTS", "INPUT_KEYS", "INPUT_NAMES", "IWORK_SLOTS", "MODEL_RATE",
+    "Model", "OUTPUT_NAMES", "PHASES", "PLAN_COLUMNS", "PLAN_OUTPUTS", "Plan", "RWORK_SLOTS",
+    "ScenarioError", "SUMMARY_FIELDS", "SimulationError", "SweepError", "SweepInterrupted",
+    "TraceError", "default_scenario", "phases", "plan", "read_sweep", "read_trace",
+    "scenario_toml", "simulate", "summary", "sweep",
 ]
+
+# The names the documentation shows, as the extension has them from the
+# model's interface: each docstring below is a template of these.
+_ACCELERATION, _VELOCITY, _POSITION = range(3)  # AXIS_OUTPUTS' order
+_PLANNER_KEYS = _swingref.PLAN_FIELDS[:len(BLOCK_INPUTS["planner"])]
+_DOC_NAMES = {
+    "outputs": ", ".join(OUTPUT_NAMES),
+    "a_position": AXIS_OUTPUTS["A"][_POSITION],
+    "a_velocity": AXIS_OUTPUTS["A"][_VELOCITY],
+    "planner_keys": ", ".join(_PLANNER_KEYS),
+    "planner_inputs": ", ".join(BLOCK_INPUTS["planner"]),
+    "executor_inputs": ", ".join(BLOCK_INPUTS["executor"]),
+    "run_command": BLOCK_INPUTS["executor"][0],
+    "breaks": PLAN_OUTPUTS[0], "accels": PLAN_OUTPUTS[1], "stroke": PLAN_OUTPUTS[2],
+    "step": STEP_COLUMN, "time": TIME_COLUMN,
+    "plan_columns": ", ".join(f"{v[0]}..{len(v) - 1}" for v in PLAN_VECTORS),
+    "iwork_columns": f"{IWORK_COLUMNS[0]}..{IWORK_COLUMNS[-1]}",
+    "rwork_columns": f"{RWORK_COLUMNS[0]}..{RWORK_COLUMNS[-1]}",
+    "angle_key": INPUT_KEYS[BLOCK_INPUTS["planner"][0]],
+    "run_key": INPUT_KEYS[BLOCK_INPUTS["executor"][0]],
+}
+__doc__ = __doc__.format(**_DOC_NAMES)
+
+
+def _documented(thing):
+    thing.__doc__ = thing.__doc__.format(**_DOC_NAMES)
+    return thing
 
 
 Plan = make_dataclass("Plan", _swingref.PLAN_FIELDS, frozen=True)
 Plan.__doc__ = """A swing plan and the figures `swingref plan` prints with it.
 
-The planner's inputs (swingAngle, speedLimit, rampAccel, sampleRate), the
-plan's three vectors (swingBreaks: 6 sample counts, the segment starts of a
-swing period, then its length; swingAccels: 6 accelerations, one per
-segment; strokeBreaks: 4 sample counts), then the figures the run summary
+The planner's inputs ({planner_keys}), the
+plan's three vectors ({breaks}: 6 sample counts, the segment starts of a
+swing period, then its length; {accels}: 6 accelerations, one per
+segment; {stroke}: 4 sample counts), then the figures the run summary
 shows under the same names: periodSamples, rampSamples, strokeSamples,
 cycleMid (half the period, where a stop is taken up), bStartCount (A's count
 at which B starts), arcLength, accel (A after the speed-limit clamp),
 peakSpeed, clamped, restPlan (all sixteen values 0), rampTime,
 periodSeconds and restCause (why the plan rests, as a name; None for a
-plan)."""
+plan).""".format(**_DOC_NAMES)
 
 
 def plan(angle, speed, accel, rate):
@@ -107,34 +137,36 @@ def _check_input_names(names):
             raise KeyError(f"{name!r} is not an input; the inputs are {', '.join(INPUT_NAMES)}")
 
 
+@_documented
 def simulate(scenario=None, plan=False, state=False, *, module_path=None):
     """Runs the scenario through both blocks: column name -> NumPy array.
 
-    The columns of `swingref run [--plan] [--state]`, in its order: step
-    (int64), t, aAcc, aVel, aPos, bAcc, bVel, bPos, with plan=True the plan
-    inputs swingBreaks0..5, swingAccels0..5, strokeBreaks0..3, with state=True
-    the executor's work vectors iw0..iw21 and rw0..rw20 (all float64).
+    The columns of `swingref run [--plan] [--state]`, in its order: {step}
+    (int64), {time}, {outputs}, with plan=True the plan inputs {plan_columns},
+    with state=True the executor's work vectors {iwork_columns} and
+    {rwork_columns} (all float64).
     """
     file, text, source = scenario_source(scenario)
     return _swingref.simulate(file, text, source, _flag("plan", plan), _flag("state", state),
                               _module_path(module_path))
 
 
+@_documented
 class Model(_swingref.Model):
     """A model stepped from Python, for closed-loop use.
 
     Step n feeds the scenario's signals at step n, then any inputs given for
     the step (they last that step only), then runs the blocks; a step given
     nothing is step n of simulate(scenario). The inputs are INPUT_NAMES:
-    swingAngle, speedLimit, rampAccel, plannerSampleRate (the planner's) and
-    runCmd, repositionCmd, targetAngle, executorSampleRate (the executor's).
+    {planner_inputs} (the planner's) and
+    {executor_inputs} (the executor's).
     Steps may go on past the scenario's `steps`: every signal keeps its last
     value. plan and state choose the columns of run() and row() as for
     simulate().
 
         with swingref.Model("examples/typical.toml") as m:
-            aAcc, aVel, aPos, bAcc, bVel, bPos = m.step(runCmd=1)
-            block = m.run({"runCmd": np.ones(500)})  # 500 steps, columns as simulate's
+            {outputs} = m.step({run_command}=1)
+            block = m.run({{"{run_command}": np.ones(500)}})  # 500 steps, columns as simulate's
 
     A block that stops the run raises SimulationError, at that step and
     every later one, until reset().
@@ -207,6 +239,7 @@ class Model(_swingref.Model):
         return False
 
 
+@_documented
 def summary(trace=None, *, limits=None, sample_rate=None, module_path=None):
     """The run summary of `swingref run --summary`: figure name -> value, in
     SUMMARY_FIELDS' order.
@@ -215,7 +248,7 @@ def summary(trace=None, *, limits=None, sample_rate=None, module_path=None):
     plan=True too for the plan figures, of which those of the planner's
     inputs are then NaN), or a scenario as simulate() takes it, which is run
     here with the figures of the command line, the planner's included.
-    limits ({'aVel': 1.2} or ['aVel=1.2']) replace the scenario's [limits]
+    limits ({{'{a_velocity}': 1.2}} or ['{a_velocity}=1.2']) replace the scenario's [limits]
     for the same outputs; limitExceeded, limitOutput, limitStep and
     limitValue name the first step that broke one. Steps that never came are -1.
     """
@@ -227,6 +260,7 @@ def summary(trace=None, *, limits=None, sample_rate=None, module_path=None):
     return _swingref.summarize_scenario(text, source, _limit_texts(limits), path)
 
 
+@_documented
 def sweep(base, vary=None, *, zip=False, jobs=None, limits=None, client=None, force=False,
           module_path=None, part=None, output=None, resume=False, runs_per_task=None,
           progress=None):
@@ -235,9 +269,9 @@ def sweep(base, vary=None, *, zip=False, jobs=None, limits=None, client=None, fo
     figures and `error` (None, or why the run failed; its figures are then
     missing).
 
-    vary maps scenario keys to a list of values or "START:STOP:STEP" /
-    "v1,v2,..." text, e.g. {"planner.swingAngle": "10:90:10",
-    "executor.runCmd[1][0]": [2000, 3000]}; it adds to the base's [sweep]
+    vary maps scenario keys (INPUT_KEYS for the inputs) to a list of values or
+    "START:STOP:STEP" / "v1,v2,..." text, e.g. {{"{angle_key}": "10:90:10",
+    "{run_key}[1][0]": [2000, 3000]}}; it adds to the base's [sweep]
     table, replacing its entry for a key it names. The grid is every
     combination, the first key slowest; zip=True pairs the lists. Runs go to
     `jobs` threads (default one per usable CPU) that release the GIL; with

@@ -26,8 +26,8 @@ def _value_text(value):
 
 
 def vary_texts(vary):
-    """{'planner.swingAngle': [10, 20], 'planner.speedLimit': '0.5:1.5:0.5'} or
-    ['KEY=...'] -> the command line's KEY=... texts."""
+    """{KEY: [values] or 'START:STOP:STEP' or 'v1,v2,...'} or ['KEY=...'] ->
+    the command line's KEY=... texts."""
     if vary is None:
         return []
     if isinstance(vary, Mapping):

@@ -10,7 +10,7 @@ each of 2000 runs of steps, and the rows around each change of phase or
 plan), so that its memory does not grow with the run; without an input, the
 default scenario of `swingref run`. --from and --to draw a window of the run;
 --compare overlays a second trace (or scenario) in dashed lines, both shown
-whole. A trace of some of the outputs (`swingref run --columns t,aPos,bPos`)
+whole. A trace of some of the outputs (`swingref run --columns`)
 draws the panels it has and names the columns it lacks. Long traces are
 thinned for drawing to the extremes of each pixel column, so every peak stays
 visible. Phases are drawn from the state

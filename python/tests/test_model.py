@@ -1,5 +1,7 @@
 """Model stepping is simulate(), step by step or in blocks, with inputs from Python."""
 
+import re
+
 import numpy as np
 import pytest
 
@@ -99,6 +101,28 @@ def test_a_given_input_lasts_one_step():
     model.step()
     assert model.inputs["targetAngle"] == 0.0 and model.inputs["runCmd"] == 1.0
     assert set(model.inputs) == set(swingref.INPUT_NAMES)
+
+
+def test_the_exported_interface_and_the_documentation_spell_the_same_names():
+    assert swingref.BLOCK_INPUTS == {
+        "planner": ("swingAngle", "speedLimit", "rampAccel", "plannerSampleRate"),
+        "executor": ("runCmd", "repositionCmd", "targetAngle", "executorSampleRate")}
+    assert swingref.INPUT_KEYS["plannerSampleRate"] == "planner.sampleRate"
+    assert swingref.INPUT_KEYS["runCmd"] == "executor.runCmd"
+    assert swingref.PLAN_OUTPUTS == ("swingBreaks", "swingAccels", "strokeBreaks")
+    assert swingref.MODEL_RATE == "sampleRate"
+    docs = [swingref.__doc__, swingref.Plan.__doc__, swingref.simulate.__doc__,
+            swingref.Model.__doc__, swingref.summary.__doc__, swingref.sweep.__doc__]
+    for doc in docs:
+        assert not re.search(r"\{[a-z_]+\}", doc), doc
+    for shown, doc in (('trace["aPos"][1359]', docs[0]),
+                       ("inputs (swingAngle, speedLimit, rampAccel, sampleRate)", docs[1]),
+                       ("swingBreaks0..5, swingAccels0..5, strokeBreaks0..3", docs[2]),
+                       ("aAcc, aVel, aPos, bAcc, bVel, bPos = m.step(runCmd=1)", docs[3]),
+                       ("""m.run({"runCmd": np.ones(500)})""", docs[3]),
+                       ("limits ({'aVel': 1.2} or ['aVel=1.2'])", docs[4]),
+                       ('"executor.runCmd[1][0]": [2000, 3000]', docs[5])):
+        assert shown in doc, shown
 
 
 def test_closed_loop_run_command_from_the_position():
