@@ -19,15 +19,16 @@ import sys
 import tempfile
 import time
 
-BASE = """sampleRate = 100
-steps = 1000
-[planner]
-swingAngle = 30
-speedLimit = 1
-rampAccel = 2
-[executor]
-runCmd = [[0, 1], [500, 0]]
-"""
+
+
+def base_scenario(swingref):
+    """The study's base, keyed by the interface's names as the package has them."""
+    angle, speed, accel, _ = (swingref.INPUT_KEYS[n] for n in swingref.BLOCK_INPUTS["planner"])
+    run = swingref.INPUT_KEYS[swingref.BLOCK_INPUTS["executor"][0]]
+    within = [key.split(".", 1)[1] for key in (angle, speed, accel, run)]
+    text = ("%s = 100\nsteps = 1000\n[planner]\n%s = 30\n%s = 1\n%s = 2\n[executor]\n"
+            "%s = [[0, 1], [500, 0]]\n" % (swingref.MODEL_RATE, *within))
+    return text, angle, speed
 
 # One process: the calls of one kind ("frame" or "file"), each timed alone.
 CHILD = """
@@ -53,17 +54,20 @@ def main():
     runs = int(sys.argv[2]) if len(sys.argv) > 2 else 100_000
     jobs = int(sys.argv[3]) if len(sys.argv) > 3 else 4
     repetitions = int(sys.argv[4]) if len(sys.argv) > 4 else 3
+    sys.path.insert(0, os.path.join(build, "python"))
+    import swingref
+    base_text, angle, speed = base_scenario(swingref)
     angles = 100
     speeds = max(1, runs // angles)
-    vary = ["planner.swingAngle=1:%d:1" % angles,
-            "planner.speedLimit=0.01:%s:0.01" % repr(round(speeds * 0.01, 2))]
+    vary = ["%s=1:%d:1" % (angle, angles),
+            "%s=0.01:%s:0.01" % (speed, repr(round(speeds * 0.01, 2)))]
     swingref = os.path.join(build, "bin", "swingref")
     env = dict(os.environ, PYTHONPATH=os.path.join(build, "python"))
     python = "/usr/bin/python3"
     with tempfile.TemporaryDirectory() as scratch:
         base = os.path.join(scratch, "base.toml")
         with open(base, "w") as f:
-            f.write(BASE)
+            f.write(base_text)
         cli_out, py_out = os.path.join(scratch, "cli.csv"), os.path.join(scratch, "py.csv")
         cli_args = [swingref, "sweep", "-q", base, "-j", str(jobs), "-o", cli_out]
         for v in vary:
