@@ -21,7 +21,8 @@ void takeUpReposition(StepContext& s, AxisId x) noexcept;
 // the circle, and hold once both moves are done.
 void repositionSections(StepContext& s) noexcept;
 
-// The hold branch: taking up commands, staggered moves, completion, return to zero.
+// The hold branch: taking up commands, the moves of an angle change (how they
+// follow it, at the top of reposition.cpp), completion, return to zero.
 void holdBranch(const ExecutorInputs& in, ExecutorState st, const ExecutorOutputs& out) noexcept;
 
 }  // namespace swingref

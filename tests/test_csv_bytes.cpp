@@ -8,6 +8,7 @@
 
 #include "tests/cli_fixture.h"
 #include "tests/example_files.h"
+#include "tests/goldens.h"
 
 namespace swingref {
 namespace {
@@ -25,44 +26,22 @@ uint64_t fnv1a(const std::string& bytes) {
   return h;
 }
 
-struct Case {
-  const char* example;
-  const char* options;
-  uint64_t digest;
-  size_t size;
-};
-
+// Every example, with and without the plan and state columns, against its
+// line in tests/goldens/digests.txt.
 TEST(CsvBytes, EveryExampleWritesTheSameTextAsBefore) {
-  const Case cases[] = {
-      {"default", "", 0x526ccce3b11b34baULL, 658445},
-      {"default", "--plan --state", 0x4d27a8a000fee515ULL, 2666480},
-      {"hold_angle_changes", "", 0xb0cc0f6592dfe548ULL, 112727},
-      {"hold_angle_changes", "--plan --state", 0x27204e469548ac12ULL, 484119},
-      {"plan_change_during_run", "", 0x64c0615ce7e0cdecULL, 1330787},
-      {"plan_change_during_run", "--plan --state", 0xaaab307a2b373e90ULL, 5150704},
-      {"reposition_during_swing", "", 0x640e393da3481e38ULL, 632161},
-      {"reposition_during_swing", "--plan --state", 0x77b7c247b1a8618cULL, 2560723},
-      {"run_and_reposition_at_idle", "", 0x2db66b12c4748412ULL, 51147},
-      {"run_and_reposition_at_idle", "--plan --state", 0x5d0d8cb95c16e4b4ULL, 205276},
-      {"stop_at_plus_arc", "", 0xf66720a946744baeULL, 766111},
-      {"stop_at_plus_arc", "--plan --state", 0x19050429900d7220ULL, 2898024},
-      {"sweep_envelope", "", 0x2505c89d267a343dULL, 315988},
-      {"sweep_envelope", "--plan --state", 0x94f26b9c9a56a2dbULL, 1206506},
-      {"sweep_stop_timing", "", 0x75f6e142e1e1873aULL, 718839},
-      {"sweep_stop_timing", "--plan --state", 0x7442b2b6ec7cb0ceULL, 3542632},
-      {"typical", "", 0xd6348869a88a0066ULL, 525799},
-      {"typical", "--plan --state", 0x12dc29f17d8f81baULL, 2053592},
-  };
-  EXPECT_EQ(testing::exampleScenarios().size() * 2, std::size(cases))
-      << "an example without pinned CSV bytes";
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.example) + " " + c.options);
-    const std::string file = testing::example(std::string(c.example) + ".toml").string();
-    const Result run = swingref("run -q " + file + " " + c.options);
-    ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out.size(), c.size);
-    EXPECT_EQ(fnv1a(run.out), c.digest);
+  int examples = 0;
+  for (const std::filesystem::path& file : testing::exampleScenarios()) {
+    ++examples;
+    for (const std::string options : {"", " --plan --state"}) {
+      const std::string key = "csv " + file.stem().string() + options;
+      SCOPED_TRACE(key);
+      const Result run = swingref("run -q " + file.string() + options);
+      ASSERT_EQ(run.status, 0) << run.err;
+      testing::expectGoldenDigest(key, std::to_string(run.out.size()) + " bytes, FNV-1a " +
+                                           testing::hexDigest(fnv1a(run.out)));
+    }
   }
+  EXPECT_GE(examples, 7);
 }
 
 }  // namespace

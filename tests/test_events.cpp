@@ -1,6 +1,6 @@
 // The event timeline: phase changes read from the executor's slots, checked on
 // small slot fixtures for the steps where flags set and clear within one step,
-// and as a whole on the default model.
+// and as a whole on every example against its golden.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,6 +12,7 @@
 #include "output/phase_events.h"
 #include "tests/cli_fixture.h"
 #include "tests/example_files.h"
+#include "tests/goldens.h"
 
 namespace swingref {
 namespace {
@@ -150,89 +151,53 @@ TEST(PhaseEvents, LastLeadOutEndedMakesTheBlockIdle) {
   EXPECT_EQ(texts(before, PhaseSlots{}), (Texts{"B lead-out ended", "idle"}));
 }
 
-// The whole default model: the typical run, the reposition, the hold angle
-// changes and the return, at the steps the examples' comments give.
-TEST(EventTimeline, DefaultModel) {
+// The timeline `swingref run ARGS --events=FILE` writes, and what the run
+// wrote to standard error.
+struct Timeline {
+  std::string text;
+  std::string err;
+};
+
+Timeline timelineOf(const std::string& args) {
   testing::TempDir dir;
   const auto events = dir / "events.txt";
-  const testing::Result r = testing::swingref("run -o /dev/null --events=" + events.string());
-  ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(testing::slurp(events), R"(step    0  t 0 s      A lead-in
-step 1334  t 13.34 s  B lead-in
-step 1359  t 13.59 s  A swing
-step 2693  t 26.93 s  B swing
-step 4027  t 40.27 s  A stop taken at -arcLength
-step 5361  t 53.61 s  B stop taken at -arcLength
-step 5386  t 53.86 s  A lead-out ended
-step 6720  t 67.2 s   B lead-out ended
-step 6720  t 67.2 s   idle
-step 7000  t 70 s     A reposition taken at idle (angle 60)
-step 7000  t 70 s     A move start
-step 7000  t 70 s     B reposition taken at idle (angle 60)
-step 7000  t 70 s     B move start
-step 7160  t 71.6 s   B move end
-step 7228  t 72.28 s  A move end
-step 7228  t 72.28 s  hold reached (angle 60)
-step 7400  t 74 s     hold angle change (angle 120)
-step 7400  t 74 s     B move start
-step 7464  t 74.64 s  A move start
-step 7484  t 74.84 s  A move end
-step 7653  t 76.53 s  B move end
-step 7800  t 78 s     hold angle change (angle -120)
-step 7800  t 78 s     B move start
-step 7805  t 78.05 s  A move start
-step 7809  t 78.09 s  A move end
-step 7816  t 78.16 s  B move end
-step 8200  t 82 s     return started
-step 8200  t 82 s     A move start
-step 8200  t 82 s     B move start
-step 8360  t 83.6 s   B move end
-step 8428  t 84.28 s  A move end
-step 8428  t 84.28 s  idle
-)");
-  EXPECT_TRUE(r.err.empty()) << r.err;
+  const testing::Result r =
+      testing::swingref("run " + args + " -o /dev/null --events=" + events.string());
+  EXPECT_EQ(r.status, 0) << args << ": " << r.err;
+  return {testing::slurp(events), r.err};
 }
 
 // The timeline of every example, against its golden text in tests/goldens/
-// (written by `swingref run EXAMPLE -o /dev/null --events=GOLDEN`): a change
-// shows as the first line that differs, with its step and its axis.
+// (written by scripts/goldens): a change shows as the first line that differs,
+// with its step and its axis.
 TEST(EventTimeline, EveryExampleMatchesItsGolden) {
-  namespace fs = std::filesystem;
-  const fs::path source(SWINGREF_SOURCE_DIR);
   int examples = 0;
-  for (const fs::path& example : testing::exampleScenarios()) {
+  for (const std::filesystem::path& example : testing::exampleScenarios()) {
     ++examples;
-    const std::string name = example.stem().string();
-    testing::TempDir dir;
-    const auto events = dir / "events.txt";
-    const testing::Result r = testing::swingref("run " + example.string() +
-                                                " -q -o /dev/null --events=" + events.string());
-    ASSERT_EQ(r.status, 0) << name << ": " << r.err;
-    std::istringstream got(testing::slurp(events));
-    std::istringstream want(testing::slurp(source / "tests/goldens" / (name + ".events.txt")));
-    std::string gotLine, wantLine;
-    for (int line = 1;; ++line) {
-      const bool more = static_cast<bool>(std::getline(got, gotLine));
-      const bool wanted = static_cast<bool>(std::getline(want, wantLine));
-      if (!more && !wanted) break;
-      ASSERT_EQ(more ? gotLine : "(end)", wanted ? wantLine : "(end)")
-          << name << ", line " << line << " of its timeline";
-    }
+    testing::expectGoldenText(example.stem().string() + ".events.txt",
+                              timelineOf(example.string() + " -q").text);
   }
   EXPECT_GE(examples, 7);
 }
 
+// The model `swingref run` runs without a scenario is the default example,
+// whose timeline (the typical run, the reposition, the hold angle changes and
+// the return) its golden holds.
+TEST(EventTimeline, DefaultModelIsTheDefaultExample) {
+  const Timeline model = timelineOf("");
+  testing::expectSameLines(model.text, timelineOf(testing::example("default.toml").string()).text,
+                           "the default model");
+  EXPECT_TRUE(model.err.empty()) << model.err;
+}
+
+// `--events` without a file writes the timeline to standard error: here the
+// one that names the first and the second axis of a reposition during the swing.
 TEST(EventTimeline, ReportsTheFirstAndSecondAxisOfARepositionDuringTheSwing) {
   const testing::Result r =
       testing::swingref("run " + testing::example("reposition_during_swing.toml").string() +
                         " -o /dev/null --events");
   ASSERT_EQ(r.status, 0) << r.err;
-  for (const char* line : {"step 4027  t 40.27 s  A reposition taken first (angle 45)\n",
-                           "step 5361  t 53.61 s  B reposition taken second (angle 45)\n"
-                           "step 5361  t 53.61 s  B move start\n"
-                           "step 5386  t 53.86 s  A lead-out ended\n"
-                           "step 5386  t 53.86 s  A move start\n"})
-    EXPECT_NE(r.err.find(line), std::string::npos) << line << r.err;
+  testing::expectGoldenText("reposition_during_swing.events.txt", r.err);
 }
 
 }  // namespace

@@ -83,7 +83,7 @@ TEST(RunSummary, DefaultModelHoldsAndStallsOnlyInHold) {
   EXPECT_EQ(f.firstHold, 7228);
   EXPECT_EQ(f.lastIdle, 8428);  // after the return
   EXPECT_EQ(f.endState, EndState::idle);
-  // The hold at -120 degrees, from the end of its staggered moves to the release at 8200.
+  // The hold at -120 degrees, from the end of its moves to the release at 8200.
   EXPECT_EQ(f.longestStillFrom + f.longestStill, 8200);
   EXPECT_GT(f.longestStill, 300);
   EXPECT_DOUBLE_EQ(f.longestStillSeconds, static_cast<double>(f.longestStill) / 100.0);

@@ -1,6 +1,7 @@
 """The plot command, the trace reader and the phases it shades."""
 
 import os
+import re
 import struct
 import subprocess
 import sys
@@ -143,23 +144,33 @@ def test_each_plan_run_is_named_and_marked():
     assert amplitudes == [13.09, 19.63]
 
 
-# Phase boundaries the examples' comments point out.
-PHASE_STARTS = [
-    ("typical", "A", "lead-in", 0), ("typical", "A", "swing", 1359),
-    ("typical", "B", "lead-in", 1334), ("typical", "A", "lead-out", 4027),
-    ("typical", "B", "lead-out", 5361), ("typical", "B", "idle", 6720),
-    ("stop_at_plus_arc", "A", "lead-out", 6696), ("stop_at_plus_arc", "B", "lead-out", 8030),
-    ("reposition_during_swing", "A", "lead-out", 4027),
-    ("reposition_during_swing", "B", "move", 5361),
-    ("reposition_during_swing", "A", "return", 8000),
-    ("run_and_reposition_at_idle", "A", "move", 0), ("run_and_reposition_at_idle", "B", "hold", 160),
-    ("run_and_reposition_at_idle", "A", "hold", 228),
-    ("hold_angle_changes", "B", "move", 400), ("hold_angle_changes", "A", "move", 464),
-    ("hold_angle_changes", "B", "hold", 653), ("hold_angle_changes", "A", "move", 805),
-    ("hold_angle_changes", "A", "return", 1200),
-    ("default", "A", "hold", 7228), ("default", "A", "move", 7464),
-    ("default", "A", "idle", 8428),
+# The phase an axis's event in the timeline begins: a move is a return, and a
+# move's end leaves the axis idle, from the block's "return started" to its
+# "idle". A reposition taken at idle or as the second axis begins the move
+# that is its next event in the same step.
+AXIS_EVENT_PHASES = [
+    ("lead-in", "lead-in", "lead-in"), ("swing", "swing", "swing"),
+    ("stop taken at ", "lead-out", "lead-out"), ("reposition taken first", "lead-out", "lead-out"),
+    ("lead-out ended", "idle", "idle"), ("move start", "move", "return"),
+    ("move end", "hold", "idle"),
 ]
+TIMELINE_LINE = re.compile(r"step\s+(\d+)\s+t \S+ s\s+(?:([AB]) )?(.*)")
+
+
+def phases_of_timeline(path, steps):
+    """{'A': codes, 'B': codes} as a golden timeline of tests/goldens/ has them."""
+    codes = {axis: np.full(steps, swingref.PHASES.index("idle")) for axis in "AB"}
+    returning = False
+    for line in path.read_text().splitlines():
+        step, axis, event = TIMELINE_LINE.fullmatch(line).groups()
+        if axis is None:
+            returning = {"return started": True, "idle": False}.get(event, returning)
+            continue
+        for start, phase, phase_returning in AXIS_EVENT_PHASES:
+            if event.startswith(start):
+                code = swingref.PHASES.index(phase_returning if returning else phase)
+                codes[axis][int(step):] = code
+    return codes
 
 
 @pytest.fixture(scope="module")
@@ -167,12 +178,16 @@ def example_phases():
     return {p.stem: swingref.phases(swingref.simulate(p, state=True)) for p in EXAMPLES}
 
 
-@pytest.mark.parametrize("example, axis, phase, step", PHASE_STARTS,
-                         ids=[f"{e} {a} {p} {s}" for e, a, p, s in PHASE_STARTS])
-def test_phases_change_where_the_examples_say(example_phases, example, axis, phase, step):
-    codes = example_phases[example][axis]
-    assert swingref.PHASES[codes[step]] == phase
-    assert step == 0 or codes[step - 1] != codes[step]
+@pytest.mark.parametrize("example", [p.stem for p in EXAMPLES])
+def test_phases_are_those_of_the_examples_timelines(example_phases, example):
+    found = example_phases[example]
+    steps = len(found["A"])
+    expected = phases_of_timeline(REPO / "tests" / "goldens" / f"{example}.events.txt", steps)
+    for axis in "AB":
+        differ = np.flatnonzero(found[axis] != expected[axis])
+        assert len(differ) == 0, (
+            f"axis {axis} from step {differ[0]}: {swingref.PHASES[found[axis][differ[0]]]}, "
+            f"the timeline says {swingref.PHASES[expected[axis][differ[0]]]}")
 
 
 def test_no_phases_without_state_columns():
