@@ -101,9 +101,9 @@ inline bool holdIsStill(const ExecutorState& st) noexcept {
          !bothMovesDone(st);
 }
 
-// A move made due at the end of a step, after the moves ran (the second axis
-// of a change in hold), makes its first sample in the next: until then its
-// count has not advanced from 0 and it has not ended.
+// A move made due at the end of a step, after the moves ran, makes its first
+// sample in the next: until then its count has not advanced from 0 and it has
+// not ended.
 inline bool moveDueNotYetRun(const ExecutorState& st, AxisId x) noexcept {
   const AxisState axis = st.axis(x);
   return st.moveActive(x) == 1 && axis.moveDone == 0 && axis.count == 0;

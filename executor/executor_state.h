@@ -32,7 +32,7 @@ enum : int {
   returnToZero = 15,      // in hold, both axes are moving back to 0
   aMoveDone = 16,         // A's move has ended
   bMoveDone = 17,         // B's move has ended
-  aFirst = 18,            // A took up the reposition first / moves first in hold
+  aFirst = 18,            // A is the first axis, as reposition.cpp picks it
   bFirst = 19,            // the same for B
   aMoveActive = 20,       // A's move is running or due
   bMoveActive = 21,       // the same for B

@@ -37,8 +37,8 @@ struct PhaseChange {
   PhaseEvent event;
   char axis;     // 'A' or 'B'; 0 for the block's own events
   double angle;  // the latched target angle, for the events that take one
-  // The change takes effect from the next step: the second axis of a hold
-  // angle change is made due in one step and makes its first sample in the next.
+  // The change takes effect from the next step: a move made due after the
+  // moves of one step ran makes its first sample in the next.
   bool fromNextStep = false;
 };
 

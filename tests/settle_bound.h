@@ -40,9 +40,10 @@
 //    enters hold. A move starts with the speed it had (at most V1 plus one a0
 //    of at most gmax / R) and adds at most accelCount * 6 / R <= 4 + 3 / R, so
 //    it carries its axis at most reach(D) = (N(D) + 1) * (V + 4 + 3/R) / R.
-// 4. A change of angle under way in hold: the first axis's move, then the
-//    second's, started at the latest the sample after the first ends:
-//    N(D1) + N(D2) + 3, distances and speeds read from the state at release.
+// 4. A change of angle under way in hold: its two moves, at worst one after
+//    the other, the second started at the latest the sample after the first
+//    ends: N(D1) + N(D2) + 3, distances and speeds read from the state at
+//    release.
 // 5. The return to zero starts at the first hold sample with no move active
 //    and moves each axis over at most the largest position reached, Z, in
 //    N(Z) + 1 samples; its last sample makes the block idle.

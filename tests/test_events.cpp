@@ -108,13 +108,13 @@ TEST(PhaseEvents, MovesOfOneSampleAtIdleStartAndEndInTheirStep) {
                    "B reposition taken at idle", "B move start", "B move end", "hold reached"}));
 }
 
-TEST(PhaseEvents, StaggeredSecondAxisStartsFromTheNextStep) {
+TEST(PhaseEvents, AMoveMadeDueAfterTheMovesRanStartsFromTheNextStep) {
   PhaseSlots before = holding(60);
   before.state().bFirst() = before.state().bMoveActive() = 1;
   PhaseSlots after = before;
-  after.state().aMoveActive() = 1;  // made due by B's quarter count; runs from the next step
+  after.state().aMoveActive() = 1;  // made due once B's move ran; runs from the next step
   EXPECT_EQ(texts(before, after), Texts{"A move start +1"});
-  // The first axis of a change, and both axes of the return, start at once.
+  // A move that ran in the step, as of a change or of the return, starts at once.
   PhaseSlots change = holding(120);
   change.state().bFirst() = 1;
   moved(change, AxisId::b);
