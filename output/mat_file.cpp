@@ -1,8 +1,10 @@
 #include "output/mat_file.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "output/mat_format.h"
+#include "sim/utf8.h"
 
 namespace swingref::output {
 namespace {
@@ -36,11 +38,33 @@ std::vector<char> fileHeader() {
   return bytes;
 }
 
-// An array element up to its first value: the matrix tag, its flags, its
-// dimensions, its name and the tag of its values, which take valueBytes
-// (padded to 8 in the element's size).
-std::vector<char> elementHeader(const std::string& name, uint32_t arrayClass, size_t rows,
-                                size_t columns, uint32_t valueType, uint64_t valueBytes) {
+// A column's element up to its first value: a double column vector.
+std::vector<char> columnHeader(const std::string& name, size_t rows) {
+  return matElementHeader(name, kMxDouble, rows, 1, kMiDouble, rows * sizeof(double));
+}
+
+// An extra's whole element: a character row or a row of doubles.
+std::vector<char> extraElement(const MatExtra& extra) {
+  if (extra.isText) {
+    const MatChars chars = matChars(extra.text);
+    std::vector<char> bytes =
+        matElementHeader(extra.name, kMxChar, 1, chars.units, chars.type, chars.bytes.size());
+    bytes.insert(bytes.end(), chars.bytes.begin(), chars.bytes.end());
+    bytes.resize(bytes.size() + (paddedTo8(chars.bytes.size()) - chars.bytes.size()), '\0');
+    return bytes;
+  }
+  const char* data = reinterpret_cast<const char*>(extra.values.data());
+  const size_t size = extra.values.size() * sizeof(double);
+  std::vector<char> bytes =
+      matElementHeader(extra.name, kMxDouble, 1, extra.values.size(), kMiDouble, size);
+  bytes.insert(bytes.end(), data, data + size);
+  return bytes;
+}
+
+}  // namespace
+
+std::vector<char> matElementHeader(const std::string& name, uint32_t arrayClass, size_t rows,
+                                   size_t columns, uint32_t valueType, uint64_t valueBytes) {
   const uint64_t nameBytes = paddedTo8(name.size());
   std::vector<char> bytes;
   putTag(bytes, kMiMatrix, 16 + 16 + 8 + nameBytes + 8 + paddedTo8(valueBytes));
@@ -57,29 +81,39 @@ std::vector<char> elementHeader(const std::string& name, uint32_t arrayClass, si
   return bytes;
 }
 
-// A column's element up to its first value: a double column vector.
-std::vector<char> columnHeader(const std::string& name, size_t rows) {
-  return elementHeader(name, kMxDouble, rows, 1, kMiDouble, rows * sizeof(double));
+MatChars matChars(std::string_view utf8) {
+  MatChars chars;
+  if (std::all_of(utf8.begin(), utf8.end(), [](char c) { return (c & 0x80) == 0; })) {
+    chars.type = kMiUtf8;
+    chars.bytes.assign(utf8.begin(), utf8.end());
+    chars.units = utf8.size();
+    return chars;
+  }
+  return matUtf16(utf8);
 }
 
-// An extra's whole element: a character row (its ASCII text as UTF-8) or a
-// row of doubles.
-std::vector<char> extraElement(const MatExtra& extra) {
-  const char* data =
-      extra.isText ? extra.text.data() : reinterpret_cast<const char*>(extra.values.data());
-  const size_t count = extra.isText ? extra.text.size() : extra.values.size();
-  const size_t size = extra.isText ? count : count * sizeof(double);
-  std::vector<char> bytes = elementHeader(extra.name, extra.isText ? kMxChar : kMxDouble,
-                                          1, count, extra.isText ? kMiUtf8 : kMiDouble, size);
-  bytes.insert(bytes.end(), data, data + size);
-  bytes.resize(bytes.size() + (paddedTo8(size) - size), '\0');
-  return bytes;
+MatChars matUtf16(std::string_view utf8) {
+  MatChars chars;
+  chars.type = kMiUInt16;
+  for (size_t i = 0; i < utf8.size();) {
+    uint32_t code = 0;
+    const size_t length = sim::utf8Length(utf8, i, code);
+    if (length == 0) code = 0xfffd;
+    i += length == 0 ? 1 : length;
+    if (code >= 0x10000) {
+      put(chars.bytes, static_cast<uint16_t>(0xd800 + ((code - 0x10000) >> 10)));
+      put(chars.bytes, static_cast<uint16_t>(0xdc00 + ((code - 0x10000) & 0x3ff)));
+    } else {
+      put(chars.bytes, static_cast<uint16_t>(code));
+    }
+  }
+  chars.units = chars.bytes.size() / 2;
+  return chars;
 }
-
-}  // namespace
 
 MatFileLayout::MatFileLayout(std::span<const std::string> names, size_t rows,
-                             std::span<const MatExtra> extras) {
+                             std::span<const MatExtra> extras, std::span<const MatTextColumn> texts)
+    : rows_(rows) {
   pieces_.push_back({0, fileHeader()});
   size_ = kHeaderSize;
   for (const std::string& name : names) {
@@ -89,6 +123,19 @@ MatFileLayout::MatFileLayout(std::span<const std::string> names, size_t rows,
     valuesAt_.push_back(size_);
     size_ += rows * sizeof(double);
     pieces_.push_back({at, std::move(header)});
+  }
+  for (const MatTextColumn& text : texts) {
+    const uint64_t bytes = uint64_t{rows} * text.width;
+    std::vector<char> header =
+        matElementHeader(text.name, kMxChar, rows, text.width, kMiUtf8, bytes);
+    const uint64_t at = size_;
+    size_ += header.size();
+    textAt_.push_back(size_);
+    pieces_.push_back({at, std::move(header)});
+    // The padding to 8 is part of the element: zeros written with the header.
+    if (paddedTo8(bytes) != bytes)
+      pieces_.push_back({size_ + bytes, std::vector<char>(paddedTo8(bytes) - bytes, '\0')});
+    size_ += paddedTo8(bytes);
   }
   for (const MatExtra& extra : extras) {
     std::vector<char> element = extraElement(extra);

@@ -18,6 +18,7 @@ inline constexpr uint16_t kVersion73 = 0x0200;  // an HDF5 file
 
 // Data types of a tag.
 inline constexpr uint32_t kMiInt8 = 1;
+inline constexpr uint32_t kMiUInt16 = 4;
 inline constexpr uint32_t kMiInt32 = 5;
 inline constexpr uint32_t kMiUInt32 = 6;
 inline constexpr uint32_t kMiDouble = 9;

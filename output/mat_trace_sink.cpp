@@ -38,15 +38,17 @@ MatTraceSink::MatTraceSink(const std::string& path, int64_t rows,
 
 bool MatTraceSink::begin(const std::vector<TraceColumn>& columns) {
   columns_ = &columns;
-  if (rows_ > kMatMaxRows) {
+  size_t widest = sizeof(double);
+  for (const MatTextColumn& text : texts_) widest = std::max(widest, text.width);
+  if (rows_ > kMatMaxValueBytes / widest) {
     error_ = "cannot write " + name_ + ": a MAT-file version 5 column holds at most " +
-             std::to_string(kMatMaxRows) + " values and this trace has " + std::to_string(rows_) +
-             " rows (keep fewer with --every, or write CSV)";
+             std::to_string(kMatMaxValueBytes / widest) + " values and this trace has " +
+             std::to_string(rows_) + " rows (keep fewer with --every, or write CSV)";
     return false;
   }
   std::vector<std::string> names;
   for (const TraceColumn& column : columns) names.push_back(column.name);
-  layout_.emplace(names, rows_, extras_);
+  layout_.emplace(names, rows_, extras_, texts_);
   // Reserving the whole file now reports a full disk before the run rather
   // than after it; where the file system cannot reserve, the writes still report it.
   int reserved;
@@ -59,10 +61,21 @@ bool MatTraceSink::begin(const std::vector<TraceColumn>& columns) {
   }
   for (const MatFileLayout::Piece& piece : layout_->pieces())
     if (!writeAt(piece.bytes.data(), piece.bytes.size(), piece.offset)) return false;
-  blockRows_ = std::clamp<size_t>(kBlockValues / std::max<size_t>(columns.size(), 1), 1,
+  // A row's characters take an eighth of a value's room each.
+  const size_t rowValues = columns.size() + (textChars_ + 7) / 8;
+  blockRows_ = std::clamp<size_t>(kBlockValues / std::max<size_t>(rowValues, 1), 1,
                                   std::max<size_t>(rows_, 1));
   block_ = std::make_unique<double[]>(blockRows_ * columns.size());
+  textBlock_ = std::make_unique<char[]>(blockRows_ * textChars_);
   return true;
+}
+
+void MatTraceSink::setTextColumns(std::vector<MatTextColumn> columns,
+                                  std::vector<const char*> sources) {
+  texts_ = std::move(columns);
+  textSources_ = std::move(sources);
+  textChars_ = 0;
+  for (const MatTextColumn& text : texts_) textChars_ += text.width;
 }
 
 bool MatTraceSink::row(int64_t step, double time) noexcept {
@@ -75,6 +88,9 @@ bool MatTraceSink::row(int64_t step, double time) noexcept {
     *out = columnValue(column, step, time);
     out += blockRows_;
   }
+  char* text = textBlock_.get() + inBlock_;
+  for (size_t t = 0; t < texts_.size(); ++t)
+    for (size_t k = 0; k < texts_[t].width; ++k, text += blockRows_) *text = textSources_[t][k];
   return ++inBlock_ < blockRows_ || writeBlock();
 }
 
@@ -85,6 +101,10 @@ bool MatTraceSink::writeBlock() noexcept {
                  layout_->valuesAt(c) + written_ * sizeof(double)))
       return false;
   }
+  const char* text = textBlock_.get();
+  for (size_t t = 0; t < texts_.size(); ++t)
+    for (size_t k = 0; k < texts_[t].width; ++k, text += blockRows_)
+      if (!writeAt(text, inBlock_, layout_->textAt(t, k) + written_)) return false;
   written_ += inBlock_;
   inBlock_ = 0;
   return true;
@@ -107,6 +127,8 @@ bool MatTraceSink::writeAt(const char* data, size_t size, uint64_t offset) noexc
 }
 
 std::string MatTraceSink::error() const {
+  if (trailing_ && !trailing_->error().empty())
+    return "cannot write " + name_ + ": " + trailing_->error();
   if (overfull_) return "cannot write " + name_ + ": more rows than the run announced";
   if (failedErrno_ != 0) return "cannot write " + name_ + ": " + std::strerror(failedErrno_);
   return error_;
@@ -120,6 +142,11 @@ void MatTraceSink::complete() {
   if (written_ != rows_)
     throw sim::SimError("cannot write " + name_ + ": the run gave " + std::to_string(written_) +
                         " of the " + std::to_string(rows_) + " rows it announced");
+  if (trailing_ && !trailing_->write(layout_->fileSize(),
+                                     [this](const char* data, size_t size, uint64_t offset) {
+                                       return writeAt(data, size, offset);
+                                     }))
+    throw sim::SimError(error());
   file_->sync(name_);
   sim::checkInterrupt();
   // A stream cannot wait for the other outputs: it has the bytes now.

@@ -11,10 +11,12 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "output/mat_file.h"
+#include "output/mat_text_spool.h"
 #include "output/output_target.h"
 #include "output/replacement_file.h"
 #include "output/trace_sink.h"
@@ -37,6 +39,13 @@ class MatTraceSink final : public TraceSink {
   std::string error() const override;
   // Variables written after the columns (the provenance); before begin().
   void setExtras(std::vector<MatExtra> extras) { extras_ = std::move(extras); }
+  // Character columns after the numbers: at each row(), `width` characters
+  // from each source (a row's text, padded with spaces); before begin().
+  void setTextColumns(std::vector<MatTextColumn> columns, std::vector<const char*> sources);
+  // A character matrix after every other variable, one row per text given,
+  // as wide as the longest; before begin().
+  void setTrailingText(std::string name) { trailing_.emplace(std::move(name)); }
+  bool addTrailingText(std::string_view utf8) { return trailing_->add(utf8); }
 
  private:
   bool writeAt(const char* data, size_t size, uint64_t offset) noexcept;
@@ -53,6 +62,11 @@ class MatTraceSink final : public TraceSink {
   size_t blockRows_ = 0;             // rows a block holds
   size_t inBlock_ = 0;               // rows gathered in the block
   std::unique_ptr<double[]> block_;  // column after column, blockRows_ each
+  std::vector<MatTextColumn> texts_;
+  std::vector<const char*> textSources_;
+  size_t textChars_ = 0;               // the text columns' widths together
+  std::unique_ptr<char[]> textBlock_;  // character after character, blockRows_ each
+  std::optional<MatTextSpool> trailing_;
   std::string error_;
   std::vector<MatExtra> extras_;
   int failedErrno_ = 0;

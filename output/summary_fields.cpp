@@ -128,6 +128,17 @@ std::string cellText(const SummaryCell& cell, SummaryFormat format) {
 
 const std::array<SummaryField, kSummaryFieldCount>& summaryFields() noexcept { return kFields; }
 
+const std::vector<std::string_view>& restCauseNames() {
+  static const std::vector<std::string_view> names = [] {
+    std::vector<std::string_view> out;
+    for (auto c = static_cast<int>(RestCause::none) + 1; c <= static_cast<int>(RestCause::unknown);
+         ++c)
+      out.push_back(restCauseName(static_cast<RestCause>(c)));
+    return out;
+  }();
+  return names;
+}
+
 const SummaryField& peakField(size_t output) noexcept {
   return kFields[kPlanFields.size() + output * kOutputFigureCount];
 }
@@ -168,8 +179,9 @@ void summaryCells(const RunFigures& f,
   *c++ = integerCell(f.longestStill);
   *c++ = integerCell(f.longestStillFrom);
   *c++ = realCell(f.longestStillSeconds);
-  char digest[17];
-  std::snprintf(digest, sizeof digest, "%016llx", static_cast<unsigned long long>(f.digest));
+  char digest[kDigestChars + 1];
+  std::snprintf(digest, sizeof digest, "%0*llx", static_cast<int>(kDigestChars),
+                static_cast<unsigned long long>(f.digest));
   *c++ = textCell(digest);
   const bool broken = f.limitStep >= 0;
   *c++ = flagCell(broken);

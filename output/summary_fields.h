@@ -6,6 +6,8 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "output/run_summary.h"
 
@@ -26,6 +28,10 @@ struct SummaryCell {
 };
 
 inline constexpr size_t kSummaryFieldCount = 47;
+// The digest's text: its 64 bits in hexadecimal, leading zeros kept.
+inline constexpr size_t kDigestChars = 16;
+// The names the field restCause takes (each cause's, none's empty name left out).
+const std::vector<std::string_view>& restCauseNames();
 const std::array<SummaryField, kSummaryFieldCount>& summaryFields() noexcept;
 // The field of an output's peak ("aVelPeak"), by its index into kOutputs.
 const SummaryField& peakField(size_t output) noexcept;

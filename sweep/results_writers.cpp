@@ -97,40 +97,58 @@ class CsvResults final : public CellWriter {
   std::string line_;
 };
 
+constexpr std::string_view kDigest = "digest";
+
 double number(const std::string& cell) {
   if (cell.empty()) return std::numeric_limits<double>::quiet_NaN();
   return std::strtod(cell.c_str(), nullptr);
 }
 
-// The outputs' names, in the order limitOutput counts them.
-const std::vector<std::string_view>& outputNames() {
-  static const std::vector<std::string_view> names = [] {
-    std::vector<std::string_view> out;
-    for (const auto& output : sim::kOutputs) out.push_back(output.name);
-    return out;
+// The text fields a MAT-file holds as codes: each name's index into the
+// field's legend, a variable of the names joined by commas (-1 for none).
+struct CodedField {
+  std::string_view field;
+  std::string_view legend;
+  std::vector<std::string_view> names;
+};
+
+const std::vector<CodedField>& codedFields() {
+  static const std::vector<CodedField> fields = [] {
+    std::vector<std::string_view> states(output::kEndStateNames.begin(),
+                                         output::kEndStateNames.end());
+    std::vector<std::string_view> outputs;
+    for (const auto& output : sim::kOutputs) outputs.push_back(output.name);
+    return std::vector<CodedField>{{"restCause", "restCauseNames", output::restCauseNames()},
+                                   {"endState", "endStateNames", std::move(states)},
+                                   {"limitOutput", "limitOutputNames", std::move(outputs)}};
   }();
-  return names;
+  return fields;
 }
 
-template <class Names>
-double indexIn(const Names& names, const std::string& cell) {
+const CodedField* codedField(std::string_view name) {
+  for (const CodedField& coded : codedFields())
+    if (coded.field == name) return &coded;
+  return nullptr;
+}
+
+double indexIn(const std::vector<std::string_view>& names, const std::string& cell) {
   for (size_t i = 0; i < names.size(); ++i)
     if (cell == names[i]) return static_cast<double>(i);
   return -1.0;
 }
 
-template <class Names>
-std::string commaJoined(const Names& names) {
+std::string commaJoined(const std::vector<std::string_view>& names) {
   std::string text;
   for (const auto& name : names) text += (text.empty() ? "" : ",") + std::string(name);
   return text;
 }
 
-// The MAT-file reuses the trace's sink: each result column a trace column
-// read from this row's values, all numbers. The end state and the limit's
-// output are their index into endStateNames and limitOutputNames (-1 for
-// none), the digest two 32-bit halves, the error a flag `failed`; a failed
-// run's figures are NaN. The study's provenance follows, as provenance_*.
+// The MAT-file reuses the trace's sink: each numeric result column a trace
+// column read from this row's values. The rest cause, the end state and the
+// limit's output are their codes (see codedFields), the error a flag `failed`; a failed run's
+// figures are NaN. The digest is a character matrix of a row per run, blank for a failed run, and
+// the failed runs' messages one of a row per failed run, `errorText`, after the study's provenance
+// (provenance_*): its width is known only at the end.
 class MatResults final : public CellWriter {
  public:
   MatResults(std::string path, const StudyProvenance& provenance)
@@ -142,19 +160,20 @@ class MatResults final : public CellWriter {
     fields_ = resultFields(grid);
     for (size_t f : fields_) {
       const std::string_view name = output::summaryFields()[f].name;
-      if (name == "digest") {
-        names_.push_back("digestHigh");
-        names_.push_back("digestLow");
-      } else {
+      if (name == kDigest)
+        digested_ = true;
+      else
         names_.push_back(std::string(name));
-      }
     }
-    names_.push_back("failed");
+    names_.push_back(std::string(kMatFailed));
     row_.assign(names_.size(), 0.0);
     for (size_t i = 0; i < names_.size(); ++i)
       columns_.push_back({names_[i], output::TraceColumn::Kind::real, &row_[i]});
     sink_.emplace(path_, provenance_.runCount);
     sink_->setExtras(extras());
+    if (digested_)
+      sink_->setTextColumns({{std::string(kDigest), output::kDigestChars}}, {digest_.data()});
+    sink_->setTrailingText(std::string(kMatErrorText));
     if (!sink_->begin(columns_)) throw sim::SimError(sink_->error());
   }
 
@@ -165,25 +184,24 @@ class MatResults final : public CellWriter {
 
   void cells(std::span<const std::string> cells) override {
     double* out = row_.data();
-    const bool failed = !cells.back().empty();
+    const std::string& error = cells.back();
+    const bool failed = !error.empty();
     for (size_t i = 0; i < variations_; ++i) *out++ = number(cells[i]);
     for (size_t j = 0; j < fields_.size(); ++j) {
       const std::string_view name = output::summaryFields()[fields_[j]].name;
       const std::string& cell = cells[variations_ + j];
-      if (name == "digest") {
-        const uint64_t digest = failed ? 0 : std::strtoull(cell.c_str(), nullptr, 16);
-        *out++ = failed ? kNaN : static_cast<double>(digest >> 32);
-        *out++ = failed ? kNaN : static_cast<double>(digest & 0xffffffffu);
-      } else if (name == "endState") {
-        *out++ = failed ? kNaN : indexIn(output::kEndStateNames, cell);
-      } else if (name == "limitOutput") {
-        *out++ = failed ? kNaN : indexIn(outputNames(), cell);
+      if (name == kDigest) {
+        digest_.fill(' ');
+        if (!failed) cell.copy(digest_.data(), std::min(cell.size(), digest_.size()));
+      } else if (const CodedField* coded = codedField(name)) {
+        *out++ = failed ? kNaN : indexIn(coded->names, cell);
       } else {
         *out++ = failed ? kNaN : number(cell);
       }
     }
     *out = failed ? 1.0 : 0.0;
     if (!sink_->row(rows_++, 0.0)) throw sim::SimError(sink_->error());
+    if (failed && !sink_->addTrailingText(error)) throw sim::SimError(sink_->error());
   }
 
   // An interrupted study leaves no MAT-file: the format has no place for a mark.
@@ -202,18 +220,18 @@ class MatResults final : public CellWriter {
     auto numbers = [](const std::string& name, std::vector<double> values) {
       return output::MatExtra{name, {}, std::move(values), false};
     };
-    std::vector<output::MatExtra> extras = {
-        text("endStateNames", commaJoined(output::kEndStateNames)),
-        text("limitOutputNames", commaJoined(outputNames())),
-        text("provenance_version", p.version),
-        text("provenance_commit", p.commit),
-        text("provenance_basePath", p.basePath),
-        text("provenance_baseText", p.baseText),
-        text("provenance_vary", joined(p.vary, '\n')),
-        numbers("provenance_zip", {p.zip ? 1.0 : 0.0}),
-        numbers("provenance_runs", {static_cast<double>(p.runs), static_cast<double>(p.firstRun),
-                                    static_cast<double>(p.runCount)}),
-        numbers("provenance_part", {static_cast<double>(p.part), static_cast<double>(p.parts)})};
+    std::vector<output::MatExtra> extras;
+    for (const CodedField& coded : codedFields())
+      extras.push_back(text(std::string(coded.legend), commaJoined(coded.names)));
+    extras.insert(
+        extras.end(),
+        {text("provenance_version", p.version), text("provenance_commit", p.commit),
+         text("provenance_basePath", p.basePath), text("provenance_baseText", p.baseText),
+         text("provenance_vary", joined(p.vary, '\n')),
+         numbers("provenance_zip", {p.zip ? 1.0 : 0.0}),
+         numbers("provenance_runs", {static_cast<double>(p.runs), static_cast<double>(p.firstRun),
+                                     static_cast<double>(p.runCount)}),
+         numbers("provenance_part", {static_cast<double>(p.part), static_cast<double>(p.parts)})});
     if (!p.limits.empty()) extras.push_back(text("provenance_limits", joined(p.limits, '\n')));
     return extras;
   }
@@ -225,6 +243,8 @@ class MatResults final : public CellWriter {
   std::vector<double> row_;
   std::vector<output::TraceColumn> columns_;
   std::optional<output::MatTraceSink> sink_;
+  bool digested_ = false;
+  std::array<char, output::kDigestChars> digest_{};
   int64_t rows_ = 0;
   std::vector<size_t> fields_;
   std::vector<std::string> cells_;

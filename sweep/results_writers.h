@@ -74,6 +74,11 @@ std::vector<size_t> resultFields(const Grid& grid);
 // The column names, in the order of a CSV row.
 std::vector<std::string> resultColumns(const Grid& grid);
 
+// The MAT-file's variables that are no column of the CSV: the flag of a
+// failed run, and the failed runs' messages, one row each in their order.
+inline constexpr std::string_view kMatFailed = "failed";
+inline constexpr std::string_view kMatErrorText = "errorText";
+
 // A MATLAB variable name for a scenario key: executor.runCmd[1][0] is executor_runCmd_1_0.
 std::string matName(const std::string& key);
 

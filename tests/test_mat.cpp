@@ -1,16 +1,19 @@
 // MAT-file traces read back with libmatio (and with Octave's load where
 // Octave is installed): the CSV's columns under the CSV's names, value for
 // value bit for bit, written block by block, refused when too large, and
-// failing with the system's reason.
+// failing with the system's reason; character matrices beside them, and a
+// sweep's digests and error messages as text.
 #include <gtest/gtest.h>
 #include <matio.h>
 #include <sys/resource.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +23,7 @@
 #include <vector>
 
 #include "output/mat_file.h"
+#include "output/mat_format.h"
 #include "output/mat_trace_sink.h"
 #include "output/trace_file.h"
 #include "sim/sim_error.h"
@@ -47,7 +51,8 @@ std::vector<Column> readMat(const fs::path& file) {
   if (mat == nullptr) return columns;
   EXPECT_EQ(Mat_GetVersion(mat), MAT_FT_MAT5);
   while (matvar_t* var = Mat_VarReadNext(mat)) {
-    if (std::string(var->name).starts_with("provenance_")) {  // see MatTrace.CarriesItsProvenance
+    // Provenance: see MatTrace.CarriesItsProvenance; text: readTexts.
+    if (std::string(var->name).starts_with("provenance_") || var->class_type == MAT_C_CHAR) {
       Mat_VarFree(var);
       continue;
     }
@@ -447,6 +452,133 @@ TEST(MatTrace, CarriesItsProvenance) {
   testing::writeFile(dir / "marked.csv", marked.out);
   EXPECT_EQ(
       swingref("diff " + (dir / "marked.csv").string() + " " + (dir / "t.mat").string()).status, 0);
+}
+
+// A character matrix as matio reads it: its rows, UTF-16 units as code
+// points below U+0100 (all the tests use), trailing spaces kept.
+std::map<std::string, std::vector<std::string>> readTexts(const fs::path& file) {
+  std::map<std::string, std::vector<std::string>> texts;
+  mat_t* mat = Mat_Open(file.c_str(), MAT_ACC_RDONLY);
+  if (mat == nullptr) return texts;
+  while (matvar_t* var = Mat_VarReadNext(mat)) {
+    if (var->class_type == MAT_C_CHAR && !std::string(var->name).starts_with("provenance_")) {
+      const size_t rows = var->dims[0], width = var->dims[1];
+      const bool wide = var->data_type == MAT_T_UINT16 || var->data_type == MAT_T_UTF16;
+      std::vector<std::string>& out = texts[var->name];
+      out.assign(rows, std::string(width, ' '));
+      for (size_t r = 0; r < rows; ++r)
+        for (size_t k = 0; k < width; ++k)
+          out[r][k] = wide
+                          ? static_cast<char>(static_cast<const uint16_t*>(var->data)[k * rows + r])
+                          : static_cast<const char*>(var->data)[k * rows + r];
+    }
+    Mat_VarFree(var);
+  }
+  Mat_Close(mat);
+  return texts;
+}
+
+// Fixed-width text columns go out with the rows' blocks, and a matrix of
+// texts of any width, known only at the end, follows every other variable:
+// both across more rows than one block holds, the latter in UTF-16 once a
+// text is not ASCII (each code unit in its place), none at all when no text came.
+TEST(MatTrace, TextColumnsAndAMatrixOfTextsGivenRowByRow) {
+  TempDir dir;
+  const size_t rows = output::MatTraceSink::kBlockValues + 5;
+  const size_t texts = 700000;  // more than the 16 MiB a block of them is transposed in
+  double value = 0;
+  char word[4];
+  const std::vector<output::TraceColumn> columns = {{"v", output::TraceColumn::Kind::real, &value}};
+  for (const bool wide : {false, true}) {
+    const fs::path file = dir / (wide ? "wide.mat" : "ascii.mat");
+    output::MatTraceSink sink(file.string(), static_cast<int64_t>(rows));
+    sink.setTextColumns({{"word", 4}}, {word});
+    sink.setTrailingText("notes");
+    ASSERT_TRUE(sink.begin(columns)) << sink.error();
+    for (size_t r = 0; r < rows; ++r) {
+      value = static_cast<double>(r);
+      std::snprintf(word, sizeof word, "%03zu", r % 1000);
+      word[3] = r % 2 == 0 ? 'e' : 'o';
+      ASSERT_TRUE(sink.row(static_cast<int64_t>(r), 0.0));
+      if (r < texts) {
+        const std::string note = (wide && r == texts - 1 ? "\xc3\xbc" : "") + std::to_string(r);
+        ASSERT_TRUE(sink.addTrailingText(note));
+      }
+    }
+    sink.finish();
+    const auto read = readTexts(file);
+    ASSERT_EQ(read.at("word").size(), rows);
+    EXPECT_EQ(read.at("word")[0], "000e");
+    EXPECT_EQ(read.at("word")[rows - 1],
+              std::to_string((rows - 1) % 1000) + ((rows - 1) % 2 == 0 ? "e" : "o"));
+    const std::vector<std::string>& notes = read.at("notes");
+    ASSERT_EQ(notes.size(), texts);
+    ASSERT_EQ(notes[0].size(), wide ? 7u : 6u);
+    EXPECT_EQ(notes[0], "0" + std::string(notes[0].size() - 1, ' '));
+    EXPECT_EQ(notes[123456], "123456" + std::string(wide ? " " : ""));
+    const std::string last = (wide ? "\xfc" : "") + std::to_string(texts - 1);
+    EXPECT_EQ(notes[texts - 1], last);  // the widest: no padding
+    EXPECT_EQ(readMat(file).size(), 1u);
+  }
+  output::MatTraceSink none((dir / "none.mat").string(), 1);
+  none.setTrailingText("notes");
+  ASSERT_TRUE(none.begin(columns));
+  ASSERT_TRUE(none.row(0, 0.0));
+  none.finish();
+  EXPECT_TRUE(readTexts(dir / "none.mat").at("notes").empty());
+}
+
+// A CSV row's cells, quoted ones unquoted.
+std::vector<std::string> csvCells(const std::string& line) {
+  std::vector<std::string> cells(1);
+  bool quoted = false;
+  for (size_t i = 0; i < line.size(); ++i) {
+    if (line[i] == '"' && quoted && i + 1 < line.size() && line[i + 1] == '"') {
+      cells.back() += '"';
+      ++i;
+    } else if (line[i] == '"') {
+      quoted = !quoted;
+    } else if (line[i] == ',' && !quoted) {
+      cells.emplace_back();
+    } else {
+      cells.back() += line[i];
+    }
+  }
+  return cells;
+}
+
+// A sweep's MAT-file holds the digest as text, blank for a failed run, and
+// the failed runs' messages one row each in their order, as the CSV has them.
+TEST(MatResults, DigestsAndTheFailedRunsMessagesAreText) {
+  TempDir dir;
+  const std::string study = "sweep -q " + example("typical.toml").string() +
+                            " --vary planner.swingAngle=0,30 --vary executor.runCmd[1][0]=0,3000";
+  const Result csv = swingref(study);
+  ASSERT_EQ(swingref(study + " -o " + (dir / "r.mat").string()).status, 0);
+  std::istringstream lines(csv.out);
+  std::vector<std::vector<std::string>> rows;
+  for (std::string line; std::getline(lines, line);)
+    if (!line.starts_with("#")) rows.push_back(csvCells(line));
+  const std::vector<std::string> header = rows.front();
+  rows.erase(rows.begin());
+  const size_t digest = std::find(header.begin(), header.end(), "digest") - header.begin();
+  const auto texts = readTexts(dir / "r.mat");
+  ASSERT_EQ(texts.at("digest").size(), rows.size());
+  std::vector<std::string> messages;
+  for (size_t r = 0; r < rows.size(); ++r) {
+    const std::string& error = rows[r].back();
+    if (!error.empty()) messages.push_back(error);
+    EXPECT_EQ(texts.at("digest")[r], error.empty() ? rows[r][digest] : std::string(16, ' ')) << r;
+  }
+  ASSERT_EQ(messages.size(), 2u);
+  ASSERT_EQ(texts.at("errorText").size(), 2u);
+  for (size_t i = 0; i < messages.size(); ++i)
+    EXPECT_EQ(texts.at("errorText")[i].substr(0, messages[i].size()), messages[i]);
+  const std::vector<Column> numbers = readMat(dir / "r.mat");
+  const auto failed = std::find_if(numbers.begin(), numbers.end(),
+                                   [](const Column& c) { return c.name == "failed"; });
+  ASSERT_NE(failed, numbers.end());
+  EXPECT_EQ(failed->values, (std::vector<double>{1, 0, 1, 0}));
 }
 
 }  // namespace

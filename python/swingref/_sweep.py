@@ -395,9 +395,13 @@ def _read_mat(path):
     import pandas as pd
     import scipy.io
 
-    mat = scipy.io.loadmat(path, squeeze_me=False, chars_as_strings=True)
+    # Text that is not ASCII is stored as UTF-16 code units.
+    mat = scipy.io.loadmat(path, squeeze_me=False, chars_as_strings=True,
+                           uint16_codec="utf-16-le")
+    columns_of_text = ("digest", "errorText")
     text = {k: str(np.asarray(v).ravel()[0]) if np.asarray(v).size else ""
-            for k, v in mat.items() if not k.startswith("__") and np.asarray(v).dtype.kind == "U"}
+            for k, v in mat.items() if not k.startswith("__") and k not in columns_of_text
+            and np.asarray(v).dtype.kind == "U"}
     vary = text.get("provenance_vary", "").split("\n") if text.get("provenance_vary") else []
     columns = [k for k, v in mat.items() if not k.startswith(("__", "provenance_"))
                and np.asarray(v).dtype.kind == "f" and np.asarray(v).shape[1:] == (1,)]
@@ -408,18 +412,27 @@ def _read_mat(path):
         table[key] = values
     frame = pd.DataFrame(table)
     failed = frame.pop("failed") == 1 if "failed" in frame else None
-    for name, legend in (("endState", "endStateNames"), ("limitOutput", "limitOutputNames")):
+    for name, legend in (("restCause", "restCauseNames"), ("endState", "endStateNames"),
+                         ("limitOutput", "limitOutputNames")):
         if name in frame and legend in text:
             names = text[legend].split(",")
             frame[name] = [names[int(c)] if c == c and 0 <= c < len(names) else None
                            for c in frame[name]]
-    if "digestHigh" in frame:
-        at = list(frame.columns).index("digestHigh")
+    if "digest" in mat:
+        frame["digest"] = [d.strip() or None for d in np.asarray(mat["digest"]).ravel()]
+    elif "digestHigh" in frame:  # written before the digest was text
         high, low = frame.pop("digestHigh"), frame.pop("digestLow")
-        frame.insert(at, "digest", [f"{(int(h) << 32) | int(l):016x}" if h == h else None
-                                    for h, l in zip(high, low)])
+        frame["digest"] = [f"{(int(h) << 32) | int(l):016x}" if h == h else None
+                           for h, l in zip(high, low)]
     if failed is not None:
-        frame["error"] = ["failed (a MAT-file keeps no reason)" if f else None for f in failed]
+        messages = iter(m.rstrip() for m in np.asarray(mat.get("errorText", [])).ravel())
+        frame["error"] = [next(messages, "failed (the MAT-file keeps no reason)") if f else None
+                          for f in failed]
+    # The CSV's order: the varied keys, the summary's figures, the error.
+    keys = [v.split("=", 1)[0] for v in vary]
+    frame = frame[[k for k in keys if k in frame] +
+                  [f for f in _swingref.SUMMARY_FIELDS if f in frame and f not in keys] +
+                  [c for c in frame.columns if c not in keys and c not in _swingref.SUMMARY_FIELDS]]
     runs = np.asarray(mat.get("provenance_runs", [[len(frame), 0, len(frame)]])).ravel()
     part = np.asarray(mat.get("provenance_part", [[1, 1]])).ravel()
     frame.attrs.update({

@@ -214,22 +214,43 @@ def test_plot_of_a_sweep(tmp_path):
     assert not (tmp_path / "bad.png").exists()
 
 
-def test_mat_results_hold_the_table_as_numbers(tmp_path):
+def test_mat_results_hold_the_table_as_numbers_and_text(tmp_path):
+    import shutil
+    import subprocess
+
     scipy_io = pytest.importorskip("scipy.io")
-    vary = ["planner.swingAngle=20,30", "executor.runCmd[1][0]=0,3000"]
+    vary = ["planner.swingAngle=0,30", "executor.runCmd[1][0]=0,3000"]
     args = [a for v in vary for a in ("--vary", v)]
-    assert run_cli("sweep", "-q", TYPICAL, *args, "-o", tmp_path / "r.mat").returncode == 0
-    mat = scipy_io.loadmat(tmp_path / "r.mat")
-    table = swingref.sweep(TYPICAL, vary=vary)
+    # A base whose text is not ASCII: its provenance still reads back.
+    base = tmp_path / "base.toml"
+    base.write_text("# Schwingung \u00fcber 30\u00b0\n" + open(TYPICAL, encoding="utf-8").read(),
+                    encoding="utf-8")
+    assert run_cli("sweep", "-q", base, *args, "-o", tmp_path / "r.mat").returncode == 0
+    mat = scipy_io.loadmat(tmp_path / "r.mat", uint16_codec="utf-16-le")
+    table = swingref.sweep(base, vary=vary)
     assert list(mat["planner_swingAngle"].ravel()) == list(table["planner.swingAngle"])
     assert list(mat["failed"].ravel()) == [1, 0, 1, 0]
     ok = table["error"].isna().to_numpy()
     for name in ("aVelPeak", "lastIdle", "longestStillSeconds", "aFinalPos"):
         assert list(mat[name].ravel()[ok]) == list(table[name][ok]), name
     assert (mat["endState"].ravel()[ok] == 0).all()  # idle
-    digest = [(int(h) << 32) | int(l) for h, l in zip(mat["digestHigh"].ravel()[ok],
-                                                      mat["digestLow"].ravel()[ok])]
-    assert [f"{d:016x}" for d in digest] == list(table["digest"][ok])
+    causes = str(mat["restCauseNames"][0]).split(",")
+    assert [causes[int(c)] if c >= 0 else None for c in mat["restCause"].ravel()[ok]] == \
+        ["noArc", None]
+    # The digest and the failed runs' messages as text, a row each.
+    assert [d.strip() or None for d in mat["digest"]] == list(table["digest"])
+    assert [m.rstrip() for m in mat["errorText"]] == list(table["error"][~ok])
+    assert str(mat["provenance_baseText"][0]).startswith("# Schwingung \u00fcber 30\u00b0\n")
+    back = swingref.read_sweep(tmp_path / "r.mat")
+    pd.testing.assert_frame_equal(back, table, check_dtype=False)
+    if shutil.which("octave") is None:
+        return
+    script = (f"r = load('{tmp_path / 'r.mat'}'); printf('%s|', r.digest(2, :), "
+              "strtrim(r.errorText(1, :))); printf('%d %d|', size(r.errorText));")
+    octave = subprocess.run(["octave", "--no-gui", "--norc", "--quiet", "--eval", script],
+                            capture_output=True, text=True)
+    assert octave.returncode == 0, octave.stderr
+    assert octave.stdout == f"{table['digest'][1]}|{table['error'][0]}|2 {mat['errorText'].dtype.itemsize // 4}|"
 
 
 def test_parts_provenance_and_results_read_back(tmp_path):
