@@ -63,11 +63,6 @@ void printPlanAtStepZero(const sim::Scenario& s) {
   printPlanTable(computeSwingPlan(in[0], in[1], in[2], in[3]), in, "  ");
 }
 
-std::string valueText(const sweep::GridValue& value) {
-  return value.integer ? std::to_string(static_cast<long long>(value.number))
-                       : output::formatReal(value.number);
-}
-
 }  // namespace
 
 void printScenarioPreview(const sim::Scenario& s, size_t warnings) {
@@ -110,7 +105,7 @@ void printStudyPreview(const sweep::Study& study, int64_t firstRuns) {
     grid.valuesOf(run, values);
     std::string text;
     for (size_t i = 0; i < values.size(); ++i)
-      text += (i == 0 ? "" : ", ") + grid.variations()[i].key + "=" + valueText(values[i]);
+      text += (i == 0 ? "" : ", ") + grid.variations()[i].key + "=" + sweep::valueText(values[i]);
     std::printf("  run %lld: %s\n", static_cast<long long>(run), text.c_str());
   }
 }

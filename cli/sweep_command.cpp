@@ -234,9 +234,6 @@ SweepOutcome sweepOnce(const SweepCommandOptions& options) {
       output::locateOutput(options.output).kind != output::OutputPlace::Kind::file &&
       isatty(STDOUT_FILENO))
     throw UsageError("a MAT-file is not for a terminal: give -o FILE.mat");
-  if (parts > 1 && format == sweep::ResultsFormat::mat)
-    throw UsageError("--part " + options.part +
-                     ": a part is written as CSV, which sweep-merge joins (into a MAT-file too)");
   std::unique_ptr<sweep::ResultsWriter> writer;
   sweep::StudyFile* file = nullptr;
   if (output::locateOutput(options.output).kind == output::OutputPlace::Kind::file) {
@@ -343,7 +340,7 @@ CLI::App* addSweepCommand(CLI::App& app, SweepCommandOptions& options) {
   sweep
       ->add_option("--part", options.part,
                    "Run only the K-th of N contiguous slices of the grid, in grid order "
-                   "(CSV results; sweep-merge joins the N parts)")
+                   "(sweep-merge joins the N parts, CSV or MAT-files)")
       ->type_name("K/N");
   sweep->add_flag(
       "--resume", options.resume,
@@ -357,7 +354,7 @@ CLI::App* addSweepCommand(CLI::App& app, SweepCommandOptions& options) {
 CLI::App* addSweepMergeCommand(CLI::App& app, SweepMergeOptions& options) {
   CLI::App* merge = app.add_subcommand(
       "sweep-merge", "Join the parts of a study (sweep --part K/N) into the study's results");
-  merge->add_option("PARTS", options.parts, "The parts' CSV results, in any order")
+  merge->add_option("PARTS", options.parts, "The parts' results, CSV or MAT-files, in any order")
       ->type_name("FILE")
       ->required();
   merge
@@ -371,7 +368,8 @@ CLI::App* addSweepMergeCommand(CLI::App& app, SweepMergeOptions& options) {
 The result is byte for byte what the whole study would have written, CSV or
 MAT-file. Every part must be of the same study (its provenance lines, but
 for its runs and the name of its base, the same) and complete; together the
-parts hold every run once. Parts of any N may be mixed (1/2 with 3/4 and 4/4).
+parts hold every run once. Parts of any N may be mixed (1/2 with 3/4 and 4/4),
+and so may CSV and MAT-file parts (a MAT-file as swingref sweep writes it).
 
 Exit status: 0 done; 1 the results could not be written; 2 bad usage, or
 parts that are not of one study, overlap, leave runs out or are incomplete.)");

@@ -7,9 +7,11 @@
 #include <fstream>
 #include <memory>
 #include <optional>
+#include <sstream>
 
 #include "sim/sim_error.h"
 #include "sweep/csv_records.h"
+#include "sweep/mat_results_reader.h"
 #include "sweep/study.h"
 
 namespace swingref::sweep {
@@ -20,11 +22,14 @@ constexpr std::string_view kBaseLine = "# base: ";
 
 struct Part {
   std::string path;
-  std::vector<std::string> block;  // the # lines
-  std::string header;
+  std::vector<std::string> block;  // the # lines (a MAT-file's: those its CSV would have)
+  std::string header;              // none for a MAT-file
   int64_t runs = 0, first = 0, count = 0;
   std::unique_ptr<RecordReader> reader;
+  std::unique_ptr<MatResultsReader> mat;
 };
+
+[[noreturn]] void refuse(const std::string& message) { throw MergeError(message); }
 
 int64_t wholeNumber(std::string_view text, const std::string& what) {
   int64_t n = -1;
@@ -54,10 +59,21 @@ void readRuns(Part& part, std::string_view text) {
   part.count = wholeNumber(range.substr(to + 4), what) - part.first + 1;
 }
 
+// A MAT-file's part: its provenance as the # lines of its CSV.
+Part openMatPart(const std::string& path) {
+  Part part{path, {}, {}, 0, 0, 0, nullptr, std::make_unique<MatResultsReader>(path, refuse)};
+  const StudyProvenance& p = part.mat->provenance();
+  std::istringstream block(csvStudyBlock(p));
+  for (std::string line; std::getline(block, line);) part.block.push_back(line);
+  part.runs = p.runs;
+  part.first = p.firstRun;
+  part.count = p.runCount;
+  return part;
+}
+
 Part openPart(const std::string& path) {
-  Part part{path, {}, {}, 0, 0, 0, std::make_unique<RecordReader>(path, [](const std::string& m) {
-              throw MergeError(m);
-            })};
+  if (isMatFile(path)) return openMatPart(path);
+  Part part{path, {}, {}, 0, 0, 0, std::make_unique<RecordReader>(path, refuse), nullptr};
   std::string line;
   bool runs = false;
   while (part.reader->line(line)) {
@@ -73,9 +89,7 @@ Part openPart(const std::string& path) {
   }
   if (part.block.empty() || !part.block.front().starts_with(kFirstLine) || !runs ||
       part.header.empty())
-    throw MergeError(path +
-                     ": not the CSV results of swingref sweep (a MAT-file cannot be "
-                     "joined: run the parts with CSV results)");
+    throw MergeError(path + ": not the results of swingref sweep (CSV or a MAT-file)");
   return part;
 }
 
@@ -158,8 +172,12 @@ int64_t mergeResults(const std::vector<std::string>& paths, const std::string& o
   std::string header;
   for (const std::string& name : resultColumns(study.grid))
     header += (header.empty() ? "" : ",") + csvField(name);
-  for (const Part& part : parts)
-    if (part.header != header) throw MergeError(part.path + ": its columns are not its study's");
+  for (Part& part : parts) {
+    if (part.mat)
+      part.mat->start(study.grid);
+    else if (part.header != header)
+      throw MergeError(part.path + ": its columns are not its study's");
+  }
 
   const std::unique_ptr<CellWriter> writer = makeCellWriter(output, format, provenance);
   writer->begin(study.grid);
@@ -168,7 +186,11 @@ int64_t mergeResults(const std::vector<std::string>& paths, const std::string& o
   const size_t columns = resultColumns(study.grid).size();
   for (Part& part : parts) {
     int64_t rows = 0;
-    while (part.reader->line(line)) {
+    while (part.mat && part.mat->next(cells)) {
+      ++rows;
+      writer->cells(cells);
+    }
+    while (part.reader && part.reader->line(line)) {
       if (line.starts_with(kIncompleteLine))
         throw MergeError(part.path + " is incomplete (" + line.substr(2) + "): resume it first");
       if (!part.reader->cells(line, cells))

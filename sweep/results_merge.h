@@ -1,8 +1,7 @@
-// Joining the parts of a study (swingref sweep --part K/N, CSV) into the
-// results of the whole, in either format: the same bytes the whole study
-// would have written. Parts of different studies (their provenance differs
-// in more than their runs), parts that overlap, leave runs out or are
-// incomplete are refused.
+// Joining the parts of a study (swingref sweep --part K/N, CSV or MAT-files,
+// which may be mixed) into the results of the whole, in either format: the same bytes the whole
+// study would have written. Parts of different studies (their provenance differs in more than their
+// runs), parts that overlap, leave runs out or are incomplete are refused.
 #pragma once
 
 #include <stdexcept>

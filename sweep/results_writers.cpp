@@ -16,7 +16,6 @@
 #include "sim/sim_error.h"
 
 namespace swingref::sweep {
-namespace {
 
 std::string valueText(const GridValue& value) {
   char text[output::kNumberChars];
@@ -24,6 +23,8 @@ std::string valueText(const GridValue& value) {
                             : output::formatReal(text, value.number);
   return {text, end};
 }
+
+namespace {
 
 std::string cellText(const output::SummaryCell& cell) {
   // text: a name or a digest, NUL-terminated in its cell
@@ -97,36 +98,13 @@ class CsvResults final : public CellWriter {
   std::string line_;
 };
 
-constexpr std::string_view kDigest = "digest";
-
 double number(const std::string& cell) {
   if (cell.empty()) return std::numeric_limits<double>::quiet_NaN();
   return std::strtod(cell.c_str(), nullptr);
 }
 
-// The text fields a MAT-file holds as codes: each name's index into the
-// field's legend, a variable of the names joined by commas (-1 for none).
-struct CodedField {
-  std::string_view field;
-  std::string_view legend;
-  std::vector<std::string_view> names;
-};
-
-const std::vector<CodedField>& codedFields() {
-  static const std::vector<CodedField> fields = [] {
-    std::vector<std::string_view> states(output::kEndStateNames.begin(),
-                                         output::kEndStateNames.end());
-    std::vector<std::string_view> outputs;
-    for (const auto& output : sim::kOutputs) outputs.push_back(output.name);
-    return std::vector<CodedField>{{"restCause", "restCauseNames", output::restCauseNames()},
-                                   {"endState", "endStateNames", std::move(states)},
-                                   {"limitOutput", "limitOutputNames", std::move(outputs)}};
-  }();
-  return fields;
-}
-
 const CodedField* codedField(std::string_view name) {
-  for (const CodedField& coded : codedFields())
+  for (const CodedField& coded : matCodedFields())
     if (coded.field == name) return &coded;
   return nullptr;
 }
@@ -156,23 +134,17 @@ class MatResults final : public CellWriter {
 
   void begin(const Grid& grid) override {
     variations_ = grid.variations().size();
-    for (const Variation& v : grid.variations()) names_.push_back(matName(v.key));
+    names_ = matColumnNames(grid);
     fields_ = resultFields(grid);
-    for (size_t f : fields_) {
-      const std::string_view name = output::summaryFields()[f].name;
-      if (name == kDigest)
-        digested_ = true;
-      else
-        names_.push_back(std::string(name));
-    }
-    names_.push_back(std::string(kMatFailed));
+    digested_ = std::any_of(fields_.begin(), fields_.end(),
+                            [](size_t f) { return output::summaryFields()[f].name == kMatDigest; });
     row_.assign(names_.size(), 0.0);
     for (size_t i = 0; i < names_.size(); ++i)
       columns_.push_back({names_[i], output::TraceColumn::Kind::real, &row_[i]});
     sink_.emplace(path_, provenance_.runCount);
     sink_->setExtras(extras());
     if (digested_)
-      sink_->setTextColumns({{std::string(kDigest), output::kDigestChars}}, {digest_.data()});
+      sink_->setTextColumns({{std::string(kMatDigest), output::kDigestChars}}, {digest_.data()});
     sink_->setTrailingText(std::string(kMatErrorText));
     if (!sink_->begin(columns_)) throw sim::SimError(sink_->error());
   }
@@ -190,7 +162,7 @@ class MatResults final : public CellWriter {
     for (size_t j = 0; j < fields_.size(); ++j) {
       const std::string_view name = output::summaryFields()[fields_[j]].name;
       const std::string& cell = cells[variations_ + j];
-      if (name == kDigest) {
+      if (name == kMatDigest) {
         digest_.fill(' ');
         if (!failed) cell.copy(digest_.data(), std::min(cell.size(), digest_.size()));
       } else if (const CodedField* coded = codedField(name)) {
@@ -221,7 +193,7 @@ class MatResults final : public CellWriter {
       return output::MatExtra{name, {}, std::move(values), false};
     };
     std::vector<output::MatExtra> extras;
-    for (const CodedField& coded : codedFields())
+    for (const CodedField& coded : matCodedFields())
       extras.push_back(text(std::string(coded.legend), commaJoined(coded.names)));
     extras.insert(
         extras.end(),
@@ -251,6 +223,43 @@ class MatResults final : public CellWriter {
 };
 
 }  // namespace
+
+const std::vector<CodedField>& matCodedFields() {
+  static const std::vector<CodedField> fields = [] {
+    std::vector<std::string_view> states(output::kEndStateNames.begin(),
+                                         output::kEndStateNames.end());
+    std::vector<std::string_view> outputs;
+    for (const auto& output : sim::kOutputs) outputs.push_back(output.name);
+    return std::vector<CodedField>{{"restCause", "restCauseNames", output::restCauseNames()},
+                                   {"endState", "endStateNames", std::move(states)},
+                                   {"limitOutput", "limitOutputNames", std::move(outputs)}};
+  }();
+  return fields;
+}
+
+std::vector<std::string> matColumnNames(const Grid& grid) {
+  std::vector<std::string> names;
+  for (const Variation& v : grid.variations()) names.push_back(matName(v.key));
+  for (size_t f : resultFields(grid))
+    if (output::summaryFields()[f].name != kMatDigest)
+      names.push_back(output::summaryFields()[f].name);
+  names.push_back(std::string(kMatFailed));
+  return names;
+}
+
+std::string matCellText(size_t field, double value) {
+  const output::SummaryField& f = output::summaryFields()[field];
+  if (const CodedField* coded = codedField(f.name)) {
+    const bool named = value >= 0.0 && value < static_cast<double>(coded->names.size());
+    return named ? std::string(coded->names[static_cast<size_t>(value)]) : std::string();
+  }
+  output::SummaryCell cell{f.kind};
+  if (f.kind == output::FieldKind::real)
+    cell.real = value;
+  else
+    cell.integer = static_cast<int64_t>(value);
+  return cellText(cell);
+}
 
 ResultsFormat resultsFormatOf(const std::string& path) {
   return output::hasMatExtension(path) ? ResultsFormat::mat : ResultsFormat::csv;

@@ -75,9 +75,30 @@ std::vector<size_t> resultFields(const Grid& grid);
 std::vector<std::string> resultColumns(const Grid& grid);
 
 // The MAT-file's variables that are no column of the CSV: the flag of a
-// failed run, and the failed runs' messages, one row each in their order.
+// failed run, and the failed runs' messages, one row each in their order;
+// and the digest, a character matrix of a row per run.
 inline constexpr std::string_view kMatFailed = "failed";
 inline constexpr std::string_view kMatErrorText = "errorText";
+inline constexpr std::string_view kMatDigest = "digest";
+
+// The text fields a MAT-file holds as codes: each name's index into the
+// field's legend, a variable of the names joined by commas (-1 for none).
+struct CodedField {
+  std::string_view field;
+  std::string_view legend;
+  std::vector<std::string_view> names;
+};
+const std::vector<CodedField>& matCodedFields();
+
+// The MAT-file's double columns, in its order: the varied keys' matName, the
+// summary's numbers and codes, `failed`.
+std::vector<std::string> matColumnNames(const Grid& grid);
+
+// A varied value's cell, and the cell of summary field `field` (an index into
+// summaryFields(), neither the digest nor the error) from its MAT-file value:
+// a CSV row's cells again, as a successful run's row has them.
+std::string valueText(const GridValue& value);
+std::string matCellText(size_t field, double value);
 
 // A MATLAB variable name for a scenario key: executor.runCmd[1][0] is executor_runCmd_1_0.
 std::string matName(const std::string& key);

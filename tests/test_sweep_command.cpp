@@ -321,7 +321,8 @@ TEST(SweepCommand, MatResultsHoldAColumnPerFigure) {
 }
 
 // N parts of a study, run alone and joined in any order, are the bytes of the
-// whole study, CSV and MAT-file; parts that cannot make it are refused.
+// whole study, CSV and MAT-file, from CSV and MAT-file parts; parts that
+// cannot make it are refused.
 TEST(SweepCommand, PartsMergedAreTheWholeByteForByte) {
   TempDir dir;
   const std::string study =
@@ -349,12 +350,38 @@ TEST(SweepCommand, PartsMergedAreTheWholeByteForByte) {
       swingref("sweep-merge " + at("h2.csv") + " " + at("h1.csv") + " -o " + at("h.csv")).status,
       0);
   EXPECT_EQ(slurp(dir / "h.csv"), slurp(dir / "whole.csv"));
+  // MAT-file parts join alike, beside CSV ones too; so do failed runs' rows,
+  // their messages and integer keys.
+  const std::string failing = "sweep -q " + example("typical.toml").string() +
+                              " --vary steps=500:7000:500 --vary executor.runCmd[1][0]=0,3000";
+  for (const char* part : {"1/3", "2/3"})
+    EXPECT_EQ(
+        swingref(study + " --part " + part + " -o " + at("e" + std::string(1, part[0]) + ".mat"))
+            .status,
+        3);
+  EXPECT_EQ(swingref(failing + " --part 1/2 -o " + at("f1.mat")).status, 0);
+  EXPECT_EQ(swingref(failing + " --part 2/2 -o " + at("f2.mat")).status, 0);
+  for (const char* kind : {".csv", ".mat"}) {
+    EXPECT_EQ(swingref(failing + " -o " + at("fwhole" + std::string(kind))).status, 0);
+    const struct {
+      std::string parts, whole;
+    } joins[] = {{at("p3.csv") + " " + at("e1.mat") + " " + at("e2.mat"), "whole"},
+                 {at("f2.mat") + " " + at("f1.mat"), "fwhole"}};
+    for (const auto& join : joins) {
+      const Result r =
+          swingref("sweep-merge " + join.parts + " -o " + at("joined" + std::string(kind)));
+      ASSERT_EQ(r.status, 0) << r.err;
+      EXPECT_EQ(slurp(dir / ("joined" + std::string(kind))), slurp(dir / (join.whole + kind)))
+          << join.parts << " " << kind;
+    }
+  }
 
   EXPECT_EQ(swingref("sweep -q " + example("sweep_envelope.toml").string() + " --part 2/3 -o " +
                      at("other.csv"))
                 .status,
             0);
   writeFile(dir / "cut.csv", slurp(dir / "p2.csv").substr(0, slurp(dir / "p2.csv").size() - 200));
+  writeFile(dir / "cut.mat", slurp(dir / "e2.mat").substr(0, slurp(dir / "e2.mat").size() - 200));
   const struct {
     std::string parts;
     std::string message;
@@ -363,7 +390,8 @@ TEST(SweepCommand, PartsMergedAreTheWholeByteForByte) {
       {at("p1.csv") + " " + at("p2.csv") + " " + at("h2.csv"), "overlaps"},
       {at("p1.csv") + " " + at("other.csv") + " " + at("p3.csv"), "another study"},
       {at("p1.csv") + " " + at("cut.csv") + " " + at("p3.csv"), "cut.csv"},
-      {at("whole.mat"), "not the CSV results of swingref sweep"},
+      {at("e1.mat") + " " + at("cut.mat"), "cut.mat: not a MAT-file of swingref sweep's results"},
+      {example("typical.toml").string(), "not the results of swingref sweep"},
       {parts + " -o " + at("p1.csv"), "is the part"},
   };
   for (const auto& c : refused) {
@@ -378,7 +406,6 @@ TEST(SweepCommand, PartsMergedAreTheWholeByteForByte) {
     EXPECT_EQ(r.status, 2) << bad;
     EXPECT_TRUE(contains(r.err, "must be K/N")) << r.err;
   }
-  EXPECT_TRUE(contains(swingref(study + " --part 1/2 -o " + at("bad.mat")).err, "written as CSV"));
 }
 
 pid_t start(const std::vector<std::string>& args, const fs::path& err) {

@@ -270,6 +270,12 @@ def test_parts_provenance_and_results_read_back(tmp_path):
         for column in ("planner.swingAngle", "aVelPeak", "endState", "digest", "limitOutput"):
             assert list(back[column].where(back[column].notna(), None)) == \
                 list(whole[column].where(whole[column].notna(), None)), (name, column)
+    # Parts written to MAT-files join into the whole study's file.
+    halves = [tmp_path / "h1.mat", tmp_path / "h2.mat"]
+    for k, half in enumerate(halves, 1):
+        swingref.sweep(example, limits={"aVel": 1.5}, part=(k, 2), output=half)
+    assert run_cli("sweep-merge", *halves, "-o", tmp_path / "joined.mat").returncode == 0
+    assert (tmp_path / "joined.mat").read_bytes() == (tmp_path / "r.mat").read_bytes()
     with pytest.raises(swingref.SweepError, match="must be K/N"):
         swingref.sweep(example, part=(3, 2))
 
