@@ -8,6 +8,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "executor/executor_state.h"
 #include "executor/executor_step.h"
@@ -65,16 +66,32 @@ inline bool repositionPending(const ExecutorState& st) noexcept {
   return (st.aRepositionTaken() | st.bRepositionTaken()) != 0 || bothMovesDone(st);
 }
 
-// The steady swing, the block's usual step: both axes swinging, nothing taken
-// up, no moves done, neither axis at a cycle boundary (count 0 or cycleMid).
-// Every section of the running branch but the two swing samples would find
-// nothing to do: no axis is idle or due a lead-in, the commands are read only
-// at a boundary, and no reposition section has anything pending.
-inline bool isSteadySwing(const ExecutorState& st, int32_t aCount, int32_t bCount,
-                          int32_t cycleMid) noexcept {
-  return st.aCycling() == 1 && st.bCycling() == 1 && st.runLatch() == 1 && st.bStarted() == 1 &&
-         !repositionPending(st) && aCount != 0 && aCount != cycleMid && bCount != 0 &&
-         bCount != cycleMid;
+// Two neighbouring IWork slots compared with their values in one go.
+inline bool slotPairIs(const ExecutorState& st, int first, int32_t v0, int32_t v1) noexcept {
+  const int32_t want[2] = {v0, v1};
+  return std::memcmp(st.iworkData() + first, want, sizeof want) == 0;
+}
+
+// The steady swing, the block's usual step: in the running branch, both axes
+// swinging, nothing taken up, no moves done, neither axis at a cycle boundary
+// (count 0 or cycleMid). Every section of the running branch but the two swing
+// samples would find nothing to do: no axis is idle or due a lead-in, the
+// commands are read only at a boundary, and no reposition section has
+// anything pending. The flags are read in neighbouring pairs, one compare a
+// pair; the test for the hold branch comes first, so that a hold step leaves
+// at once.
+inline bool isSteadySwing(const ExecutorState& st) noexcept {
+  static_assert(iwork::holdMode == iwork::bRepositionTaken + 1 &&
+                iwork::aCycling == iwork::runLatch + 1 && iwork::bStarted == iwork::bCycling + 1 &&
+                iwork::bMoveDone == iwork::aMoveDone + 1);
+  if (!(slotPairIs(st, iwork::bRepositionTaken, 0, 0) && slotPairIs(st, iwork::runLatch, 1, 1) &&
+        slotPairIs(st, iwork::bCycling, 1, 1) && st.aRepositionTaken() == 0 &&
+        slotPairIs(st, iwork::aMoveDone, 0, 0)))
+    return false;
+  const int32_t cycleMid = cycleMidOf(st.planBreaks());
+  const int32_t kA = st.axisA().count;
+  const int32_t kB = st.axisB().count;
+  return kA != 0 && kA != cycleMid && kB != 0 && kB != cycleMid;
 }
 
 // --- The hold branch ---

@@ -12,17 +12,19 @@ void executorStart(ExecutorState state) noexcept {
   for (int i = 0; i < kExecutorRWorkLength; ++i) state.rworkData()[i] = 0.0;
 }
 
-// A still hold step does nothing, whatever the rate, so the hold branch
-// checks the rate itself, after its own early return.
+// The steady swing, the usual step, is tried before the branches are told
+// apart; its first test already fails in hold. A still hold step does nothing,
+// whatever the rate, so the hold branch checks the rate itself, after its own
+// early return.
 SWINGREF_FLOOR_CLONES void executorStep(const ExecutorInputs& in, ExecutorState state,
                                         const ExecutorOutputs& out) noexcept {
+  if (steadySwingStep(in, state, out)) return;
   if (inHoldBranch(state)) {
     holdBranch(in, state, out);
     return;
   }
   double R;
-  if (stepRate(in.sampleRate, R) && !steadySwingStep(state, out, R))
-    runningBranch(in, state, out, R);
+  if (stepRate(in.sampleRate, R)) runningBranch(in, state, out, R);
 }
 
 }  // namespace swingref

@@ -5,26 +5,29 @@
 #include "executor/executor_phase.h"
 #include "executor/executor_state.h"
 #include "executor/executor_step.h"
+#include "executor/step_context.h"
 #include "executor/stroke.h"
 
 namespace swingref {
 
 // The steady swing (isSteadySwing), the block's usual step, needs only the
-// two swing samples: such a step makes them here and returns true, without
-// the branch's call.
-inline bool steadySwingStep(const ExecutorState& st, const ExecutorOutputs& out,
-                            double R) noexcept {
+// two swing samples: such a step at a valid rate makes them here and returns
+// true, before the branches are chosen.
+inline bool steadySwingStep(const ExecutorInputs& in, const ExecutorState& st,
+                            const ExecutorOutputs& out) noexcept {
+  double R;
+  if (!isSteadySwing(st) || !stepRate(in.sampleRate, R)) return false;
   const AxisState a = st.axisA();
   const AxisState b = st.axisB();
   const LatchedPlan plan = st.plan();
-  if (!isSteadySwing(st, a.count, b.count, plan.cycleMid)) return false;
   // B's a0 is taken before A's sample, as the step context takes both. Both
   // accelerations are chosen before either axis writes, so that the plan is
   // read once: after a write to a port, which may be any slot, it is read again.
   const double a0A = a.accel;
   const double a0B = b.accel;
-  const double accelA = swingAccel(a.count, plan);
-  const double accelB = swingAccel(b.count, plan);
+  const SegmentBreaks breaks = segmentBreaksOf(plan);
+  const double accelA = swingAccel(a.count, plan, breaks);
+  const double accelB = swingAccel(b.count, plan, breaks);
   swingSampleWith(a, out.axisA(), a.count, a0A, R, plan, accelA);
   swingSampleWith(b, out.axisB(), b.count, a0B, R, plan, accelB);
   return true;

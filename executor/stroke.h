@@ -32,18 +32,44 @@ inline double strokeAccel(int32_t k, const LatchedPlan& plan) noexcept {
   return 0.0;
 }
 
+// The inner breaks of the swing period, b[1] to b[4], read once for both
+// axes' samples of a step: as values, they stay in registers between the two.
+struct SegmentBreaks {
+  double b1, b2, b3, b4;
+};
+
+inline SegmentBreaks segmentBreaksOf(const LatchedPlan& plan) noexcept {
+  const double* b = plan.planBreaks;
+  return {b[1], b[2], b[3], b[4]};
+}
+
 // A count that matches no segment (only a plan holding a NaN or breaks out of
 // order gets there) has acceleration 0.0: the axis coasts at its velocity.
-inline double swingAccel(int32_t k, const LatchedPlan& plan) noexcept {
-  const double* b = plan.planBreaks;
+//
+// The result is that of the five tests in turn, each segment from its lower
+// break up to its upper one, but each comparison is made once and the two
+// long segments, where a swing spends almost all its samples, come first. The
+// order does not change the result, since a lower bound that holds is the
+// failed upper bound of the segment before (a NaN bound holds neither way):
+// once b[1] <= x the first segment is out, and once b[3] <= x the third.
+inline double swingAccel(int32_t k, const LatchedPlan& plan, const SegmentBreaks& s) noexcept {
   const double* g = plan.planAccels;
   const double x = static_cast<double>(k);
-  if (x < b[1]) return g[0];
-  if (b[1] <= x && x < b[2]) return g[1];
-  if (b[2] <= x && x < b[3]) return g[2];
-  if (b[3] <= x && x < b[4]) return g[3];
-  if (b[4] <= x && wrapSub(k, 1) <= plan.cycleEnd) return g[4];
-  return 0.0;
+  auto last = [&] { return s.b4 <= x && wrapSub(k, 1) <= plan.cycleEnd ? g[4] : 0.0; };
+  if (s.b1 <= x) {
+    if (x < s.b2) return g[1];
+    if (s.b3 <= x) return x < s.b4 ? g[3] : last();
+    return s.b2 <= x && x < s.b3 ? g[2] : last();
+  }
+  if (x < s.b1) return g[0];
+  // b[1] is a NaN: neither of the first two segments matches.
+  if (s.b2 <= x && x < s.b3) return g[2];
+  if (s.b3 <= x && x < s.b4) return g[3];
+  return last();
+}
+
+inline double swingAccel(int32_t k, const LatchedPlan& plan) noexcept {
+  return swingAccel(k, plan, segmentBreaksOf(plan));
 }
 
 // Returns true when the lead-in ended at this sample.

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <vector>
 
@@ -263,6 +265,41 @@ TEST(Stroke, GarbagePlanGivesDefinedAccelerations) {
   }
   // Out-of-order breaks that match no segment coast.
   EXPECT_BITS(swingAccel(6, plan), 0.0);
+}
+
+// The swing's segment search against its rule, the five tests made in turn,
+// for breaks in every order, equal, infinite or NaN, and counts on, between
+// and beyond them: the search makes its comparisons in another order.
+TEST(Stroke, SwingAccelIsTheFirstSegmentTestThatHolds) {
+  auto inTurn = [](int32_t k, const double* b, const double* g, int32_t cycleEnd) {
+    const double x = static_cast<double>(k);
+    if (x < b[1]) return g[0];
+    if (b[1] <= x && x < b[2]) return g[1];
+    if (b[2] <= x && x < b[3]) return g[2];
+    if (b[3] <= x && x < b[4]) return g[3];
+    if (b[4] <= x && wrapSub(k, 1) <= cycleEnd) return g[4];
+    return 0.0;
+  };
+  const double values[] = {kNaN, -INFINITY, 2, 4.5, 5, 7, INFINITY};
+  const double accels[6] = {-1, 10, 1, 20, -2, 99};
+  const int32_t strokes[4] = {};
+  int differ = 0;
+  for (double b1 : values)
+    for (double b2 : values)
+      for (double b3 : values)
+        for (double b4 : values)
+          for (int32_t cycleEnd : {-3, 5, 8}) {
+            const double breaks[6] = {0, b1, b2, b3, b4, 0};
+            const LatchedPlan plan{breaks, accels, strokes, cycleEnd, 0};
+            for (int32_t k : {INT32_MIN, -1, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, INT32_MAX}) {
+              const double want = inTurn(k, breaks, accels, cycleEnd);
+              if (std::bit_cast<uint64_t>(swingAccel(k, plan)) != std::bit_cast<uint64_t>(want) &&
+                  ++differ <= 5)
+                ADD_FAILURE() << "k " << k << ", breaks " << b1 << " " << b2 << " " << b3 << " "
+                              << b4 << ", cycleEnd " << cycleEnd;
+            }
+          }
+  EXPECT_EQ(differ, 0);
 }
 
 }  // namespace
