@@ -57,7 +57,8 @@ inline double swingAccel(int32_t k, const LatchedPlan& plan, const SegmentBreaks
   const double x = static_cast<double>(k);
   auto last = [&] { return s.b4 <= x && wrapSub(k, 1) <= plan.cycleEnd ? g[4] : 0.0; };
   if (s.b1 <= x) {
-    if (x < s.b2) return g[1];
+    if (x < s.b2) [[likely]]  // laid out straight on: no jump there and back
+      return g[1];
     if (s.b3 <= x) return x < s.b4 ? g[3] : last();
     return s.b2 <= x && x < s.b3 ? g[2] : last();
   }
