@@ -19,7 +19,7 @@ namespace {
 // The text before may lie closer behind than the bytes copied, so they are
 // all read before any is written: memmove, but inline, in two 16-byte moves.
 [[gnu::always_inline]] inline void copyText(char* to, const char* from) noexcept {
-  using Chunk = char [[gnu::vector_size(16)]];
+  typedef char Chunk __attribute__((vector_size(16)));  // the form both compilers take
   static_assert(2 * sizeof(Chunk) == kCopiedChars);
   Chunk low, high;
   std::memcpy(&low, from, sizeof low);
