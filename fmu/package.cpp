@@ -92,7 +92,9 @@ std::vector<std::filesystem::path> writeFmus(const std::filesystem::path& dir,
     addResources(entries, inputs.linuxDir, ".mexa64", ".so");
     if (inputs.windowsDir) addResources(entries, *inputs.windowsDir, ".mexw64", ".dll");
     const std::filesystem::path file = dir / v.fileName;
-    writeFile(file, zipArchive()(entries));
+    std::vector<uint8_t> archive;
+    zipArchive()(entries, archive);
+    writeFile(file, archive);
     written.push_back(file);
   }
   return written;

@@ -17,10 +17,11 @@ struct ZipEntry {
   bool executable = false;  // Unix mode 0755 instead of 0644
 };
 
-// The archive's bytes, every entry deflated and dated alike, so that packing
-// the same files again gives the same archive; std::runtime_error saying what
-// failed.
-using ZipArchive = std::vector<uint8_t>(const std::vector<ZipEntry>& entries);
+// The archive's bytes into `archive`, every entry deflated and dated alike,
+// so that packing the same files again gives the same archive;
+// std::runtime_error saying what failed. The bytes come back through a
+// parameter: the entry has C linkage, and a C function returns no C++ type.
+using ZipArchive = void(const std::vector<ZipEntry>& entries, std::vector<uint8_t>& archive);
 
 inline constexpr const char* kZipPlugin = "libswingref_zip.so";
 inline constexpr const char* kZipArchiveSymbol = "swingrefZipArchive";

@@ -79,8 +79,8 @@ std::vector<uint8_t> zipArchive(const std::vector<ZipEntry>& entries) {
 }  // namespace
 }  // namespace swingref::fmu
 
-extern "C" [[gnu::visibility("default")]] std::vector<uint8_t> swingrefZipArchive(
-    const std::vector<swingref::fmu::ZipEntry>& entries) {
+extern "C" [[gnu::visibility("default")]] void swingrefZipArchive(
+    const std::vector<swingref::fmu::ZipEntry>& entries, std::vector<uint8_t>& archive) {
   static_assert(std::is_same_v<decltype(swingrefZipArchive), swingref::fmu::ZipArchive>);
-  return swingref::fmu::zipArchive(entries);
+  archive = swingref::fmu::zipArchive(entries);
 }
