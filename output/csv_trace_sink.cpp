@@ -108,23 +108,30 @@ int CsvTraceSink::timeDecimals(int64_t step, double time) noexcept {
 
 // Steps n - 1 and n, neither ending in 0, have as many digits and the same
 // power of ten: the same notation, and in the fixed one the same text but
-// for n's last digit.
-char* CsvTraceSink::formatTime(char* out, int64_t step, double time, LastText& last) noexcept {
+// for n's last digit. timeCounted_ is a step only once timeDecimals_ is found.
+[[gnu::always_inline]] inline char* CsvTraceSink::formatTime(char* out, int64_t step, double time,
+                                                             LastText& last) noexcept {
+  if (step - 1 != timeCounted_ || step % 10 == 0 || step >= kQuotientLimit ||
+      time != static_cast<double>(step) / kPowersOfTen[static_cast<size_t>(timeDecimals_)])
+    return formatTimeAfresh(out, step, time, last);
+  copyText(out, last.text);
+  ++out[last.length - 1];
+  timeCounted_ = step;
+  last.bits = std::bit_cast<uint64_t>(time);
+  last.text = out;
+  return out + last.length;
+}
+
+char* CsvTraceSink::formatTimeAfresh(char* out, int64_t step, double time,
+                                     LastText& last) noexcept {
   const int k = timeDecimals(step, time);
   if (k < 0) {
     timeCounted_ = -1;
     return formatColumn(out, time, last);
   }
-  const int64_t digit = step % 10;
-  if (step - 1 == timeCounted_ && digit != 0) {
-    copyText(out, last.text);
-    ++out[last.length - 1];
-    timeCounted_ = step;
-  } else {
-    last.length = static_cast<size_t>(formatQuotient(out, step, k) - out);
-    const bool fixed = std::memchr(out, 'e', last.length) == nullptr;
-    timeCounted_ = digit != 0 && fixed ? step : -1;
-  }
+  last.length = static_cast<size_t>(formatQuotient(out, step, k) - out);
+  const bool fixed = std::memchr(out, 'e', last.length) == nullptr;
+  timeCounted_ = step % 10 != 0 && fixed ? step : -1;
   last.bits = std::bit_cast<uint64_t>(time);
   last.text = out;
   return out + last.length;

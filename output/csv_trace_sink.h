@@ -45,6 +45,8 @@ class CsvTraceSink final : public TraceSink {
   // A time that is the step over a power of ten, as at a sample rate of 100,
   // is written from the step's digits.
   char* formatTime(char* out, int64_t step, double time, LastText& last) noexcept;
+  [[gnu::noinline]] char* formatTimeAfresh(char* out, int64_t step, double time,
+                                           LastText& last) noexcept;
   // The power of ten the step is divided by to give the time, or -1.
   int timeDecimals(int64_t step, double time) noexcept;
 
