@@ -68,7 +68,7 @@ class MatResultsReader {
   std::vector<Block> columns_;     // matColumnNames' order
   Block digest_, errors_;
   bool digested_ = false;
-  uint64_t blockRows_ = 0, blockFirst_ = 0, inBlock_ = 0;
+  uint64_t blockFirst_ = 0, inBlock_ = 0;
   uint64_t row_ = 0;
   uint64_t errorBlockRows_ = 0, errorFirst_ = 0, errorsInBlock_ = 0, error_ = 0;
 };
