@@ -139,21 +139,50 @@ py::dict summarizeScenario(const std::string& text, const std::string& source,
   return figuresDict(summary.figures());
 }
 
-// Rows kept column by column until the sweep returns.
+// Rows kept column by column until the sweep returns, each figure in a column
+// of its own type (8 bytes a number, a text's 24 bytes only for the text
+// fields), room for the planned rows taken at once: a study of 10^5 runs
+// keeps 40 MB, not the 220 MB of whole summary cells grown row by row, whose
+// first touch a first sweep in a process would pay for.
 class ColumnCollector final : public sweep::ResultsWriter {
  public:
+  explicit ColumnCollector(int64_t planned)
+      : planned_(static_cast<size_t>(std::max<int64_t>(planned, 0))) {}
+
   void begin(const sweep::Grid& grid) override {
     values_.assign(grid.variations().size(), {});
+    for (auto& column : values_) column.reserve(planned_);
     integerKey_.clear();
     for (const sweep::Variation& v : grid.variations()) integerKey_.push_back(v.integers());
     fields_ = sweep::resultFields(grid);
-    cells_.assign(output::kSummaryFieldCount, {});
+    numbers_.assign(fields_.size(), {});
+    texts_.assign(fields_.size(), {});
+    for (size_t j = 0; j < fields_.size(); ++j) {
+      if (kindOf(j) == output::FieldKind::text)
+        texts_[j].reserve(planned_);
+      else
+        numbers_[j].reserve(planned_);
+    }
+    errors_.reserve(planned_);
   }
   void row(std::span<const sweep::GridValue> values, const sweep::RunOutcome& outcome) override {
     for (size_t i = 0; i < values.size(); ++i) values_[i].push_back(values[i].number);
-    std::array<output::SummaryCell, output::kSummaryFieldCount> cells;
-    output::summaryCells(outcome.figures, cells);
-    for (size_t f : fields_) cells_[f].push_back(cells[f]);
+    output::summaryCells(outcome.figures, cells_);
+    for (size_t j = 0; j < fields_.size(); ++j) {
+      const output::SummaryCell& cell = cells_[fields_[j]];
+      switch (cell.kind) {
+        case output::FieldKind::text:
+          texts_[j].push_back(cell.text);
+          break;
+        case output::FieldKind::real:
+          numbers_[j].push_back(Number{.real = cell.real});
+          break;
+        case output::FieldKind::integer:
+        case output::FieldKind::flag:
+          numbers_[j].push_back(Number{.integer = cell.integer});
+          break;
+      }
+    }
     errors_.push_back(outcome.error);
     if (!outcome.warning.empty() && warned_++ == 0) firstWarning_ = outcome.warning;
   }
@@ -178,36 +207,36 @@ class ColumnCollector final : public sweep::ResultsWriter {
     }
     const bool anyFailed = std::any_of(errors_.begin(), errors_.end(),
                                        [](const std::string& e) { return !e.empty(); });
-    for (size_t f : fields_) {
-      const py::str name(output::summaryFields()[f].name);
-      const output::FieldKind kind = output::summaryFields()[f].kind;
+    for (size_t j = 0; j < fields_.size(); ++j) {
+      const py::str name(output::summaryFields()[fields_[j]].name);
+      const output::FieldKind kind = kindOf(j);
       if (kind == output::FieldKind::text) {
-        py::list column;
+        py::list column(rows);
         for (size_t r = 0; r < rows; ++r) {
-          const bool missing = !errors_[r].empty() || cells_[f][r].text[0] == 0;
-          column.append(missing ? py::none() : py::object(py::str(cells_[f][r].text.data())));
+          const bool missing = !errors_[r].empty() || texts_[j][r][0] == 0;
+          column[r] = missing ? py::none() : py::object(py::str(texts_[j][r].data()));
         }
         out[name] = column;
       } else if (kind == output::FieldKind::real || anyFailed) {
         py::array_t<double> column(static_cast<py::ssize_t>(rows));
         auto* data = column.mutable_data();
         for (size_t r = 0; r < rows; ++r) {
-          const output::SummaryCell& cell = cells_[f][r];
-          data[r] = !errors_[r].empty() ? std::numeric_limits<double>::quiet_NaN()
-                    : cell.kind == output::FieldKind::real ? cell.real
-                                                           : static_cast<double>(cell.integer);
+          const Number n = numbers_[j][r];
+          data[r] = !errors_[r].empty()               ? std::numeric_limits<double>::quiet_NaN()
+                    : kind == output::FieldKind::real ? n.real
+                                                      : static_cast<double>(n.integer);
         }
         out[name] = column;
       } else {
         py::array_t<int64_t> column(static_cast<py::ssize_t>(rows));
         auto* data = column.mutable_data();
-        for (size_t r = 0; r < rows; ++r) data[r] = cells_[f][r].integer;
+        for (size_t r = 0; r < rows; ++r) data[r] = numbers_[j][r].integer;
         out[name] = column;
       }
     }
-    py::list errors;
-    for (const std::string& e : errors_)
-      errors.append(e.empty() ? py::object(py::none()) : py::str(e));
+    py::list errors(rows);
+    for (size_t r = 0; r < rows; ++r)
+      errors[r] = errors_[r].empty() ? py::object(py::none()) : py::str(errors_[r]);
     out["error"] = errors;
     return out;
   }
@@ -215,10 +244,21 @@ class ColumnCollector final : public sweep::ResultsWriter {
   const std::string& firstWarning() const noexcept { return firstWarning_; }
 
  private:
+  union Number {
+    double real;
+    int64_t integer;
+  };
+  output::FieldKind kindOf(size_t j) const noexcept {
+    return output::summaryFields()[fields_[j]].kind;
+  }
+
+  size_t planned_;
   std::vector<std::vector<double>> values_;
   std::vector<bool> integerKey_;
   std::vector<size_t> fields_;
-  std::vector<std::vector<output::SummaryCell>> cells_;
+  std::array<output::SummaryCell, output::kSummaryFieldCount> cells_;
+  std::vector<std::vector<Number>> numbers_;                             // per field, if a number
+  std::vector<std::vector<decltype(output::SummaryCell::text)>> texts_;  // per field, if a text
   std::vector<std::string> errors_;
   int64_t warned_ = 0;
   std::string firstWarning_;
@@ -311,7 +351,8 @@ py::tuple sweepRuns(const std::string& text, const std::string& source,
       py::gil_scoped_acquire gil;
       progress(done);
     };
-  ColumnCollector rows;
+  const int64_t left = std::max<int64_t>(study.grid.runs() - std::max<int64_t>(first, 0), 0);
+  ColumnCollector rows(count < 0 ? left : std::min(count, left));
   {
     py::gil_scoped_release release;
     sweep::runSweep(study.base, study.grid, options, rows);
