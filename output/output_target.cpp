@@ -60,7 +60,21 @@ bool OutputTarget::flush() noexcept {
   if (failedErrno_ != 0) return false;
   const size_t size = used_;
   used_ = 0;
-  return writeAll(buffer_.data(), size);
+  if (!writeAll(buffer_.data(), size)) return false;
+  if (replacement_) startWriteback(size);
+  return true;
+}
+
+// The file is synced before it is named; the disk writes what is already
+// handed over while the rest is still being made, so that the sync at the end
+// waits for the last part only. Only a start: whether it fails or not, the
+// sync is what says whether the file is on the disk.
+void OutputTarget::startWriteback(size_t written) noexcept {
+  constexpr off_t kWritebackBytes = off_t{8} << 20;
+  written_ += static_cast<off_t>(written);
+  if (written_ - writtenBack_ < kWritebackBytes) return;
+  sync_file_range(fd_, writtenBack_, written_ - writtenBack_, SYNC_FILE_RANGE_WRITE);
+  writtenBack_ = written_;
 }
 
 bool OutputTarget::writeAll(const char* data, size_t size) noexcept {

@@ -4,6 +4,8 @@
 // through. Every write and the close are checked.
 #pragma once
 
+#include <sys/types.h>
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -53,6 +55,7 @@ class OutputTarget {
 
  private:
   bool writeAll(const char* data, size_t size) noexcept;
+  void startWriteback(size_t written) noexcept;
   void release() noexcept;
 
   std::string name_;
@@ -62,6 +65,8 @@ class OutputTarget {
   std::vector<char> buffer_;
   size_t used_ = 0;
   int failedErrno_ = 0;  // set by the first failed write
+  off_t written_ = 0;    // to the replacement file, and of it handed to the disk
+  off_t writtenBack_ = 0;
   bool completed_ = false;
 };
 

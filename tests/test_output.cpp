@@ -140,6 +140,28 @@ TEST(OutputTarget, RegularFileAppearsOnlyWhenCommitted) {
   EXPECT_EQ(entries(dir.path()), 1u);
 }
 
+// Many megabytes, handed to the disk while the rest is still being written:
+// the file is whole and in order when named, and absent before.
+TEST(OutputTarget, LargeFileAppearsWholeOnlyWhenCommitted) {
+  TempDir dir;
+  const auto file = dir / "trace.csv";
+  std::string want;
+  {
+    output::OutputTarget out(file.string());
+    for (int line = 0; line < 1500000; ++line) {
+      const std::string text = std::to_string(line) + ",0.25,-1\n";
+      ASSERT_TRUE(out.write(text));
+      want += text;
+    }
+    out.complete();
+    EXPECT_FALSE(std::filesystem::exists(file));
+    out.commit();
+  }
+  ASSERT_GT(want.size(), size_t{20} << 20);
+  EXPECT_TRUE(contents(file) == want);
+  EXPECT_EQ(entries(dir.path()), 1u);
+}
+
 TEST(OutputTarget, UncommittedRunLeavesTheOldFileAndNoTemporary) {
   TempDir dir;
   const auto file = dir / "trace.csv";
