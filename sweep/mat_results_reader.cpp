@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <stdexcept>
 
@@ -22,6 +23,9 @@ constexpr uint64_t kBlockRows = 4096;
 constexpr uint64_t kErrorBlockBytes = uint64_t{1} << 20;
 
 uint64_t paddedTo8(uint64_t size) { return (size + 7) / 8 * 8; }
+
+// A double a whole number may be converted from: one a double holds exactly.
+bool wholeWithin(double x, double most) { return x >= -most && x <= most && x == std::floor(x); }
 
 template <class T>
 T load(const char* p) {
@@ -145,14 +149,17 @@ MatResultsReader::MatResultsReader(const std::string& path,
   const std::vector<double> part = numbers("provenance_part");
   if (zip.size() != 1 || runs.size() != 3 || part.size() != 2)
     failWith(notOurs + " (its provenance is damaged)");
+  for (double x : runs)
+    if (!wholeWithin(x, 0x1p53) || x < 0.0) failWith(notOurs + " (its provenance is damaged)");
+  for (double x : part)
+    if (!wholeWithin(x, 0x1p30) || x < 1.0) failWith(notOurs + " (its provenance is damaged)");
   p.zip = zip[0] != 0.0;
   p.runs = static_cast<int64_t>(runs[0]);
   p.firstRun = static_cast<int64_t>(runs[1]);
   p.runCount = static_cast<int64_t>(runs[2]);
   p.part = static_cast<int>(part[0]);
   p.parts = static_cast<int>(part[1]);
-  if (p.runCount < 0 || p.firstRun < 0 || p.runs < p.firstRun + p.runCount)
-    failWith(notOurs + " (its provenance is damaged)");
+  if (p.runs < p.firstRun + p.runCount) failWith(notOurs + " (its provenance is damaged)");
 }
 
 MatResultsReader::~MatResultsReader() {
@@ -175,6 +182,13 @@ void MatResultsReader::readAt(void* out, uint64_t size, uint64_t offset) const {
     size -= static_cast<uint64_t>(n);
     offset += static_cast<uint64_t>(n);
   }
+}
+
+// Whether a matrix's data is its rows x columns values of `unit` bytes each,
+// without a product that overflows (the data's byte count has 32 bits).
+bool MatResultsReader::holds(const Variable& v, uint64_t unit) {
+  if (v.rows == 0 || v.columns == 0) return v.dataBytes == 0;
+  return v.rows <= v.dataBytes / unit / v.columns && v.rows * v.columns * unit == v.dataBytes;
 }
 
 const MatResultsReader::Variable& MatResultsReader::variable(const std::string& name) const {
@@ -200,8 +214,7 @@ std::string MatResultsReader::text(const std::string& name) const {
 
 std::vector<double> MatResultsReader::numbers(const std::string& name) const {
   const Variable& v = variable(name);
-  if (v.arrayClass != kMxDouble || v.dataType != kMiDouble ||
-      v.dataBytes != v.rows * v.columns * sizeof(double))
+  if (v.arrayClass != kMxDouble || v.dataType != kMiDouble || !holds(v, sizeof(double)))
     failWith(path_ + ": " + name + " is not a row of numbers");
   std::vector<double> values(v.rows * v.columns);
   readAt(values.data(), v.dataBytes, v.dataAt);
@@ -226,7 +239,7 @@ void MatResultsReader::start(const Grid& grid) {
     const Variable& v = variables_.at(name);
     block = {&v, v.dataType == kMiUInt16 ? size_t{2} : size_t{1}, {}};
     if (v.arrayClass != kMxChar || (v.dataType != kMiUtf8 && v.dataType != kMiUInt16) ||
-        v.dataBytes != v.rows * v.columns * block.unit)
+        !holds(v, block.unit))
       failWith(notTheStudys + " (" + name + " is not text)");
   };
   digested_ = std::any_of(fields_.begin(), fields_.end(),
@@ -281,15 +294,25 @@ bool MatResultsReader::next(std::vector<std::string>& cells) {
   const bool failed = value(columns_.size() - 1) != 0.0;
   cells.clear();
   size_t c = 0;
+  // A whole number's column holds whole numbers (what the writer gave it).
+  auto whole = [&](double x, const char* what) {
+    if (!wholeWithin(x, 0x1p53))
+      failWith(path_ + ": " + what + " holds " + std::to_string(x) + ", not a whole number");
+  };
   for (GridValue& v : values_) {
     v.number = value(c++);
+    if (v.integer) whole(v.number, "a varied key's column");
     cells.push_back(valueText(v));
   }
   for (size_t f : fields_) {
-    if (output::summaryFields()[f].name == kMatDigest)
+    const output::SummaryField& field = output::summaryFields()[f];
+    if (field.name == kMatDigest) {
       cells.push_back(failed ? std::string() : rowText(digest_, i, inBlock_));
-    else
-      cells.push_back(failed ? std::string() : matCellText(f, value(c++)));
+      continue;
+    }
+    const double x = value(c++);
+    if (!failed && field.kind != output::FieldKind::real) whole(x, field.name);
+    cells.push_back(failed ? std::string() : matCellText(f, x));
   }
   std::string error;
   if (failed) {

@@ -50,6 +50,7 @@ class MatResultsReader {
   };
 
   [[noreturn]] void failWith(const std::string& message) const;
+  static bool holds(const Variable& v, uint64_t unit);
   const Variable& variable(const std::string& name) const;
   std::string text(const std::string& name) const;
   std::vector<double> numbers(const std::string& name) const;

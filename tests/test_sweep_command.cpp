@@ -382,6 +382,12 @@ TEST(SweepCommand, PartsMergedAreTheWholeByteForByte) {
             0);
   writeFile(dir / "cut.csv", slurp(dir / "p2.csv").substr(0, slurp(dir / "p2.csv").size() - 200));
   writeFile(dir / "cut.mat", slurp(dir / "e2.mat").substr(0, slurp(dir / "e2.mat").size() - 200));
+  // A MAT-file part whose run count no whole number holds.
+  std::string huge = slurp(dir / "e2.mat");
+  const double tooMany = 1e300;
+  huge.replace(huge.find("provenance_runs") + 16 + 8, sizeof tooMany,
+               reinterpret_cast<const char*>(&tooMany), sizeof tooMany);
+  writeFile(dir / "huge.mat", huge);
   const struct {
     std::string parts;
     std::string message;
@@ -392,6 +398,8 @@ TEST(SweepCommand, PartsMergedAreTheWholeByteForByte) {
       {at("p1.csv") + " " + at("cut.csv") + " " + at("p3.csv"), "cut.csv"},
       {at("e1.mat") + " " + at("cut.mat"), "cut.mat: not a MAT-file of swingref sweep's results"},
       {example("typical.toml").string(), "not the results of swingref sweep"},
+      {at("e1.mat") + " " + at("huge.mat"),
+       "huge.mat: not a MAT-file of swingref sweep's results (its provenance is damaged)"},
       {parts + " -o " + at("p1.csv"), "is the part"},
   };
   for (const auto& c : refused) {
