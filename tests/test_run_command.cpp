@@ -634,10 +634,12 @@ TEST(RunCommand, ProgressOnlyOnATerminal) {
   EXPECT_TRUE(contains(mat.out, "not written to a terminal")) << mat.out;
 }
 
-// Starts the program with the signal dispositions of a shell's foreground job.
-pid_t start(const std::vector<std::string>& args, const fs::path& errFile) {
+// Starts the program with the signal dispositions of a shell's foreground job,
+// reading `input` when one is given.
+pid_t start(const std::vector<std::string>& args, const fs::path& errFile, int input = -1) {
   const pid_t pid = fork();
   if (pid != 0) return pid;
+  if (input >= 0) dup2(input, STDIN_FILENO);
   for (int signal : {SIGINT, SIGTERM, SIGPIPE}) ::signal(signal, SIG_DFL);
   const int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   dup2(err, STDERR_FILENO);
@@ -687,18 +689,7 @@ TEST(RunCommand, InterruptWhileWaitingForTheScenarioEndsAtOnce) {
       for (std::string word; words >> word;) args.push_back(word == "FIFO" ? fifo.string() : word);
       args.insert(args.end(), {"-o", (dir / "out.csv").string()});
       if (std::string(command).starts_with("sweep")) args.push_back("--vary=steps=1");
-      const pid_t pid = fork();
-      if (pid == 0) {
-        dup2(input[0], STDIN_FILENO);
-        for (int s : {SIGINT, SIGTERM}) ::signal(s, SIG_DFL);
-        const int err = open((logs / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(err, STDERR_FILENO);
-        std::vector<char*> argv;
-        for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
-      }
+      const pid_t pid = start(args, logs / "err", input[0]);
       close(input[0]);
       const auto armedBy = std::chrono::steady_clock::now() + std::chrono::seconds(20);
       while (!catchesInterrupts(pid) && std::chrono::steady_clock::now() < armedBy)
