@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -81,6 +82,28 @@ inline std::optional<std::string> goldenDigest(const std::string& key) {
   for (std::string line; std::getline(lines, line);)
     if (line.starts_with(prefix)) return line.substr(prefix.size());
   return std::nullopt;
+}
+
+// The keys of digests.txt that start with `kind` and a blank ("csv", "trace"),
+// without it: a test that makes every digest of its kind compares them with
+// what it made, so that a line for a renamed or removed case does not linger.
+inline std::set<std::string> goldenDigestKeys(const std::string& kind) {
+  std::istringstream lines(readGolden(kDigestsGolden));
+  std::set<std::string> keys;
+  for (std::string line; std::getline(lines, line);) {
+    const size_t colon = line.find(": ");
+    if (line.starts_with(kind + " ") && colon != std::string::npos)
+      keys.insert(line.substr(kind.size() + 1, colon - kind.size() - 1));
+  }
+  return keys;
+}
+
+// Fails on a digest line of the kind that no case made: scripts/goldens adds
+// and rewrites lines but deletes none, so such a line is deleted by hand.
+inline void expectNoStaleDigests(const std::string& kind, const std::set<std::string>& made) {
+  for (const std::string& key : goldenDigestKeys(kind))
+    EXPECT_TRUE(made.contains(key)) << "tests/goldens/" << kDigestsGolden << " has a line for "
+                                    << kind << " " << key << ", which no case makes any more";
 }
 
 // Sets the value of key (a new key goes last) and rewrites the file.

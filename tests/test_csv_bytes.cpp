@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <set>
 #include <string>
 
 #include "tests/cli_fixture.h"
@@ -30,9 +31,11 @@ uint64_t fnv1a(const std::string& bytes) {
 // line in tests/goldens/digests.txt.
 TEST(CsvBytes, EveryExampleWritesTheSameTextAsBefore) {
   int examples = 0;
+  std::set<std::string> made;
   for (const std::filesystem::path& file : testing::exampleScenarios()) {
     ++examples;
     for (const std::string options : {"", " --plan --state"}) {
+      made.insert(file.stem().string() + options);
       const std::string key = "csv " + file.stem().string() + options;
       SCOPED_TRACE(key);
       const Result run = swingref("run -q " + file.string() + options);
@@ -42,6 +45,7 @@ TEST(CsvBytes, EveryExampleWritesTheSameTextAsBefore) {
     }
   }
   EXPECT_GE(examples, 7);
+  testing::expectNoStaleDigests("csv", made);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <set>
 #include <string>
 
 #include "tests/executor_harness.h"
@@ -118,6 +119,12 @@ INSTANTIATE_TEST_SUITE_P(UsualProtocol, DefinedScenarios, ::testing::ValuesIn(kS
                          [](const ::testing::TestParamInfo<DefinedScenario>& param) {
                            return nameOf(param.param);
                          });
+
+TEST(DefinedScenarioDigests, EveryLineIsOneOfTheScenarios) {
+  std::set<std::string> made;
+  for (const DefinedScenario& c : kScenarios) made.insert(nameOf(c));
+  testing::expectNoStaleDigests("trace", made);
+}
 
 }  // namespace
 }  // namespace swingref
