@@ -47,6 +47,16 @@ class LineReader {
     }
   }
 
+  // Spreadsheet programs write a byte-order mark before UTF-8 text; it is no
+  // part of the first line, which may be a comment or the header.
+  void skipByteOrderMark() {
+    constexpr std::string_view kMark = "\xEF\xBB\xBF";
+    while (end_ - begin_ < kMark.size() && fill()) {
+    }
+    if (std::string_view(buffer_.data() + begin_, end_ - begin_).starts_with(kMark))
+      begin_ += kMark.size();
+  }
+
   // Whether the next line starts with c; false at the end of the file.
   bool nextStartsWith(char c) {
     if (begin_ == end_ && !fill()) return false;
@@ -187,6 +197,7 @@ std::vector<std::string> headerNames(const LineReader& lines, std::string_view h
 
 TraceTable readCsvTrace(const std::string& path, const ColumnChoice& keep) {
   LineReader lines(path);
+  lines.skipByteOrderMark();
   while (lines.nextStartsWith('#')) lines.skipLine();
   std::string_view line;
   if (!lines.next(line)) {

@@ -36,6 +36,8 @@ TEST(TraceFile, TakesWhatOtherToolsWrite) {
       {"comments above the header", "# swingref 0.1.0\n#   steps = 2\nstep,t\n0,0\n1,0.5\n"},
       {"quoted names and numbers", "\"step\",\"t\"\n0,\"0\"\n1,0.5\n"},
       {"a leading +", "step,t\n+0,0\n1,+5e-1\n"},
+      {"a byte-order mark", "\xEF\xBB\xBFstep,t\n0,0\n1,0.5\n"},
+      {"a byte-order mark before comments", "\xEF\xBB\xBF# saved\nstep,t\n0,0\n1,0.5\n"},
   };
   TempDir dir;
   for (const Accepted& c : cases) {
