@@ -9,15 +9,9 @@
 namespace swingref {
 namespace {
 
-// One count of the plan: roundHalfUp of x, or false when x has no 32-bit value.
-bool planCount(double x, int64_t& count) noexcept {
-  const double floored = std::floor(x + 0.5);
-  if (!fitsInt32(floored)) return false;
-  count = toInt32(floored);
-  return true;
-}
-
-bool sumFitsInt32(int64_t x) noexcept { return x >= INT32_MIN && x <= INT32_MAX; }
+// One count of the plan: roundHalfUp of x before its conversion, a whole
+// number (or not finite) kept as the double it is.
+double planCount(double x) noexcept { return std::floor(x + 0.5); }
 
 // The first reason, in the order the plan is formed, why a plan that failed
 // has no finite 32-bit counts: the rate, then each input's own quantity, then
@@ -76,7 +70,6 @@ inline SwingPlan makePlan(double swingAngle, double speedLimit, double rampAccel
 
   // o, l, m: the samples of a ramp, of the swing's cruise between the turns
   // (twice the arc less a ramp distance, at h), and of the stroke's cruise.
-  int64_t o = 0, l = 0, m = 0;
   double swingCruise = arcLength + arcLength;
   swingCruise = swingCruise - rampDistance;
   swingCruise = swingCruise / h;
@@ -84,31 +77,43 @@ inline SwingPlan makePlan(double swingAngle, double speedLimit, double rampAccel
   double strokeCruise = arcLength - rampDistance;
   strokeCruise = strokeCruise / h;
   strokeCruise = strokeCruise * R;
-  if (!rateFits || !std::isfinite(A) || !std::isfinite(t) || !std::isfinite(h) ||
-      !std::isfinite(rampDistance) || !std::isfinite(swingCruise) || !std::isfinite(strokeCruise) ||
-      !planCount(t * R, o) || !planCount(swingCruise, l) || !planCount(strokeCruise, m)) {
-    if (figures != nullptr)
-      figures->restCause = restCauseOf(rateFits, arcLength, std::fabs(rampAccel), t, A, h);
-    return restPlan();
-  }
+  const double o = planCount(t * R);
+  const double l = planCount(swingCruise);
+  const double m = planCount(strokeCruise);
 
-  // The breaks: every one is a whole sum of counts; sums beyond 32 bits give the rest plan.
-  const int64_t swingSums[6] = {0, o, o + l, 3 * o + l, 3 * o + 2 * l, 4 * o + 2 * l};
-  const int64_t strokeSums[4] = {0, o, o + m, 2 * o + m};
-  bool sumsFit = true;
-  for (int64_t x : swingSums) sumsFit = sumsFit && sumFitsInt32(x);
-  for (int64_t x : strokeSums) sumsFit = sumsFit && sumFitsInt32(x);
-  if (!sumsFit) {
-    if (figures != nullptr) figures->restCause = RestCause::breakRange;
+  // The breaks, whole sums of the counts, formed as doubles: while every
+  // count has a 32-bit value each sum is a whole number below 2^34 and so
+  // exact, in any order. Counts without one fail their own tests below,
+  // whatever their sums came to.
+  const double oPlusL = o + l;
+  const double threeOPlusL = oPlusL + (o + o);
+  const double threeOPlusTwoL = threeOPlusL + l;
+  const double fourOPlusTwoL = threeOPlusTwoL + o;
+  const double oPlusM = o + m;
+  const double twoOPlusM = oPlusM + o;
+
+  // A NaN or infinite A, t, h or ramp distance makes t × R or a cruise NaN or
+  // infinite, and so a count, which leaves the counts' and the breaks' ranges
+  // the only tests. No break is more than four times the sum of the counts'
+  // magnitudes, so counts whose magnitudes sum below 2^29 (a NaN sum is not
+  // below) fit and so do their breaks; only others are tested one by one.
+  const bool small = std::fabs(o) + std::fabs(l) + std::fabs(m) < 0x1p29;
+  const bool countsFit = small || (fitsInt32(o) && fitsInt32(l) && fitsInt32(m));
+  const bool breaksFit =
+      small || (fitsInt32(oPlusL) && fitsInt32(threeOPlusL) && fitsInt32(threeOPlusTwoL) &&
+                fitsInt32(fourOPlusTwoL) && fitsInt32(oPlusM) && fitsInt32(twoOPlusM));
+  if (!(rateFits && countsFit && breaksFit)) [[unlikely]] {
+    if (figures != nullptr)
+      figures->restCause = rateFits && countsFit
+                               ? RestCause::breakRange
+                               : restCauseOf(rateFits, arcLength, std::fabs(rampAccel), t, A, h);
     return restPlan();
   }
 
   const double minusA = flipSign(A);
-  auto d = [](int64_t x) { return static_cast<double>(x); };
-  return {{d(swingSums[0]), d(swingSums[1]), d(swingSums[2]), d(swingSums[3]), d(swingSums[4]),
-           d(swingSums[5])},
+  return {{0.0, o, oPlusL, threeOPlusL, threeOPlusTwoL, fourOPlusTwoL},
           {minusA, 0.0, A, 0.0, minusA, 0.0},
-          {d(strokeSums[0]), d(strokeSums[1]), d(strokeSums[2]), d(strokeSums[3])}};
+          {0.0, o, oPlusM, twoOPlusM}};
 }
 
 }  // namespace

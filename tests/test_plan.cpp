@@ -126,6 +126,23 @@ TEST(SwingPlan, LargestRatesStillPlanWhenTheCountsFit) {
   }
 }
 
+// Counts near the top of the range, where each break is tested on its own:
+// with speed limit, acceleration and rate 1 the clamp gives t = A = h = 1, so
+// o = 1 and l = 2 x arcLength - 1 (rounded), and the period 4 + 2l is the
+// largest break. A period of 2^31 - 2 plans; one of 2^31 is out of range.
+TEST(SwingPlan, PeriodAtTheTopOfTheRangePlansAndOnePastItDoesNot) {
+  const double arcPerDegree = 3.14159265358979 * 25.0 / 180.0;
+  for (double l : {1073741821.0, 1073741822.0}) {
+    SCOPED_TRACE(l);
+    const double angle = (l + 1.2) / 2.0 / arcPerDegree;
+    const PlannedSwing d = deriveSwingPlan(angle, 1, 1, 1);
+    const bool fits = 4.0 + 2.0 * l <= 2147483647.0;
+    EXPECT_EQ(d.figures.restCause, fits ? RestCause::none : RestCause::breakRange);
+    if (fits) EXPECT_EQ(d.plan.swingBreaks, (std::array<double, 6>{0, 1, 1 + l, 3 + l, 3 + 2 * l, 4 + 2 * l}));
+    EXPECT_EQ(computeSwingPlan(angle, 1, 1, 1).swingBreaks, d.plan.swingBreaks);
+  }
+}
+
 TEST(SwingPlan, InfiniteOrNaNSpeedLimitNeverClamps) {
   for (double speed : {kInf, kNaN}) {
     expectPlan(computeSwingPlan(30, speed, 2, 100),
