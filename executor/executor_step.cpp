@@ -18,7 +18,7 @@ void executorStart(ExecutorState state) noexcept {
 // early return.
 SWINGREF_FLOOR_CLONES void executorStep(const ExecutorInputs& in, ExecutorState state,
                                         const ExecutorOutputs& out) noexcept {
-  if (steadySwingStep(in, state, out)) return;
+  if (steadySwingStep(in.sampleRate, state, out)) return;
   if (inHoldBranch(state)) {
     holdBranch(in, state, out);
     return;

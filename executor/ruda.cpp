@@ -5,6 +5,7 @@
 #define S_FUNCTION_LEVEL 2
 
 #include "executor/executor_step.h"
+#include "executor/running_branch.h"
 #include "simstruc.h"
 
 static void mdlInitializeSizes(SimStruct* S) {
@@ -37,20 +38,36 @@ static swingref::ExecutorState stateOf(SimStruct* S) {
 #define MDL_START
 static void mdlStart(SimStruct* S) { swingref::executorStart(stateOf(S)); }
 
-static void mdlOutputs(SimStruct* S, int_T tid) {
-  UNUSED_ARG(tid);
+static swingref::ExecutorInputs inputsOf(SimStruct* S) {
   // The plan ports stay as element pointers: the plan is read only when latched.
-  const swingref::ExecutorInputs in{
+  return {
       ssGetInputPortRealSignalPtrs(S, 0),     ssGetInputPortRealSignalPtrs(S, 1),
       ssGetInputPortRealSignalPtrs(S, 2),     *ssGetInputPortRealSignalPtrs(S, 3)[0],
       *ssGetInputPortRealSignalPtrs(S, 4)[0], *ssGetInputPortRealSignalPtrs(S, 5)[0],
       *ssGetInputPortRealSignalPtrs(S, 6)[0],
   };
-  const swingref::ExecutorOutputs out{
-      {ssGetOutputPortRealSignal(S, 0), ssGetOutputPortRealSignal(S, 1),
-       ssGetOutputPortRealSignal(S, 2), ssGetOutputPortRealSignal(S, 3),
-       ssGetOutputPortRealSignal(S, 4), ssGetOutputPortRealSignal(S, 5)}};
-  swingref::executorStep(in, stateOf(S), out);
+}
+
+static swingref::ExecutorOutputs outputsOf(SimStruct* S) {
+  return {{ssGetOutputPortRealSignal(S, 0), ssGetOutputPortRealSignal(S, 1),
+           ssGetOutputPortRealSignal(S, 2), ssGetOutputPortRealSignal(S, 3),
+           ssGetOutputPortRealSignal(S, 4), ssGetOutputPortRealSignal(S, 5)}};
+}
+
+// Everything but the steady swing: the views of every port, then executorStep.
+[[gnu::noinline]] static void otherStep(SimStruct* S) {
+  swingref::executorStep(inputsOf(S), stateOf(S), outputsOf(S));
+}
+
+// executorStep, with the steady swing, the block's usual step, taken here:
+// it reads the rate alone, so the other inputs are looked up only for the
+// other steps. Cloned as executorStep is, for the half period's rounding.
+SWINGREF_FLOOR_CLONES static void mdlOutputs(SimStruct* S, int_T tid) {
+  UNUSED_ARG(tid);
+  const double sampleRate = *ssGetInputPortRealSignalPtrs(S, 6)[0];
+  if (swingref::steadySwingStep(sampleRate, stateOf(S), outputsOf(S))) [[likely]]
+    return;
+  otherStep(S);
 }
 
 static void mdlTerminate(SimStruct* S) { UNUSED_ARG(S); }

@@ -12,11 +12,13 @@ namespace swingref {
 
 // The steady swing (isSteadySwing), the block's usual step, needs only the
 // two swing samples: such a step at a valid rate makes them here and returns
-// true, before the branches are chosen.
-inline bool steadySwingStep(const ExecutorInputs& in, const ExecutorState& st,
+// true, before the branches are chosen. Of the inputs it reads the rate alone,
+// so the block's routine takes it here before it looks any other input up; by
+// reference, so that executorStep reads its rate only once the state is steady.
+inline bool steadySwingStep(const double& sampleRate, const ExecutorState& st,
                             const ExecutorOutputs& out) noexcept {
   double R;
-  if (!isSteadySwing(st) || !stepRate(in.sampleRate, R)) return false;
+  if (!isSteadySwing(st) || !stepRate(sampleRate, R)) return false;
   const AxisState a = st.axisA();
   const AxisState b = st.axisB();
   const LatchedPlan plan = st.plan();
