@@ -1,10 +1,15 @@
 #include "output/number_format.h"
 
+// The full table of Dragonbox's powers of ten (10 KB) rather than one in 27
+// of them, from which the others are rebuilt with two more 128-bit products
+// a number. This is the one file that includes fmt, so every use of it in
+// the program sees the same table.
+#define FMT_USE_FULL_CACHE_DRAGONBOX 1
 #include <fmt/format.h>
 
 #include <array>
+#include <bit>
 #include <charconv>
-#include <cmath>
 #include <cstring>
 
 namespace swingref::output {
@@ -22,113 +27,112 @@ char* copyText(char* out, const char* text) noexcept {
 constexpr double kExactWholeLimit = 9007199254740992.0;
 
 // Dragonbox gives a double's shortest digits as a whole number of at most 17
-// digits. Writing them two at a time from the end, as to_chars does, is a
-// chain of eight dependent divisions; written as two independent blocks of
-// eight digits, a block as four independent pairs, they take a third of that.
+// digits. Scaled up to exactly 17 digits, its text is the first digit and
+// two blocks of eight, each block made in one 64-bit word: no table, no
+// chain of divisions, one store a block.
 constexpr int kSignificandDigits = 17;
 
-constexpr std::array<char, 200> kDigitPairs = [] {
-  std::array<char, 200> pairs{};
-  for (int i = 0; i < 100; ++i) {
-    pairs[2 * i] = static_cast<char>('0' + i / 10);
-    pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
-  }
-  return pairs;
+constexpr auto kPowersOfTenWhole = [] {
+  std::array<uint64_t, kSignificandDigits + 1> powers{};
+  uint64_t p = 1;
+  for (uint64_t& power : powers) power = p, p *= 10;
+  return powers;
 }();
 
-void writePair(char* out, uint32_t x) noexcept { std::memcpy(out, &kDigitPairs[2 * x], 2); }
+// Text in a word holds its first character in its lowest byte.
+static_assert(std::endian::native == std::endian::little);
 
-// Exactly eight digits, leading zeros included: x / 10^6 in 48-bit fixed
-// point gives the first pair, and its fraction times 100 each next one, with
-// a multiplication and a shift a pair and no chain of divisions. The
-// reciprocal, 2^48 / 10^6 rounded up, is exact for every x below 10^8 (all
-// of them were checked).
-void writeEightDigits(char* out, uint32_t x) noexcept {
-  constexpr uint64_t kFraction = (uint64_t{1} << 48) - 1;
-  uint64_t y = x * uint64_t{281474977};
-  writePair(out, static_cast<uint32_t>(y >> 48));
-  for (int pair = 1; pair < 4; ++pair) {
-    y = (y & kFraction) * 100;
-    writePair(out + 2 * pair, static_cast<uint32_t>(y >> 48));
-  }
+// The eight digits of x < 10^8, leading zeros included: x split into two
+// halves of four digits, each half into two pairs, each pair into two
+// digits, every lane of the word at once. A lane's quotient q by 10^k is a
+// multiplication and a shift (10486 / 2^20 for 100 below 10^4, 103 / 2^10 for
+// 10 below 100), and adding q (2^w - 10^k) leaves the remainder in the lane
+// and moves q up into the next lane of w bits; all x below 10^8 were
+// checked. The word ends with the digits last first, and swapping its bytes
+// puts them in order.
+uint64_t eightDigits(uint32_t x) noexcept {
+  uint64_t v = x + uint64_t{x / 10000} * ((uint64_t{1} << 32) - 10000);
+  v += ((v * 10486 >> 20) & 0x0000007F0000007F) * ((1 << 16) - 100);
+  v += ((v * 103 >> 10) & 0x000F000F000F000F) * ((1 << 8) - 10);
+  return __builtin_bswap64(v | 0x3030303030303030);
 }
 
-// The significand's digits end at text + kSignificandDigits; returns how many there are.
-int writeSignificand(char* text, uint64_t significand) noexcept {
+// Writes the significand's digits at out, scaled up to 17 with zeros, and
+// returns the 16 after the first, the text of the bytes out + 1 to out + 16.
+[[gnu::always_inline]] inline __uint128_t writeDigits(char* out, uint64_t significand,
+                                                      int digits) noexcept {
   constexpr uint64_t kBlock = 100000000;
-  // Eight digits or fewer, as a step's time has, need only the last block.
-  if (significand < kBlock) {
-    writeEightDigits(text + 9, static_cast<uint32_t>(significand));
-    return fmt::detail::count_digits(static_cast<uint32_t>(significand));
-  }
-  // At most 17 digits: the high part has at most nine.
-  const uint64_t high = significand / kBlock;
-  const auto top = static_cast<uint32_t>(high / kBlock);
-  text[0] = static_cast<char>('0' + top);
-  writeEightDigits(text + 1, static_cast<uint32_t>(high - top * kBlock));
-  writeEightDigits(text + 9, static_cast<uint32_t>(significand - high * kBlock));
-  return fmt::detail::count_digits(significand);
+  const uint64_t scaled =
+      significand * kPowersOfTenWhole[static_cast<size_t>(kSignificandDigits - digits)];
+  const uint64_t first = scaled / (kBlock * kBlock);
+  const uint64_t rest = scaled - first * (kBlock * kBlock);
+  const uint64_t high = rest / kBlock;
+  const __uint128_t text = __uint128_t{eightDigits(static_cast<uint32_t>(rest - high * kBlock))}
+                               << 64 |
+                           eightDigits(static_cast<uint32_t>(high));
+  out[0] = static_cast<char>('0' + first);
+  std::memcpy(out + 1, &text, sizeof text);
+  return text;
 }
-
-// Copies of a fixed size, which compile to a load and a store each, where
-// the exact size would take a string instruction costing more than the copy.
-// Both sides have the room: the digits' buffer ends in slack, and out has
-// kNumberChars of room past the sign.
-constexpr size_t kCopy = 16;
 
 // The text to_chars gives x (finite, nonzero, positive) in its plain format
 // when that is the fixed notation, from its shortest digits (Dragonbox's,
 // which are Ryu's, without trailing zeros) and their exponent; nullptr when
 // the scientific notation is shorter, or for a large whole number, which are
 // left to to_chars. The notation with fewer characters wins, the fixed one on
-// a tie.
+// a tie. Bytes past the end, within kNumberChars, may be overwritten.
 [[gnu::always_inline]] inline char* fixedText(char* out, double x, uint64_t shortest,
                                               int exponent) noexcept {
-  char significand[kSignificandDigits + kCopy];
-  const int digits = writeSignificand(significand, shortest);
-  const char* const text = significand + kSignificandDigits - digits;
-  const int scientificExponent = digits - 1 + exponent;
-  const int scientificLength =
-      digits + (digits > 1) + 2 + (std::abs(scientificExponent) >= 100 ? 3 : 2);
+  const int digits = fmt::detail::count_digits(shortest);
   const int wholeDigits = digits + exponent;
-  const int fixedLength = exponent >= 0 ? wholeDigits : wholeDigits > 0 ? digits + 1 : 2 - exponent;
-  if (scientificLength < fixedLength || (exponent >= 0 && x >= kExactWholeLimit)) return nullptr;
-  // Past here the fixed text is at most 17 characters, and any run of digits
-  // or zeros in it at most 16: 2^53 has 16 digits, and the scientific text of
-  // a longer run of zeros would be shorter.
-  if (exponent >= 0) {
-    std::memcpy(out, text, kCopy);
-    std::memset(out + digits, '0', kCopy);
-    return out + wholeDigits;
-  }
-  if (wholeDigits > 0) {
-    std::memcpy(out, text, kCopy);
+  // A point within the digits: the fixed text is one longer than the
+  // digits, the scientific one at least four.
+  if (exponent < 0 && wholeDigits > 0) {
+    // The digits from the point on move up by one, over all of them written
+    // in place.
+    const __uint128_t rest = writeDigits(out, shortest, digits);
+    const __uint128_t fraction = rest >> (8 * (wholeDigits - 1));
+    std::memcpy(out + wholeDigits + 1, &fraction, sizeof fraction);
     out[wholeDigits] = '.';
-    std::memcpy(out + wholeDigits + 1, text + wholeDigits, kCopy);
     return out + digits + 1;
   }
+  const int scientificExponent = digits - 1 + exponent;
+  const int scientificLength =
+      digits + (digits > 1) + 2 + (scientificExponent <= -100 || scientificExponent >= 100 ? 3 : 2);
+  const int fixedLength = exponent >= 0 ? wholeDigits : 2 - exponent;
+  if (scientificLength < fixedLength || (exponent >= 0 && x >= kExactWholeLimit)) return nullptr;
+  // Past here the fixed text is a whole number below 2^53, of at most 16
+  // digits, or a number below 1 with at most three zeros after the point.
+  if (exponent >= 0) {
+    // The scaled digits end in the zeros a whole number's text has.
+    writeDigits(out, shortest, digits);
+    return out + wholeDigits;
+  }
   std::memcpy(out, "0.0000", 6);
-  out += 2 - wholeDigits;
-  std::memcpy(out, text, kSignificandDigits);
-  return out + digits;
+  writeDigits(out + 2 - wholeDigits, shortest, digits);
+  return out + 2 - exponent;
 }
 
 }  // namespace
 
-char* formatReal(char* out, double x) noexcept {
-  // to_chars would print the sign of a NaN; a NaN is just nan here.
-  if (std::isnan(x)) return copyText(out, "nan");
-  if (std::isinf(x)) return copyText(out, x > 0 ? "inf" : "-inf");
-  char* const start = out;
-  if (std::signbit(x)) *out++ = '-';
-  if (x == 0.0) {
-    *out = '0';
-    return out + 1;
+[[gnu::flatten]] char* formatReal(char* out, double x) noexcept {
+  const uint64_t bits = std::bit_cast<uint64_t>(x);
+  constexpr uint64_t kSign = uint64_t{1} << 63;
+  constexpr uint64_t kInfinity = 0x7FF0000000000000;
+  // Zero, infinities and NaNs in one test: a magnitude of 0 wraps around.
+  const uint64_t magnitude = bits & ~kSign;
+  if (magnitude - 1 >= kInfinity - 1) {
+    // to_chars would print the sign of a NaN; a NaN is just nan here.
+    if (magnitude > kInfinity) return copyText(out, "nan");
+    if (magnitude == kInfinity) return copyText(out, bits & kSign ? "-inf" : "inf");
+    return copyText(out, bits & kSign ? "-0" : "0");
   }
-  const double magnitude = std::fabs(x);
-  const auto decimal = fmt::detail::dragonbox::to_decimal(magnitude);
-  if (char* const end = fixedText(out, magnitude, decimal.significand, decimal.exponent))
-    return end;
+  char* const start = out;
+  *out = '-';
+  out += bits >> 63;
+  const double positive = std::bit_cast<double>(magnitude);
+  const auto decimal = fmt::detail::dragonbox::to_decimal(positive);
+  if (char* const end = fixedText(out, positive, decimal.significand, decimal.exponent)) return end;
   return std::to_chars(start, start + kNumberChars, x).ptr;
 }
 

@@ -82,6 +82,18 @@ TEST(NumberFormat, AgreesWithToCharsEverywhere) {
     values.push_back(mantissa * std::pow(10.0, static_cast<int>(random() % 40) - 25));
     values.push_back(static_cast<double>(static_cast<int64_t>(random()) >> (random() % 64)));
   }
+  // Every count of digits, 1 to 17, with the point at every place the fixed
+  // text puts it, from four zeros after it to none before it.
+  for (uint64_t low = 1; low < 100000000000000000; low *= 10)
+    for (int place = -4; place <= 17; ++place)
+      for (int i = 0; i < 20; ++i) {
+        const std::string digits = std::to_string(low + random() % (9 * low));
+        const std::string decimal =
+            digits + "e" + std::to_string(place - static_cast<int>(digits.size()));
+        double x = 0.0;
+        std::from_chars(decimal.data(), decimal.data() + decimal.size(), x);
+        values.push_back(x);
+      }
   for (const double x : values) {
     if (!std::isfinite(x)) continue;
     for (const double v : {x, -x}) {
