@@ -27,17 +27,11 @@ char* copyText(char* out, const char* text) noexcept {
 constexpr double kExactWholeLimit = 9007199254740992.0;
 
 // Dragonbox gives a double's shortest digits as a whole number of at most 17
-// digits. Scaled up to exactly 17 digits, its text is the first digit and
-// two blocks of eight, each block made in one 64-bit word: no table, no
-// chain of divisions, one store a block.
+// digits. Its text is made for 17 places, the first digit and two blocks of
+// eight, each block in one 64-bit word, with no table and no chain of
+// divisions, while the count of digits, which says where the text starts,
+// is found beside it.
 constexpr int kSignificandDigits = 17;
-
-constexpr auto kPowersOfTenWhole = [] {
-  std::array<uint64_t, kSignificandDigits + 1> powers{};
-  uint64_t p = 1;
-  for (uint64_t& power : powers) power = p, p *= 10;
-  return powers;
-}();
 
 // Text in a word holds its first character in its lowest byte.
 static_assert(std::endian::native == std::endian::little);
@@ -57,22 +51,32 @@ uint64_t eightDigits(uint32_t x) noexcept {
   return __builtin_bswap64(v | 0x3030303030303030);
 }
 
-// Writes the significand's digits at out, scaled up to 17 with zeros, and
-// returns the 16 after the first, the text of the bytes out + 1 to out + 16.
-[[gnu::always_inline]] inline __uint128_t writeDigits(char* out, uint64_t significand,
-                                                      int digits) noexcept {
-  constexpr uint64_t kBlock = 100000000;
-  const uint64_t scaled =
-      significand * kPowersOfTenWhole[static_cast<size_t>(kSignificandDigits - digits)];
-  const uint64_t first = scaled / (kBlock * kBlock);
-  const uint64_t rest = scaled - first * (kBlock * kBlock);
-  const uint64_t high = rest / kBlock;
-  const __uint128_t text = __uint128_t{eightDigits(static_cast<uint32_t>(rest - high * kBlock))}
-                               << 64 |
-                           eightDigits(static_cast<uint32_t>(high));
-  out[0] = static_cast<char>('0' + first);
-  std::memcpy(out + 1, &text, sizeof text);
-  return text;
+// The significand's 17 places of digits, leading zeros included: the first
+// and the 16 after it.
+struct Places {
+  char first;
+  __uint128_t rest;
+};
+
+Places placesOf(uint64_t significand) noexcept {
+  constexpr uint32_t kBlock = 100000000;
+  const uint64_t high = significand / kBlock;  // nine digits at most
+  const auto low = static_cast<uint32_t>(significand - high * kBlock);
+  const uint32_t first = static_cast<uint32_t>(high) / kBlock;
+  const uint32_t middle = static_cast<uint32_t>(high) - first * kBlock;
+  return {static_cast<char>('0' + first),
+          __uint128_t{eightDigits(low)} << 64 | eightDigits(middle)};
+}
+
+void store(char* out, __uint128_t text) noexcept { std::memcpy(out, &text, sizeof text); }
+
+// The digits at out, without the zeros before them in their places (lead of
+// them); the places after the last digit, up to out + 17, are overwritten.
+[[gnu::always_inline]] inline void writeDigits(char* out, const Places& places, int lead) noexcept {
+  out[0] = places.first;
+  // All 17 places are digits; or the first is a zero, and the rest, less
+  // their zeros, are stored over it.
+  store(out + (lead == 0), places.rest >> (8 * (lead - (lead != 0))));
 }
 
 // The text to_chars gives x (finite, nonzero, positive) in its plain format
@@ -83,16 +87,17 @@ uint64_t eightDigits(uint32_t x) noexcept {
 // a tie. Bytes past the end, within kNumberChars, may be overwritten.
 [[gnu::always_inline]] inline char* fixedText(char* out, double x, uint64_t shortest,
                                               int exponent) noexcept {
+  const Places places = placesOf(shortest);
   const int digits = fmt::detail::count_digits(shortest);
+  const int lead = kSignificandDigits - digits;
   const int wholeDigits = digits + exponent;
   // A point within the digits: the fixed text is one longer than the
-  // digits, the scientific one at least four.
+  // digits, the scientific one at least four. The digits from the point on,
+  // which start 16 + exponent places into the rest, are stored again one
+  // further up, over those written in place.
   if (exponent < 0 && wholeDigits > 0) {
-    // The digits from the point on move up by one, over all of them written
-    // in place.
-    const __uint128_t rest = writeDigits(out, shortest, digits);
-    const __uint128_t fraction = rest >> (8 * (wholeDigits - 1));
-    std::memcpy(out + wholeDigits + 1, &fraction, sizeof fraction);
+    writeDigits(out, places, lead);
+    store(out + wholeDigits + 1, places.rest >> (8 * (16 + exponent)));
     out[wholeDigits] = '.';
     return out + digits + 1;
   }
@@ -104,12 +109,12 @@ uint64_t eightDigits(uint32_t x) noexcept {
   // Past here the fixed text is a whole number below 2^53, of at most 16
   // digits, or a number below 1 with at most three zeros after the point.
   if (exponent >= 0) {
-    // The scaled digits end in the zeros a whole number's text has.
-    writeDigits(out, shortest, digits);
+    writeDigits(out, places, lead);
+    store(out + digits, ~__uint128_t{0} / 0xFF * '0');
     return out + wholeDigits;
   }
   std::memcpy(out, "0.0000", 6);
-  writeDigits(out + 2 - wholeDigits, shortest, digits);
+  writeDigits(out + 2 - wholeDigits, places, lead);
   return out + 2 - exponent;
 }
 
