@@ -31,15 +31,22 @@ namespace {
 }  // namespace
 
 bool CsvTraceSink::begin(const std::vector<TraceColumn>& columns) {
-  columns_ = &columns;
   // Every column has a whole kNumberChars and a comma of room in the line.
   lineRoom_ = columns.size() * (kNumberChars + 1) + 1;
   if (3 * lineRoom_ > OutputTarget::kBufferSize)
     throw std::length_error("too many trace columns for a CSV line");
-  last_.assign(columns.size(), LastText{0, zero_, 1});
+  last_.clear();
+  for (const TraceColumn& column : columns) last_.push_back({0, zero_, 1, &column});
+  runs_.clear();
+  for (LastText& last : last_)
+    if (runs_.empty() || runs_.back().kind != last.column->kind)
+      runs_.push_back({last.column->kind, &last, &last + 1});
+    else
+      runs_.back().end = &last + 1;
   timeDecimals_ = -1;
   timeSearched_ = false;
   timeCounted_ = -1;
+  timeZeros_ = 0;
   std::string header;
   for (const TraceColumn& column : columns) header += (header.empty() ? "" : ",") + column.name;
   header += '\n';
@@ -106,16 +113,49 @@ int CsvTraceSink::timeDecimals(int64_t step, double time) noexcept {
   return -1;
 }
 
-// Steps n - 1 and n, neither ending in 0, have as many digits and the same
-// power of ten: the same notation, and in the fixed one the same text but
-// for n's last digit. timeCounted_ is a step only once timeDecimals_ is found.
+// Step n's time after n - 1's, both of k decimals, in the fixed notation. The
+// text before is n - 1's digits with the point k places from the end and
+// timeZeros_ zeros left off: when there are none and n - 1 does not end in 9,
+// n's text is the same but for the last digit.
 [[gnu::always_inline]] inline char* CsvTraceSink::formatTime(char* out, int64_t step, double time,
                                                              LastText& last) noexcept {
-  if (step - 1 != timeCounted_ || step % 10 == 0 || step >= kQuotientLimit ||
+  // From 1 to below kQuotientLimit, where the step's digits are the time's.
+  const uint64_t before = static_cast<uint64_t>(step) - 1;
+  if (before >= kQuotientLimit - 1 || static_cast<int64_t>(before) != timeCounted_ ||
       time != static_cast<double>(step) / kPowersOfTen[static_cast<size_t>(timeDecimals_)])
     return formatTimeAfresh(out, step, time, last);
   copyText(out, last.text);
-  ++out[last.length - 1];
+  char* const end = out + last.length;
+  if (timeZeros_ != 0 || end[-1] == '9') return formatTimeCarried(out, step, time, last);
+  ++end[-1];
+  timeCounted_ = step;
+  last.bits = std::bit_cast<uint64_t>(time);
+  last.text = out;
+  return end;
+}
+
+// The same where n ends in 0 or 1, for a time of 1 or more with digits after
+// the point: the time before ended in 9, and the carry leaves zeros to be
+// left off, unless it reaches the point (a whole time, afresh); or it ended
+// in 0, and the zeros left off come back before a 1. Either way the point
+// stays within the digits, where the fixed notation is the shorter one.
+char* CsvTraceSink::formatTimeCarried(char* out, int64_t step, double time,
+                                      LastText& last) noexcept {
+  char* const end = out + last.length;
+  if (timeZeros_ == 0) {
+    if (timeDecimals_ == 0 || out[0] == '0') return formatTimeAfresh(out, step, time, last);
+    char* digit = end - 1;
+    while (*digit == '9') *digit-- = '0';
+    if (*digit == '.') return formatTimeAfresh(out, step, time, last);
+    ++*digit;
+    timeZeros_ = static_cast<size_t>(end - 1 - digit);
+    last.length -= timeZeros_;
+  } else {
+    std::memset(end, '0', 16);
+    end[timeZeros_ - 1] = '1';
+    last.length += timeZeros_;
+    timeZeros_ = 0;
+  }
   timeCounted_ = step;
   last.bits = std::bit_cast<uint64_t>(time);
   last.text = out;
@@ -125,32 +165,66 @@ int CsvTraceSink::timeDecimals(int64_t step, double time) noexcept {
 char* CsvTraceSink::formatTimeAfresh(char* out, int64_t step, double time,
                                      LastText& last) noexcept {
   const int k = timeDecimals(step, time);
-  if (k < 0) {
-    timeCounted_ = -1;
-    return formatColumn(out, time, last);
-  }
+  timeCounted_ = -1;
+  if (k < 0) return formatColumn(out, time, last);
   last.length = static_cast<size_t>(formatQuotient(out, step, k) - out);
-  const bool fixed = std::memchr(out, 'e', last.length) == nullptr;
-  timeCounted_ = step % 10 != 0 && fixed ? step : -1;
   last.bits = std::bit_cast<uint64_t>(time);
   last.text = out;
+  // The scientific notation ends in e and two or three digits of exponent,
+  // and is five characters at least.
+  const size_t n = last.length;
+  const bool fixed = n < 5 || (out[n - 4] != 'e' && out[n - 5] != 'e');
+  size_t zeros = 0;
+  for (int64_t digits = step; zeros < static_cast<size_t>(k) && digits % 10 == 0; digits /= 10)
+    ++zeros;
+  // Counted on from: a text with all of the step's digits, or of a time of
+  // 1 or more with some of them after the point.
+  if (fixed &&
+      (zeros == 0 || (zeros < static_cast<size_t>(k) &&
+                      step >= static_cast<int64_t>(kPowersOfTen[static_cast<size_t>(k)])))) {
+    timeCounted_ = step;
+    timeZeros_ = zeros;
+  }
   return out + last.length;
 }
 
-bool CsvTraceSink::row(int64_t step, double time) noexcept {
-  char* const start = out_.room(lineRoom_);
-  if (start == nullptr) return false;
-  char* out = start;
-  LastText* last = last_.data();
-  for (const TraceColumn& column : *columns_) {
-    if (column.kind == TraceColumn::Kind::time)
+template <TraceColumn::Kind kind>
+[[gnu::always_inline]] inline char* CsvTraceSink::formatRun(char* out, const Run& run, int64_t step,
+                                                            double time) noexcept {
+  for (LastText* last = run.begin; last != run.end; ++last) {
+    const TraceColumn& column = *last->column;
+    // The reading takes the branch of the run's kind alone.
+    if (column.kind != kind) __builtin_unreachable();
+    if constexpr (kind == TraceColumn::Kind::time)
       out = formatTime(out, step, time, *last);
     else
       readColumn(
           column, step, time, [&](int64_t v) { out = formatColumn(out, v, *last); },
           [&](double v) { out = formatColumn(out, v, *last); });
     *out++ = ',';
-    ++last;
+  }
+  return out;
+}
+
+bool CsvTraceSink::row(int64_t step, double time) noexcept {
+  char* out = out_.room(lineRoom_);
+  if (out == nullptr) return false;
+  for (const Run& run : runs_) {
+    using Kind = TraceColumn::Kind;
+    switch (run.kind) {
+      case Kind::real:
+        out = formatRun<Kind::real>(out, run, step, time);
+        break;
+      case Kind::step:
+        out = formatRun<Kind::step>(out, run, step, time);
+        break;
+      case Kind::time:
+        out = formatRun<Kind::time>(out, run, step, time);
+        break;
+      case Kind::integer:
+        out = formatRun<Kind::integer>(out, run, step, time);
+        break;
+    }
   }
   out[-1] = '\n';
   out_.wrote(out);

@@ -17,7 +17,7 @@ class CsvTraceSink final : public TraceSink {
   // preamble, written above the header: a block of `#` lines, or nothing.
   explicit CsvTraceSink(OutputTarget& out, std::string preamble = {})
       : out_(out), preamble_(std::move(preamble)) {}
-  CsvTraceSink(const CsvTraceSink&) = delete;  // last_ points into zero_
+  CsvTraceSink(const CsvTraceSink&) = delete;  // last_ points into zero_, runs_ into last_
   CsvTraceSink& operator=(const CsvTraceSink&) = delete;
   bool begin(const std::vector<TraceColumn>& columns) override;
   bool row(int64_t step, double time) noexcept override;
@@ -33,18 +33,29 @@ class CsvTraceSink final : public TraceSink {
   // there instead of formatted again, its text depending on its bits alone. A
   // count one more than the row before's, as the step and the work vectors'
   // counters are, is that text with one added, and so is a time that is such
-  // a step over a power of ten whose last digit stays within 1 to 9.
+  // a step over a power of ten.
   struct LastText {
     uint64_t bits = 0;
     const char* text = nullptr;
     size_t length = 0;
+    const TraceColumn* column = nullptr;
   };
 
+  // Columns side by side of one kind, formatted in a loop of their own.
+  struct Run {
+    TraceColumn::Kind kind;
+    LastText* begin;
+    LastText* end;
+  };
+  template <TraceColumn::Kind kind>
+  char* formatRun(char* out, const Run& run, int64_t step, double time) noexcept;
   char* formatColumn(char* out, double x, LastText& last) noexcept;
   char* formatColumn(char* out, int64_t x, LastText& last) noexcept;
   // A time that is the step over a power of ten, as at a sample rate of 100,
   // is written from the step's digits.
   char* formatTime(char* out, int64_t step, double time, LastText& last) noexcept;
+  [[gnu::noinline]] char* formatTimeCarried(char* out, int64_t step, double time,
+                                            LastText& last) noexcept;
   [[gnu::noinline]] char* formatTimeAfresh(char* out, int64_t step, double time,
                                            LastText& last) noexcept;
   // The power of ten the step is divided by to give the time, or -1.
@@ -52,17 +63,20 @@ class CsvTraceSink final : public TraceSink {
 
   OutputTarget& out_;
   std::string preamble_;
-  const std::vector<TraceColumn>* columns_ = nullptr;
   size_t lineRoom_ = 0;
   std::vector<LastText> last_;  // one per column
+  std::vector<Run> runs_;
   // The text of the first row's "values before": +0.0 and the integer 0.
   char zero_[kNumberChars] = "0";
   // The time's power of ten found at the first step after 0; -1: none.
   int timeDecimals_ = -1;
   bool timeSearched_ = false;
   // The step of the time column's text, when that text is the fixed notation
-  // of the step's digits, the one a next step adds one to; else -1.
+  // of the step's digits, the one a next step adds one to; else -1. The text
+  // leaves off timeZeros_ zeros at the end of the step's digits after its
+  // point, but never the point: that one is the quotient's text afresh.
   int64_t timeCounted_ = -1;
+  size_t timeZeros_ = 0;
 };
 
 }  // namespace swingref::output

@@ -51,11 +51,6 @@ bool OutputTarget::write(std::string_view text) noexcept {
   return true;
 }
 
-char* OutputTarget::room(size_t n) noexcept {
-  if (failedErrno_ != 0 || (n > buffer_.size() - used_ && !flush())) return nullptr;
-  return buffer_.data() + used_;
-}
-
 bool OutputTarget::flush() noexcept {
   if (failedErrno_ != 0) return false;
   const size_t size = used_;

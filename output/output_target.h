@@ -38,7 +38,10 @@ class OutputTarget {
   // The buffer never moves and handing it over leaves its bytes as they were:
   // with 3 n <= kBufferSize, what was written in one room of n is still there,
   // unchanged, while the next room of n is written.
-  char* room(size_t n) noexcept;
+  char* room(size_t n) noexcept {
+    if (failedErrno_ != 0 || (n > buffer_.size() - used_ && !flush())) return nullptr;
+    return buffer_.data() + used_;
+  }
   void wrote(const char* end) noexcept { used_ = static_cast<size_t>(end - buffer_.data()); }
   static constexpr size_t kBufferSize = size_t{1} << 16;
   // Hands what is buffered to the system now; false once any write has failed.

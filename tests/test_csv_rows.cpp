@@ -133,16 +133,19 @@ TEST(CsvRows, CountsAndStepTimesReadAsTheirText) {
 
 // Long runs of rows, across many hand-overs of the output buffer, where the
 // text before is copied from the line before wherever that lies: times of
-// consecutive steps at sample rates of 1, 100 and 10^4 Hz (through 0.0009 to
-// 0.001, 9.99 to 10, and the scientific notation of 1e-04 to 9e-04), values
+// consecutive steps at sample rates of 1, 100, 10^4 and 10^9 Hz (through
+// 0.0009 to 0.001, 9.99 to 10, the scientific notation of 1e-04 to 9e-04,
+// and 0.99999 to 1.00005, whose steps end in up to eight zeros), values
 // repeating in runs of every length up to 7, and a line of one short column,
 // whose text before lies closer behind than the bytes copied.
 TEST(CsvRows, LongRunsReadAsAfreshAcrossTheBuffer) {
   struct Case {
     double rate;
     bool narrow;  // the one column a alone
+    int64_t first = 0;
   };
-  for (const Case c : {Case{1, false}, Case{100, false}, Case{1e4, false}, Case{100, true}}) {
+  for (const Case c : {Case{1, false}, Case{100, false}, Case{1e4, false}, Case{100, true},
+                       Case{1e9, false, 999990000}}) {
     SCOPED_TRACE(::testing::Message() << "rate " << c.rate << (c.narrow ? ", narrow" : ""));
     double a = 0.0;
     int32_t count = 0;
@@ -161,7 +164,7 @@ TEST(CsvRows, LongRunsReadAsAfreshAcrossTheBuffer) {
       ASSERT_TRUE(sink.begin(columns));
       constexpr int64_t kRows = 60000;
       int64_t run = 0;
-      for (int64_t step = 0; step < kRows; ++step) {
+      for (int64_t step = c.first; step < c.first + kRows; ++step) {
         if (step % (run % 7 + 1) == 0) {
           ++run;
           a = static_cast<double>(run) / 7.0;
