@@ -90,6 +90,31 @@ TEST_F(PlannerBlock, NanRemakesOnEveryStepWhileItLasts) {
   });
 }
 
+// Each compared input on its own: a change remakes, a NaN remakes at every
+// step, and a zero of the other sign is equal.
+TEST_F(PlannerBlock, EachComparedInputAloneDecides) {
+  const Plan speed5 = {0, 250, 524, 1024, 1298, 1548, -2, 0, 2, 0, -2, 0, 0, 250, 262, 512};
+  const Plan accel8 = {0, 13, 2618, 2644, 5249, 5262, -8, 0, 8, 0, -8, 0, 0, 13, 1309, 1322};
+  const Plan rest(16, 0.0);
+  run({
+      {30, 1, 2, 100, kPlan30At100},
+      {30, 5, 2, 100, speed5},
+      {30, 1, 2, 100, kPlan30At100},
+      {30, 1, 8, 100, accel8},
+      {kNan, 1, 8, 100, rest},
+      {kNan, 1, 8, 100, rest},
+      {30, 1, 8, 100, accel8},
+      {30, 1, kNan, 100, rest},
+      {30, 1, kNan, 100, rest},
+      {0.0, 1, 2, 100, rest},
+      {-0.0, 1, 2, 100, {}},
+      {-0.0, 0.0, 2, 100, rest},
+      {-0.0, -0.0, 2, 100, {}},
+      {-0.0, -0.0, 0.0, 100, rest},
+      {-0.0, -0.0, -0.0, 100, {}},
+  });
+}
+
 TEST_F(PlannerBlock, StartForgetsThePreviousRun) {
   run({{30, 1, 2, 100, kPlan30At100}});
   block_->start();
