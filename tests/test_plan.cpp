@@ -138,7 +138,9 @@ TEST(SwingPlan, PeriodAtTheTopOfTheRangePlansAndOnePastItDoesNot) {
     const PlannedSwing d = deriveSwingPlan(angle, 1, 1, 1);
     const bool fits = 4.0 + 2.0 * l <= 2147483647.0;
     EXPECT_EQ(d.figures.restCause, fits ? RestCause::none : RestCause::breakRange);
-    if (fits) EXPECT_EQ(d.plan.swingBreaks, (std::array<double, 6>{0, 1, 1 + l, 3 + l, 3 + 2 * l, 4 + 2 * l}));
+    if (fits) {
+      EXPECT_EQ(d.plan.swingBreaks, (std::array<double, 6>{0, 1, 1 + l, 3 + l, 3 + 2 * l, 4 + 2 * l}));
+    }
     EXPECT_EQ(computeSwingPlan(angle, 1, 1, 1).swingBreaks, d.plan.swingBreaks);
   }
 }
