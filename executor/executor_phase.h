@@ -66,32 +66,65 @@ inline bool repositionPending(const ExecutorState& st) noexcept {
   return (st.aRepositionTaken() | st.bRepositionTaken()) != 0 || bothMovesDone(st);
 }
 
+// Two neighbouring IWork slots as one value, to test both in one go.
+inline uint64_t slotPair(const ExecutorState& st, int first) noexcept {
+  uint64_t v;
+  std::memcpy(&v, st.iworkData() + first, sizeof v);
+  return v;
+}
+
 // Two neighbouring IWork slots compared with their values in one go.
 inline bool slotPairIs(const ExecutorState& st, int first, int32_t v0, int32_t v1) noexcept {
   const int32_t want[2] = {v0, v1};
   return std::memcmp(st.iworkData() + first, want, sizeof want) == 0;
 }
 
+// The half period of a plan whose cycleEnd is at least 2, from cycleEnd
+// alone: swingBreaks[5] then lies in [2, 2^31), where halving it is exact and
+// adding 0.5 rounds only when the sum reaches the next power of two, which is
+// then the floor of both the rounded and the exact sum; so cycleMid is
+// floor((swingBreaks[5] + 1) / 2), which is floor((cycleEnd + 1) / 2).
+constexpr int32_t cycleMidOfLongPeriod(int32_t cycleEnd) noexcept {
+  return cycleEnd - (cycleEnd >> 1);
+}
+
 // The steady swing, the block's usual step: in the running branch, both axes
-// swinging, nothing taken up, no moves done, neither axis at a cycle boundary
-// (count 0 or cycleMid). Every section of the running branch but the two swing
-// samples would find nothing to do: no axis is idle or due a lead-in, the
-// commands are read only at a boundary, and no reposition section has
-// anything pending. The flags are read in neighbouring pairs, one compare a
-// pair; the test for the hold branch comes first, so that a hold step leaves
-// at once.
+// swinging, nothing taken up, no moves done, and each count within its period
+// (1 to cycleEnd - 1) but off the half period: neither axis at a cycle
+// boundary (count 0 or cycleMid) or at its period's last sample. Every
+// section of the running branch but the two swing samples would find nothing
+// to do: no axis is idle or due a lead-in, the commands are read only at a
+// boundary, no reposition section has anything pending, and each count just
+// advances by one. A count within its period makes cycleEnd at least 2,
+// where cycleMidOfLongPeriod holds; a count outside it (only a record not
+// made by the block has one below 0) takes the running branch, as a boundary
+// does. The five flags that must be 0 are read in two neighbouring pairs and
+// one, and tested in one go, first, so that a hold step leaves at once.
 inline bool isSteadySwing(const ExecutorState& st) noexcept {
   static_assert(iwork::holdMode == iwork::bRepositionTaken + 1 &&
                 iwork::aCycling == iwork::runLatch + 1 && iwork::bStarted == iwork::bCycling + 1 &&
                 iwork::bMoveDone == iwork::aMoveDone + 1);
-  if (!(slotPairIs(st, iwork::bRepositionTaken, 0, 0) && slotPairIs(st, iwork::runLatch, 1, 1) &&
-        slotPairIs(st, iwork::bCycling, 1, 1) && st.aRepositionTaken() == 0 &&
-        slotPairIs(st, iwork::aMoveDone, 0, 0)))
+  const uint64_t zeros = slotPair(st, iwork::bRepositionTaken) | slotPair(st, iwork::aMoveDone) |
+                         static_cast<uint32_t>(st.aRepositionTaken());
+  if (zeros != 0) return false;
+  if (!(slotPairIs(st, iwork::runLatch, 1, 1) && slotPairIs(st, iwork::bCycling, 1, 1)))
     return false;
-  const int32_t cycleMid = cycleMidOf(st.planBreaks());
+  const int32_t cycleEnd = cycleEndOf(st.planBreaks());
+  const int32_t cycleMid = cycleMidOfLongPeriod(cycleEnd);
   const int32_t kA = st.axisA().count;
   const int32_t kB = st.axisB().count;
-  return kA != 0 && kA != cycleMid && kB != 0 && kB != cycleMid;
+  // One test and jump each, not merged: each is almost always false.
+  if (kA < 1) [[unlikely]]
+    return false;
+  if (kA >= cycleEnd) [[unlikely]]
+    return false;
+  if (kA == cycleMid) [[unlikely]]
+    return false;
+  if (kB < 1) [[unlikely]]
+    return false;
+  if (kB >= cycleEnd) [[unlikely]]
+    return false;
+  return kB != cycleMid;
 }
 
 // --- The hold branch ---
@@ -105,7 +138,7 @@ enum class HoldCommand { none, returnToZero, angleChange };
 
 // Commands are read only while no move is running or due (both flags 0).
 inline HoldCommand holdCommand(const ExecutorInputs& in, const ExecutorState& st) noexcept {
-  if ((st.aMoveActive() | st.bMoveActive()) != 0) return HoldCommand::none;
+  if (slotPair(st, iwork::aMoveActive) != 0) return HoldCommand::none;
   if (in.repositionCmd == 0.0) return HoldCommand::returnToZero;
   if (!(in.targetAngle == st.latchedAngle())) return HoldCommand::angleChange;
   return HoldCommand::none;
@@ -113,9 +146,18 @@ inline HoldCommand holdCommand(const ExecutorInputs& in, const ExecutorState& st
 
 // Not returning, neither axis's move running or due, no completion pending:
 // without a command to take up, the sections of a hold step would do nothing.
+// The move flags are read in pairs.
 inline bool holdIsStill(const ExecutorState& st) noexcept {
-  return st.returnToZero() == 0 && st.aMoveActive() == 0 && st.bMoveActive() == 0 &&
-         !bothMovesDone(st);
+  static_assert(iwork::bMoveActive == iwork::aMoveActive + 1);
+  return slotPair(st, iwork::aMoveActive) == 0 && st.returnToZero() == 0 &&
+         !slotPairIs(st, iwork::aMoveDone, 1, 1);
+}
+
+// A hold step that has nothing to do: no command to take up and nothing to
+// move or complete. holdIsStill already says that no move is running or due,
+// when holdCommand reads the commands.
+inline bool holdStepIsStill(const ExecutorInputs& in, const ExecutorState& st) noexcept {
+  return holdIsStill(st) && holdCommand(in, st) == HoldCommand::none;
 }
 
 // A move made due at the end of a step, after the moves ran, makes its first

@@ -14,13 +14,13 @@ void executorStart(ExecutorState state) noexcept {
 
 // The steady swing, the usual step, is tried before the branches are told
 // apart; its first test already fails in hold. A still hold step does nothing,
-// whatever the rate, so the hold branch checks the rate itself, after its own
-// early return.
+// whatever the rate, and returns here, without a call; the hold branch checks
+// the rate itself.
 SWINGREF_FLOOR_CLONES void executorStep(const ExecutorInputs& in, ExecutorState state,
                                         const ExecutorOutputs& out) noexcept {
   if (steadySwingStep(in.sampleRate, state, out)) return;
   if (inHoldBranch(state)) {
-    holdBranch(in, state, out);
+    if (!holdStepIsStill(in, state)) holdBranch(in, state, out);
     return;
   }
   double R;

@@ -204,12 +204,10 @@ SWINGREF_FLOOR_CLONES void repositionSections(StepContext& s) noexcept {
   completeRepositioning(s);
 }
 
-// The usual step of a hold, with nothing to take up or move, returns at once;
-// the sections run out of line, so that this step needs no stack frame.
+// A still hold step does not get here (executorStep returns first).
 SWINGREF_FLOOR_CLONES void holdBranch(const ExecutorInputs& in, ExecutorState st,
                                       const ExecutorOutputs& out) noexcept {
   const HoldCommand command = holdCommand(in, st);
-  if (command == HoldCommand::none && holdIsStill(st)) return;
   double R;
   if (stepRate(in.sampleRate, R)) holdSections(in, st, out, R, command);
 }

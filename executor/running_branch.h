@@ -25,13 +25,19 @@ inline bool steadySwingStep(const double& sampleRate, const ExecutorState& st,
   // B's a0 is taken before A's sample, as the step context takes both. Both
   // accelerations are chosen before either axis writes, so that the plan is
   // read once: after a write to a port, which may be any slot, it is read again.
+  const int32_t kA = a.count;
+  const int32_t kB = b.count;
   const double a0A = a.accel;
   const double a0B = b.accel;
   const SegmentBreaks breaks = segmentBreaksOf(plan);
-  const double accelA = swingAccel(a.count, plan, breaks);
-  const double accelB = swingAccel(b.count, plan, breaks);
-  swingSampleWith(a, out.axisA(), a.count, a0A, R, plan, accelA);
-  swingSampleWith(b, out.axisB(), b.count, a0B, R, plan, accelB);
+  const double accelA = swingAccel(kA, plan, breaks);
+  const double accelB = swingAccel(kB, plan, breaks);
+  // Neither count is at a boundary or at its period's end: the velocity is
+  // not cleared, and each count just advances.
+  writeAxis(a, out.axisA(), accelA, advanceAxis(a, out.axisA(), a0A, R));
+  a.count = wrapIncrement(kA);
+  writeAxis(b, out.axisB(), accelB, advanceAxis(b, out.axisB(), a0B, R));
+  b.count = wrapIncrement(kB);
   return true;
 }
 

@@ -56,10 +56,16 @@ inline double swingAccel(int32_t k, const LatchedPlan& plan, const SegmentBreaks
   const double* g = plan.planAccels;
   const double x = static_cast<double>(k);
   auto last = [&] { return s.b4 <= x && wrapSub(k, 1) <= plan.cycleEnd ? g[4] : 0.0; };
-  if (s.b1 <= x) {
-    if (x < s.b2) [[likely]]  // laid out straight on: no jump there and back
+  // The first long segment is laid out straight on, the second with one
+  // jump there and one back.
+  if (s.b1 <= x) [[likely]] {
+    if (x < s.b2) [[likely]]
       return g[1];
-    if (s.b3 <= x) return x < s.b4 ? g[3] : last();
+    if (s.b3 <= x) [[likely]] {
+      if (x < s.b4) [[likely]]
+        return g[3];
+      return last();
+    }
     return s.b2 <= x && x < s.b3 ? g[2] : last();
   }
   if (x < s.b1) return g[0];

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "executor/axis_state.h"
+#include "executor/executor_phase.h"
 #include "executor/stroke.h"
 #include "executor/trapezoid.h"
 #include "planner/swing_plan.h"
@@ -265,6 +266,32 @@ TEST(Stroke, GarbagePlanGivesDefinedAccelerations) {
   }
   // Out-of-order breaks that match no segment coast.
   EXPECT_BITS(swingAccel(6, plan), 0.0);
+}
+
+// The steady swing's half period, from the end count alone, against the
+// rounding of the last break, wherever that is at least 2: around every
+// power of two (where adding 0.5 may round) and at a spread of fractions.
+TEST(Stroke, HalfPeriodOfALongPeriodFromItsEndCount) {
+  std::vector<double> lasts;
+  for (int e = 1; e <= 31; ++e) {
+    const double p = std::ldexp(1.0, e);
+    for (double x : {p - 1, p - 0.5, p, p + 0.5})
+      for (double y : {std::nextafter(x, 0.0), x, std::nextafter(x, INFINITY)}) lasts.push_back(y);
+  }
+  uint64_t seed = 12345;
+  for (int i = 0; i < 100000; ++i) {
+    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+    lasts.push_back(2.0 + static_cast<double>(seed >> 11) * 0x1p-53 * 2147483646.0);
+  }
+  int checked = 0;
+  for (double last : lasts) {
+    const double breaks[6] = {0, 0, 0, 0, 0, last};
+    const int32_t end = cycleEndOf(breaks);
+    if (end < 2) continue;
+    ++checked;
+    EXPECT_EQ(cycleMidOfLongPeriod(end), cycleMidOf(breaks)) << testing::describe(last);
+  }
+  EXPECT_GT(checked, 100000);
 }
 
 // The swing's segment search against its rule, the five tests made in turn,

@@ -3,13 +3,20 @@
 // that the block must always leave.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <span>
 #include <string_view>
 
+#include "executor/executor_phase.h"
 #include "executor/executor_state.h"
+#include "executor/reposition.h"
+#include "executor/running_branch.h"
 #include "tests/bits.h"
 #include "tests/executor_harness.h"
 #include "tests/phase_assertions.h"
@@ -492,6 +499,141 @@ TEST(StuckStates, GarbagePlansNeverLockTheBlock) {
     ASSERT_GE(settle(h, 200000), 0);
     EXPECT_TRUE(atHoldIdle(h));
   }
+}
+
+// --- The shortcuts: the steady swing and the still hold step take their own
+// way through executorStep; each must leave what its branch would. ---
+
+// A record with its output signals and the inputs wired to them.
+struct Wired {
+  ExecutorRecord rec;
+  std::array<double, 6> y{};
+  SwingPlan plan = kTypical;
+  std::array<const double*, 6> breaks{}, accels{};
+  std::array<const double*, 4> strokes{};
+  ExecutorInputs in{};
+  ExecutorOutputs out{};
+
+  Wired() = default;
+  Wired(const Wired& w) : rec(w.rec), y(w.y), plan(w.plan), in(w.in) { wire(); }
+  void wire() {
+    for (int k = 0; k < 6; ++k) breaks[k] = &plan.swingBreaks[k];
+    for (int k = 0; k < 6; ++k) accels[k] = &plan.swingAccels[k];
+    for (int k = 0; k < 4; ++k) strokes[k] = &plan.strokeBreaks[k];
+    for (int k = 0; k < 6; ++k) out.y[k] = &y[k];
+    in.swingBreaks = breaks.data();
+    in.swingAccels = accels.data();
+    in.strokeBreaks = strokes.data();
+  }
+  bool sameAs(const Wired& w) const {
+    return rec.iw == w.rec.iw && std::memcmp(rec.rw.data(), w.rec.rw.data(), sizeof rec.rw) == 0 &&
+           std::memcmp(y.data(), w.y.data(), sizeof y) == 0;
+  }
+};
+
+// Values that tell every slot and output apart, the velocity output apart
+// from the velocity slot (the position integrates the output).
+void fillMotion(Wired& w) {
+  for (int i = rwork::aAccel; i <= rwork::bPos; ++i) w.rec.rw[i] = 0.25 * i - 3.0;
+  for (int i = 0; i < 6; ++i) w.y[i] = 0.125 * i + 0.5;
+}
+
+TEST(Shortcuts, SteadySwingStepIsTheRunningBranchs) {
+  constexpr double kBig = 2147483648.0;  // 2^31
+  const double lastBreaks[] = {5336, 5335, 5336.5, 5335.5, 2,        2.5,        3,    3.999, 1.5,
+                               1,    0,    -3,     kNaN,   kBig - 1, kBig - 0.5, kBig, 1e300};
+  struct Inner {
+    double b1, b2, b3, b4;
+  };
+  const Inner inners[] = {{50, 2618, 2718, 5286},
+                          {2618, 50, 5286, 2718},
+                          {kNaN, 2618, 2718, 5286},
+                          {50, kNaN, 2718, kNaN},
+                          {1, 1, 1, 1}};
+  const double rates[] = {100, 1, 0.5, kNaN};
+  int fast = 0;
+  for (double b5 : lastBreaks) {
+    for (const Inner& b : inners) {
+      Wired base;
+      base.plan.swingBreaks[1] = b.b1;
+      base.plan.swingBreaks[2] = b.b2;
+      base.plan.swingBreaks[3] = b.b3;
+      base.plan.swingBreaks[4] = b.b4;
+      base.plan.swingBreaks[5] = b5;
+      base.wire();
+      ExecutorState st = base.rec.state();
+      for (int i = 0; i < 6; ++i) st.planBreaks()[i] = base.plan.swingBreaks[i];
+      for (int i = 0; i < 6; ++i) st.planAccels()[i] = 0.5 + i;  // every segment apart
+      for (int i = 0; i < 4; ++i) st.strokeCounts()[i] = toInt32(base.plan.strokeBreaks[i]);
+      st.runLatch() = st.aCycling() = st.bCycling() = st.bStarted() = 1;
+      fillMotion(base);
+      base.in.runCmd = 1.0;
+      const int32_t end = cycleEndOf(st.planBreaks());
+      const int32_t mid = cycleMidOf(st.planBreaks());
+      const int32_t counts[] = {0,       1,    2,       mid - 1, mid,       mid + 1,
+                                end - 1, end,  end + 1, -1,      INT32_MIN, INT32_MAX,
+                                50,      2617, 2618,    5286,    5287};
+      for (int32_t kA : counts) {
+        for (int32_t kB : {kA, int32_t{2}, mid, end - 1}) {
+          for (double rate : rates) {
+            SCOPED_TRACE(::testing::Message() << "b5 " << b5 << " b1 " << b.b1 << " kA " << kA
+                                              << " kB " << kB << " rate " << rate);
+            Wired want(base);
+            want.rec.iw[iwork::aCount] = kA;
+            want.rec.iw[iwork::bCount] = kB;
+            want.in.sampleRate = rate;
+            Wired got(want);
+            fast += isSteadySwing(got.rec.state());
+            executorStep(got.in, got.rec.state(), got.out);
+            double R;
+            if (stepRate(rate, R)) runningBranch(want.in, want.rec.state(), want.out, R);
+            EXPECT_TRUE(got.sameAs(want));
+          }
+        }
+      }
+    }
+  }
+  EXPECT_GT(fast, 1000);  // the shortcut was taken, not only the branch
+}
+
+TEST(Shortcuts, StillHoldStepIsTheHoldBranchs) {
+  const double targets[] = {60, 61, kNaN};
+  const double commands[] = {1, 0, kNaN};
+  const std::array<int32_t, 2> pairs[] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
+  int still = 0;
+  for (int32_t returning : {0, 1}) {
+    for (const auto& done : pairs) {
+      for (const auto& active : pairs) {
+        for (double target : targets) {
+          for (double command : commands) {
+            SCOPED_TRACE(::testing::Message() << "return " << returning << " done " << done[0]
+                                              << done[1] << " active " << active[0] << active[1]
+                                              << " target " << target << " command " << command);
+            Wired want;
+            want.wire();
+            ExecutorState st = want.rec.state();
+            fillMotion(want);
+            st.holdMode() = 1;
+            st.returnToZero() = returning;
+            st.axisA().moveDone = done[0];
+            st.axisB().moveDone = done[1];
+            st.aMoveActive() = active[0];
+            st.bMoveActive() = active[1];
+            st.latchedAngle() = std::isnan(target) ? kNaN : 60;
+            want.in.targetAngle = target;
+            want.in.repositionCmd = command;
+            want.in.sampleRate = 100;
+            Wired got(want);
+            still += holdStepIsStill(got.in, got.rec.state());
+            executorStep(got.in, got.rec.state(), got.out);
+            holdBranch(want.in, want.rec.state(), want.out);
+            EXPECT_TRUE(got.sameAs(want));
+          }
+        }
+      }
+    }
+  }
+  EXPECT_GT(still, 0);
 }
 
 }  // namespace
