@@ -83,9 +83,10 @@ inline bool slotPairIs(const ExecutorState& st, int first, int32_t v0, int32_t v
 // alone: swingBreaks[5] then lies in [2, 2^31), where halving it is exact and
 // adding 0.5 rounds only when the sum reaches the next power of two, which is
 // then the floor of both the rounded and the exact sum; so cycleMid is
-// floor((swingBreaks[5] + 1) / 2), which is floor((cycleEnd + 1) / 2).
+// floor((swingBreaks[5] + 1) / 2), which is floor((cycleEnd + 1) / 2), the
+// sum taken unsigned so that a cycleEnd of 2^31 - 1 does not overflow.
 constexpr int32_t cycleMidOfLongPeriod(int32_t cycleEnd) noexcept {
-  return cycleEnd - (cycleEnd >> 1);
+  return static_cast<int32_t>((static_cast<uint32_t>(cycleEnd) + 1) >> 1);
 }
 
 // The steady swing, the block's usual step: in the running branch, both axes
@@ -144,12 +145,13 @@ inline HoldCommand holdCommand(const ExecutorInputs& in, const ExecutorState& st
   return HoldCommand::none;
 }
 
-// Not returning, neither axis's move running or due, no completion pending:
-// without a command to take up, the sections of a hold step would do nothing.
-// The move flags are read in pairs.
+// In hold and not returning, neither axis's move running or due, no
+// completion pending: without a command to take up, the sections of a hold
+// step would do nothing. The flags are read in neighbouring pairs.
 inline bool holdIsStill(const ExecutorState& st) noexcept {
-  static_assert(iwork::bMoveActive == iwork::aMoveActive + 1);
-  return slotPair(st, iwork::aMoveActive) == 0 && st.returnToZero() == 0 &&
+  static_assert(iwork::returnToZero == iwork::holdMode + 1 &&
+                iwork::bMoveActive == iwork::aMoveActive + 1);
+  return slotPair(st, iwork::aMoveActive) == 0 && slotPairIs(st, iwork::holdMode, 1, 0) &&
          !slotPairIs(st, iwork::aMoveDone, 1, 1);
 }
 

@@ -12,15 +12,16 @@ void executorStart(ExecutorState state) noexcept {
   for (int i = 0; i < kExecutorRWorkLength; ++i) state.rworkData()[i] = 0.0;
 }
 
-// The steady swing, the usual step, is tried before the branches are told
-// apart; its first test already fails in hold. A still hold step does nothing,
-// whatever the rate, and returns here, without a call; the hold branch checks
-// the rate itself.
-SWINGREF_FLOOR_CLONES void executorStep(const ExecutorInputs& in, ExecutorState state,
-                                        const ExecutorOutputs& out) noexcept {
-  if (steadySwingStep(in.sampleRate, state, out)) return;
+// The steady swing, the usual step, is tried first, and a still hold step,
+// which does nothing whatever the rate, next; each returns without a call.
+// The hold branch checks the rate itself. Neither shortcut rounds, so the
+// step is not cloned (only the branches are) and is called directly, not
+// through the loader's choice.
+void executorStep(const ExecutorInputs& in, ExecutorState state,
+                  const ExecutorOutputs& out) noexcept {
+  if (steadySwingStep(in.sampleRate, state, out) || holdStepIsStill(in, state)) return;
   if (inHoldBranch(state)) {
-    if (!holdStepIsStill(in, state)) holdBranch(in, state, out);
+    holdBranch(in, state, out);
     return;
   }
   double R;
