@@ -570,11 +570,26 @@ TEST(Shortcuts, SteadySwingStepIsTheRunningBranchs) {
       base.in.runCmd = 1.0;
       const int32_t end = cycleEndOf(st.planBreaks());
       const int32_t mid = cycleMidOf(st.planBreaks());
-      const int32_t counts[] = {0,       1,    2,       mid - 1, mid,       mid + 1,
-                                end - 1, end,  end + 1, -1,      INT32_MIN, INT32_MAX,
-                                50,      2617, 2618,    5286,    5287};
+      // Around the half period and the end, which wrap for the plans without one.
+      const int32_t counts[] = {0,
+                                1,
+                                2,
+                                wrapSub(mid, 1),
+                                mid,
+                                wrapAdd(mid, 1),
+                                wrapSub(end, 1),
+                                end,
+                                wrapAdd(end, 1),
+                                -1,
+                                INT32_MIN,
+                                INT32_MAX,
+                                50,
+                                2617,
+                                2618,
+                                5286,
+                                5287};
       for (int32_t kA : counts) {
-        for (int32_t kB : {kA, int32_t{2}, mid, end - 1}) {
+        for (int32_t kB : {kA, int32_t{2}, mid, wrapSub(end, 1)}) {
           for (double rate : rates) {
             SCOPED_TRACE(::testing::Message() << "b5 " << b5 << " b1 " << b.b1 << " kA " << kA
                                               << " kB " << kB << " rate " << rate);
