@@ -33,9 +33,10 @@ RestCause restCauseOf(bool rateFits, double arcLength, double rampAccel, double 
 inline SwingPlan makePlan(double swingAngle, double speedLimit, double rampAccel, double sampleRate,
                           PlanFigures* figures) noexcept {
   if (figures != nullptr) *figures = {};
-  // R: the rate as a whole number of samples per second.
-  const bool rateFits = fitsInt32(sampleRate);
+  // R: the rate as a whole number of samples per second. Only a truncation
+  // to -2^31 can be one that saturated.
   const int32_t wholeRate = toInt32(sampleRate);
+  const bool rateFits = wholeRate != INT32_MIN || fitsInt32(sampleRate);
   const double R = static_cast<double>(wholeRate);
 
   // arcLength: |swingAngle| degrees of arc on radius 25, each operation rounded in turn.
