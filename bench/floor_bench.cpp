@@ -10,6 +10,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "common/numeric.h"
+
 namespace swingref::bench {
 namespace {
 
@@ -127,7 +129,10 @@ BENCHMARK(BM_FloorMoveSampleArithmetic0And90);
 
 // The operations of a swing plan, each rounded in turn as the plan makes them:
 // a chain of five divisions and a square root that no reordering may shorten.
-void BM_FloorPlanArithmetic(benchmark::State& state) {
+// Compiled as the plan is (SWINGREF_FLOOR_CLONES, common/numeric.h): where the
+// CPU has SSE4.1 its three floors are the one instruction the plan's are, not
+// the baseline's emulation of a floor.
+SWINGREF_FLOOR_CLONES void BM_FloorPlanArithmetic(benchmark::State& state) {
   double angle = static_cast<double>(state.range(0));
   double speed = static_cast<double>(state.range(1));
   double accel = static_cast<double>(state.range(2));
