@@ -27,7 +27,12 @@ typedef struct SimStruct_tag SimStruct;
 
 // Bumped whenever the layout below changes; the gateway refuses a host built
 // against another layout instead of reading through mismatched offsets.
-#define SWINGREF_SIMSTRUCT_ABI 1U
+#define SWINGREF_SIMSTRUCT_ABI 2U
+
+// The most ports of each kind a host can grant: the port tables are held in
+// the SimStruct itself, so that each per-sample port accessor is one load
+// from the block's SimStruct pointer rather than two.
+#define SWINGREF_SIMSTRUCT_PORT_ROOM 64
 
 typedef struct {
   int_T width;
@@ -52,16 +57,14 @@ typedef struct {
 
 struct SimStruct_tag {
   // Written by the host before registration.
-  uint32_T abiVersion;            // SWINGREF_SIMSTRUCT_ABI
-  uint32_T structSize;            // sizeof(SimStruct) as the host sees it
-  const char_T* modelName;        // the S-function name the host loaded the module under
-  const char_T* path;             // the block's path in the model
-  int_T sfcnParamsCount;          // dialog parameters the host supplies
-  int_T inputPortCapacity;        // most input ports the host accepts
-  int_T outputPortCapacity;       // most output ports the host accepts
-  ssInputPortInfo* inputPorts;    // inputPortCapacity entries
-  ssOutputPortInfo* outputPorts;  // outputPortCapacity entries
-  int_T sampleTimeCapacity;       // entries of sampleTimes/offsetTimes once allocated
+  uint32_T abiVersion;       // SWINGREF_SIMSTRUCT_ABI
+  uint32_T structSize;       // sizeof(SimStruct) as the host sees it
+  const char_T* modelName;   // the S-function name the host loaded the module under
+  const char_T* path;        // the block's path in the model
+  int_T sfcnParamsCount;     // dialog parameters the host supplies
+  int_T inputPortCapacity;   // most input ports the host accepts, up to the room
+  int_T outputPortCapacity;  // most output ports the host accepts, up to the room
+  int_T sampleTimeCapacity;  // entries of sampleTimes/offsetTimes once allocated
   time_T* sampleTimes;
   time_T* offsetTimes;
 
@@ -89,6 +92,10 @@ struct SimStruct_tag {
 
   // Installed by the gateway.
   ssRoutineTable routines;
+
+  // The first inputPortCapacity and outputPortCapacity entries are the host's to grant.
+  ssInputPortInfo inputPorts[SWINGREF_SIMSTRUCT_PORT_ROOM];
+  ssOutputPortInfo outputPorts[SWINGREF_SIMSTRUCT_PORT_ROOM];
 };
 
 // Registration limits a port index to the declared ports; a bad index marks
@@ -103,17 +110,18 @@ inline void ssSetNumSFcnParams(SimStruct* S, int_T n) { S->numSFcnParams = n; }
 inline int_T ssGetNumSFcnParams(const SimStruct* S) { return S->numSFcnParams; }
 inline int_T ssGetSFcnParamsCount(const SimStruct* S) { return S->sfcnParamsCount; }
 
-// Port counts are requests the host may refuse: false when it does.
+// Port counts are requests the host may refuse: false when it does. No
+// capacity a host states takes a block beyond the room.
 inline boolean_T ssSetNumInputPorts(SimStruct* S, int_T n) {
   S->requestedInputPorts = n;
-  if (n < 0 || n > S->inputPortCapacity) return false;
+  if (n < 0 || n > S->inputPortCapacity || n > SWINGREF_SIMSTRUCT_PORT_ROOM) return false;
   S->numInputPorts = n;
   for (int_T k = 0; k < n; ++k) S->inputPorts[k] = ssInputPortInfo{0, 0, nullptr};
   return true;
 }
 inline boolean_T ssSetNumOutputPorts(SimStruct* S, int_T n) {
   S->requestedOutputPorts = n;
-  if (n < 0 || n > S->outputPortCapacity) return false;
+  if (n < 0 || n > S->outputPortCapacity || n > SWINGREF_SIMSTRUCT_PORT_ROOM) return false;
   S->numOutputPorts = n;
   for (int_T k = 0; k < n; ++k) S->outputPorts[k] = ssOutputPortInfo{0, nullptr};
   return true;

@@ -119,8 +119,6 @@ void gatewayFromHost(int nrhs, const mxArray* prhs[]) {
                     what);
 }
 
-// Enough room for any block registered through MATLAB's sizes query.
-constexpr int_T kGatewayPortRoom = 64;
 constexpr int_T kGatewaySampleTimeRoom = 16;
 
 mxArray* gatewayCreate(mwSize m, mwSize n) {
@@ -167,8 +165,6 @@ mxArray* gatewaySampleTimes(const SimStruct& S) {
 }
 
 void gatewaySizesQuery(int nlhs, mxArray* plhs[], int nrhs) {
-  ssInputPortInfo inputs[kGatewayPortRoom] = {};
-  ssOutputPortInfo outputs[kGatewayPortRoom] = {};
   time_T periods[kGatewaySampleTimeRoom] = {};
   time_T offsets[kGatewaySampleTimeRoom] = {};
   SimStruct S = {};
@@ -177,10 +173,8 @@ void gatewaySizesQuery(int nlhs, mxArray* plhs[], int nrhs) {
   S.modelName = kGatewayName;
   S.path = kGatewayName;
   S.sfcnParamsCount = nrhs - 4;
-  S.inputPortCapacity = kGatewayPortRoom;
-  S.outputPortCapacity = kGatewayPortRoom;
-  S.inputPorts = inputs;
-  S.outputPorts = outputs;
+  S.inputPortCapacity = SWINGREF_SIMSTRUCT_PORT_ROOM;
+  S.outputPortCapacity = SWINGREF_SIMSTRUCT_PORT_ROOM;
   gatewayInstallRoutines(&S);
   mdlInitializeSizes(&S);
   gatewayCheckMatlabRegistration(S);

@@ -47,21 +47,20 @@ Block::~Block() = default;
 
 void Block::registerBlock(const BlockSetup& setup) {
   const HostLimits& limits = setup.limits;
-  inputPorts_.resize(static_cast<size_t>(std::max(limits.maxInputPorts, 0)));
-  outputPorts_.resize(static_cast<size_t>(std::max(limits.maxOutputPorts, 0)));
+  const auto granted = [](int limit) {
+    return std::clamp(limit, 0, int{SWINGREF_SIMSTRUCT_PORT_ROOM});
+  };
   simStruct_.abiVersion = SWINGREF_SIMSTRUCT_ABI;
   simStruct_.structSize = sizeof(SimStruct);
   simStruct_.modelName = sfunction_.c_str();
   simStruct_.path = blockPath_.c_str();
   simStruct_.sfcnParamsCount = limits.dialogParameters;
-  simStruct_.inputPortCapacity = static_cast<int_T>(inputPorts_.size());
-  simStruct_.outputPortCapacity = static_cast<int_T>(outputPorts_.size());
-  simStruct_.inputPorts = inputPorts_.data();
-  simStruct_.outputPorts = outputPorts_.data();
+  simStruct_.inputPortCapacity = granted(limits.maxInputPorts);
+  simStruct_.outputPortCapacity = granted(limits.maxOutputPorts);
   callGateway();
   snapshotRegistration();
   checkStatus();
-  checkRegistration(setup);
+  checkRegistration();
   allocate();
   initializeSampleTimes();
   snapshotRegistration();
@@ -83,7 +82,7 @@ void Block::callGateway() {
   }
 }
 
-void Block::checkRegistration(const BlockSetup& setup) const {
+void Block::checkRegistration() const {
   const SimStruct& S = simStruct_;
   if (S.numSFcnParams != S.sfcnParamsCount) {
     fail("S-function \"" + sfunction_ + "\" expects " + std::to_string(S.numSFcnParams) +
@@ -91,11 +90,11 @@ void Block::checkRegistration(const BlockSetup& setup) const {
   }
   if (S.requestedInputPorts != S.numInputPorts) {
     fail("the host refused " + std::to_string(S.requestedInputPorts) +
-         " input ports (it accepts at most " + std::to_string(setup.limits.maxInputPorts) + ")");
+         " input ports (it accepts at most " + std::to_string(S.inputPortCapacity) + ")");
   }
   if (S.requestedOutputPorts != S.numOutputPorts) {
     fail("the host refused " + std::to_string(S.requestedOutputPorts) +
-         " output ports (it accepts at most " + std::to_string(setup.limits.maxOutputPorts) + ")");
+         " output ports (it accepts at most " + std::to_string(S.outputPortCapacity) + ")");
   }
   for (int k = 0; k < S.numInputPorts; ++k)
     if (S.inputPorts[k].width < 1) fail("input port " + std::to_string(k) + " has no fixed width");

@@ -15,10 +15,11 @@
 
 namespace swingref::sim {
 
-// What the host grants a block at registration. The defaults are the model's.
+// What the host grants a block at registration. The defaults are the model's,
+// and the most of either kind of port (SWINGREF_SIMSTRUCT_PORT_ROOM).
 struct HostLimits {
-  int maxInputPorts = 64;
-  int maxOutputPorts = 64;
+  int maxInputPorts = SWINGREF_SIMSTRUCT_PORT_ROOM;
+  int maxOutputPorts = SWINGREF_SIMSTRUCT_PORT_ROOM;
   int dialogParameters = 0;  // parameters the host supplies to the block
 };
 
@@ -122,7 +123,7 @@ class Block {
   Block() = default;
   void registerBlock(const BlockSetup& setup);
   void callGateway();
-  void checkRegistration(const BlockSetup& setup) const;
+  void checkRegistration() const;
   void allocate();
   void initializeSampleTimes();
   void snapshotRegistration();
@@ -133,8 +134,6 @@ class Block {
   std::string sfunction_;
   std::string blockPath_;
   SimStruct simStruct_{};
-  std::vector<ssInputPortInfo> inputPorts_;
-  std::vector<ssOutputPortInfo> outputPorts_;
   std::vector<double> inputValues_;
   std::vector<const double*> inputPointers_;
   std::vector<size_t> inputOffsets_;

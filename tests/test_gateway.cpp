@@ -8,9 +8,9 @@
 #include <memory>
 #include <vector>
 
+#include "host/simstruc.h"
 #include "platform/matrix.h"
 #include "platform/mex.h"
-#include "host/simstruc.h"
 #include "sim/block.h"
 #include "tests/module_fixture.h"
 
@@ -30,8 +30,6 @@ using ArrayPtr = std::unique_ptr<mxArray, ArrayDeleter>;
 
 // A SimStruct set up by hand, to speak the host calling convention directly.
 struct RawHost {
-  std::vector<ssInputPortInfo> inputs = std::vector<ssInputPortInfo>(16);
-  std::vector<ssOutputPortInfo> outputs = std::vector<ssOutputPortInfo>(16);
   SimStruct S{};
 
   explicit RawHost(const char* loadedAs) {
@@ -41,8 +39,6 @@ struct RawHost {
     S.path = loadedAs;
     S.inputPortCapacity = 16;
     S.outputPortCapacity = 16;
-    S.inputPorts = inputs.data();
-    S.outputPorts = outputs.data();
   }
 
   // The text of the gateway's stop, empty when it returned.
@@ -168,6 +164,26 @@ TEST(Gateway, RefusesAHostBuiltForAnotherLayout) {
   host.S.structSize = 8;
   EXPECT_NE(host.call(module->entry(), 0.0).find("another SimStruct layout"), std::string::npos);
   EXPECT_EQ(host.S.requestedInputPorts, 0);
+}
+
+// The port tables are the SimStruct's own: a capacity stated beyond their
+// room, by a host or its limits, grants no port beyond it.
+TEST(Gateway, NoCapacityGrantsPortsBeyondTheSimStructsRoom) {
+  constexpr int room = SWINGREF_SIMSTRUCT_PORT_ROOM;
+  RawHost host("RUDA");
+  host.S.inputPortCapacity = room + 100;
+  host.S.outputPortCapacity = room + 100;
+  EXPECT_TRUE(ssSetNumInputPorts(&host.S, room));
+  EXPECT_FALSE(ssSetNumInputPorts(&host.S, room + 1));
+  EXPECT_TRUE(ssSetNumOutputPorts(&host.S, room));
+  EXPECT_FALSE(ssSetNumOutputPorts(&host.S, room + 1));
+  EXPECT_EQ(host.S.numInputPorts, room);
+  EXPECT_EQ(host.S.numOutputPorts, room);
+
+  const auto block = Block::load({"RUDA", "block", {binDir()}, {room + 100, room + 100, 0}});
+  EXPECT_EQ(block->numInputPorts(), 7);
+  EXPECT_EQ(loadError({"RUDA", "block", {binDir()}, {-1, room, 0}}),
+            "block: the host refused 7 input ports (it accepts at most 0)");
 }
 
 // Called as MATLAB calls an S-function: [sys,x0,str,ts] = f(t,x,u,flag).
