@@ -37,6 +37,11 @@ bool CsvTraceSink::begin(const std::vector<TraceColumn>& columns) {
     throw std::length_error("too many trace columns for a CSV line");
   last_.clear();
   for (const TraceColumn& column : columns) last_.push_back({0, zero_, 1, &column});
+  // Each entry starts as +0.0, the one value whose bits are 0, and its text "0".
+  KeptText zero{};
+  zero.bytes[0] = '0';
+  zero.setLengthAndBits(1, 0);
+  kept_.assign(kKeptTexts, zero);
   runs_.clear();
   for (LastText& last : last_)
     if (runs_.empty() || runs_.back().kind != last.column->kind)
@@ -53,14 +58,29 @@ bool CsvTraceSink::begin(const std::vector<TraceColumn>& columns) {
   return out_.write(preamble_ + header);
 }
 
+// A text made afresh goes to its value's entry once its line is done: on
+// the value's next change, the row after or later, when copying from the
+// line before does not wait for the writes still under way.
 [[gnu::always_inline]] inline char* CsvTraceSink::formatColumn(char* out, double x,
                                                                LastText& last) noexcept {
   const uint64_t bits = std::bit_cast<uint64_t>(x);
   if (bits == last.bits) {
     copyText(out, last.text);
   } else {
+    if (last.keep != nullptr) {
+      copyText(last.keep->bytes, last.text);
+      last.keep->setLengthAndBits(last.length, last.bits);
+    }
     last.bits = bits;
-    last.length = static_cast<size_t>(formatReal(out, x) - out);
+    KeptText& kept = kept_[keptIndex(bits)];
+    if (kept.bits() == bits) {
+      copyText(out, kept.bytes);
+      last.length = kept.length();
+      last.keep = nullptr;
+    } else {
+      last.length = static_cast<size_t>(formatReal(out, x) - out);
+      last.keep = last.length <= KeptText::kLength ? &kept : nullptr;
+    }
   }
   last.text = out;
   return out + last.length;

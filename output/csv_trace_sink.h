@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,33 @@ class CsvTraceSink final : public TraceSink {
   std::string error() const override { return out_.error(); }
 
  private:
+  // The text of a value met before, in any column and any row before, for a
+  // motion that comes back to where it was, as a swing does every period
+  // (at 100 Hz, about 2,900 values of each position a period): kept by the
+  // value's bits in a table of kKeptTexts, one for each hash of them, and
+  // overwritten by the next value of that hash that is formatted. Its 32
+  // bytes, copied whole, are the text, the text's length in the 24th, and
+  // the value's bits; texts of more than 23 characters are not kept.
+  struct KeptText {
+    static constexpr size_t kLength = 23;
+    char bytes[32];
+    uint64_t bits() const noexcept {
+      uint64_t b;
+      std::memcpy(&b, bytes + kLength + 1, sizeof b);
+      return b;
+    }
+    size_t length() const noexcept { return static_cast<uint8_t>(bytes[kLength]); }
+    void setLengthAndBits(size_t length, uint64_t b) noexcept {
+      bytes[kLength] = static_cast<char>(length);
+      std::memcpy(bytes + kLength + 1, &b, sizeof b);
+    }
+  };
+  static constexpr int kKeptTextsLog = 13;
+  static constexpr size_t kKeptTexts = size_t{1} << kKeptTextsLog;
+  static size_t keptIndex(uint64_t bits) noexcept {
+    return (bits * 0x9E3779B97F4A7C15) >> (64 - kKeptTextsLog);
+  }
+
   // A column's last value and its text in the line before, which is still
   // whole in the target's buffer while this line is written there (see
   // OutputTarget::room): a value that repeats from row to row, as
@@ -39,6 +67,7 @@ class CsvTraceSink final : public TraceSink {
     const char* text = nullptr;
     size_t length = 0;
     const TraceColumn* column = nullptr;
+    KeptText* keep = nullptr;  // where the text, made afresh, is to be kept
   };
 
   // Columns side by side of one kind, formatted in a loop of their own.
@@ -66,6 +95,7 @@ class CsvTraceSink final : public TraceSink {
   size_t lineRoom_ = 0;
   std::vector<LastText> last_;  // one per column
   std::vector<Run> runs_;
+  std::vector<KeptText> kept_;
   // The text of the first row's "values before": +0.0 and the integer 0.
   char zero_[kNumberChars] = "0";
   // The time's power of ten found at the first step after 0; -1: none.

@@ -188,5 +188,44 @@ TEST(CsvRows, LongRunsReadAsAfreshAcrossTheBuffer) {
   }
 }
 
+// Values that come back rows later, as a swing's positions do every period,
+// take the text kept from when they were met: a cycle of values well within
+// the table of kept texts, one of many more than it holds (each text
+// overwritten before it comes back), values met before in another column,
+// and texts too long to be kept. Every line must read as afresh.
+TEST(CsvRows, ValuesMetBeforeReadAsTheirNumberText) {
+  std::vector<double> few, many;
+  for (int k = 0; k < 3000; ++k)
+    few.push_back(k % 10 == 0 ? -(k + 1) * 1.2345678901234567e-300 : 1.0 + k / 7.0);
+  for (int k = 0; k < 50000; ++k)
+    many.push_back(k % 3 == 0   ? -(k + 1) * 1.2345678901234567e-300
+                   : k % 3 == 1 ? few[static_cast<size_t>(k) % few.size()]
+                                : std::ldexp(1.0 + k / 65536.0, k % 200 - 100));
+  double a = 0.0, b = 0.0;
+  const std::vector<TraceColumn> columns = {{"step", TraceColumn::Kind::step},
+                                            {"a", TraceColumn::Kind::real, &a},
+                                            {"b", TraceColumn::Kind::real, &b}};
+  testing::TempDir dir;
+  const auto file = dir / "again.csv";
+  std::string want = "step,a,b\n";
+  {
+    output::OutputTarget out(file.string());
+    output::CsvTraceSink sink(out);
+    ASSERT_TRUE(sink.begin(columns));
+    for (int64_t step = 0; step < 150000; ++step) {
+      a = few[static_cast<size_t>(step) % few.size()];
+      b = many[static_cast<size_t>(step) % many.size()];
+      ASSERT_TRUE(sink.row(step, 0.0));
+      want +=
+          std::to_string(step) + "," + output::formatReal(a) + "," + output::formatReal(b) + "\n";
+    }
+    sink.finish();
+  }
+  std::ifstream in(file);
+  std::stringstream got;
+  got << in.rdbuf();
+  EXPECT_TRUE(got.str() == want) << "the file differs from the rows formatted afresh";
+}
+
 }  // namespace
 }  // namespace swingref
