@@ -61,8 +61,9 @@ static swingref::ExecutorOutputs outputsOf(SimStruct* S) {
 
 // executorStep, with the steady swing, the block's usual step, taken here:
 // it reads the rate alone, so the other inputs are looked up only for the
-// other steps. Cloned as executorStep is, for the half period's rounding.
-SWINGREF_FLOOR_CLONES static void mdlOutputs(SimStruct* S, int_T tid) {
+// other steps. It rounds nothing, so the routine is not cloned, and the host
+// calls it directly rather than through the loader's choice.
+static void mdlOutputs(SimStruct* S, int_T tid) {
   UNUSED_ARG(tid);
   const double sampleRate = *ssGetInputPortRealSignalPtrs(S, 6)[0];
   if (swingref::steadySwingStep(sampleRate, stateOf(S), outputsOf(S))) [[likely]]
