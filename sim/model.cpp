@@ -143,6 +143,11 @@ void Model::seekFeeds(int64_t step) noexcept {
   }
 }
 
+void Model::feedNext() noexcept {
+  feedInputs(next_);
+  stepsFed_ = feedsUntil_ - next_ - 1;
+}
+
 std::string Model::errorMessage() const {
   return failed_ != nullptr ? failed_->errorMessage() : std::string();
 }

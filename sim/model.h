@@ -45,7 +45,8 @@ class Model {
   // Step n of the run: feedInputs(n) then evaluate(). False when a block set
   // its error status; the run must then stop (errorMessage() says why).
   bool step() noexcept {
-    feedInputs(next_);
+    if (--stepsFed_ < 0) [[unlikely]]
+      feedNext();
     const bool ok = evaluate();
     ++next_;
     return ok;
@@ -58,7 +59,10 @@ class Model {
   // written only where a signal changes or after start() or setInput(): a
   // step of constant signals writes nothing.
   void feedInputs(int64_t step) noexcept {
-    if (step < feedsFrom_ || step >= feedsUntil_) seekFeeds(step);
+    if (step < feedsFrom_ || step >= feedsUntil_) {
+      seekFeeds(step);
+      stepsFed_ = 0;  // the steps fed may no longer start at next_
+    }
   }
   // Whether the model has the input's block (a model with a constant plan
   // has no planner).
@@ -121,8 +125,13 @@ class Model {
   void connectSignals();
   // Writes each signal's value at the step into its port.
   void seekFeeds(int64_t step) noexcept;
+  // feedInputs(next_), and the steps fed from next_ on counted.
+  void feedNext() noexcept;
   // The ports no longer hold the signals' values: the next feedInputs writes them.
-  void forgetFeeds() noexcept { feedsFrom_ = INT64_MAX; }
+  void forgetFeeds() noexcept {
+    feedsFrom_ = INT64_MAX;
+    stepsFed_ = 0;
+  }
   bool fail(const Block& block) noexcept {
     failed_ = &block;
     return false;
@@ -138,6 +147,9 @@ class Model {
   std::array<double*, kInputCount> inputs_{};  // each input's port; nullptr without its block
   int64_t feedsFrom_ = 0;
   int64_t feedsUntil_ = 0;
+  // The steps after next_ that the ports hold, so that step() makes one test
+  // a step of the window; 0 or less when it must look again.
+  int64_t stepsFed_ = 0;
   const Block* failed_ = nullptr;
   int64_t next_ = 0;
 };

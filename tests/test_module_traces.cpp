@@ -115,5 +115,25 @@ TEST(ModuleTraces, AnInputSetByNameIsTheScenariosSignal) {
   EXPECT_EQ(planless->input(sim::InputId::targetAngle), 30.0);
 }
 
+// A step feeds its own step's signal values, whatever step a caller fed
+// before it: the typical run, with other steps fed in between, is the run.
+TEST(ModuleTraces, AStepFeedsItsOwnStepWhateverWasFedBefore) {
+  sim::ModelOptions options;
+  options.modulePath = {testing::binDir()};
+  const sim::Scenario typical = testing::typicalScenario();
+  const auto reference = sim::Model::build(typical, options);
+  const auto model = sim::Model::build(typical, options);
+  reference->start();
+  model->start();
+  for (int64_t n = 0; n < typical.steps; ++n) {
+    model->feedInputs(n % 5 == 0 ? n / 2 : n + 2000);
+    ASSERT_TRUE(reference->step());
+    ASSERT_TRUE(model->step());
+    for (size_t i = 0; i < sim::kOutputCount; ++i)
+      ASSERT_TRUE(testing::sameBits(model->outputs()[i], reference->outputs()[i]))
+          << "step " << n << ", output " << i;
+  }
+}
+
 }  // namespace
 }  // namespace swingref
