@@ -136,7 +136,12 @@ void BM_FormatRowToChars(benchmark::State& state) {
 }
 BENCHMARK(BM_FormatRowToChars);
 
-void BM_CsvRow(benchmark::State& state) {
+// The swing's recorded rows through a CSV sink to /dev/null. Drifting, both
+// positions move by 10^-9 a step, so that none comes back, as in a motion that
+// never returns to where it was: each position's text is made afresh, and none
+// is found among the kept ones.
+template <bool drifting>
+void csvRows(benchmark::State& state) {
   const auto model = swingingModel();
   if (!model) {
     state.SkipWithError("the model did not reach the swing");
@@ -151,42 +156,23 @@ void BM_CsvRow(benchmark::State& state) {
   bool ok = true;
   for (auto _ : state) {
     ++step;
-    std::copy_n(rows[static_cast<size_t>(step) % rows.size()].begin(), 6, model->outputs().begin());
+    const Outputs& recorded = rows[static_cast<size_t>(step) % rows.size()];
+    std::copy_n(recorded.begin(), 6, model->outputs().begin());
+    if constexpr (drifting) {
+      const double drift = static_cast<double>(step) * 1e-9;
+      for (size_t k = 0; k < recorded.size(); ++k)
+        if (sim::kOutputs[k].quantity == sim::Quantity::position) model->outputs()[k] += drift;
+    }
     ok &= sink.row(step, model->timeOf(step));
   }
   if (!ok) state.SkipWithError(sink.error().c_str());
   state.SetItemsProcessed(state.iterations());
 }
+
+void BM_CsvRow(benchmark::State& state) { csvRows<false>(state); }
 BENCHMARK(BM_CsvRow);
 
-// The same rows with both positions drifting by 10^-9 a step, so that none
-// comes back, as in a motion that never returns to where it was: each
-// position's text is made afresh, and none is found among the kept ones.
-void BM_CsvRowDrifting(benchmark::State& state) {
-  const auto model = swingingModel();
-  if (!model) {
-    state.SkipWithError("the model did not reach the swing");
-    return;
-  }
-  const std::vector<Outputs> rows = recordSwing(*model);
-  const auto columns = output::traceColumns(*model, {});
-  output::OutputTarget out("/dev/null");
-  output::CsvTraceSink sink(out);
-  if (!sink.begin(columns)) state.SkipWithError("cannot write /dev/null");
-  int64_t step = 0;
-  bool ok = true;
-  for (auto _ : state) {
-    ++step;
-    Outputs row = rows[static_cast<size_t>(step) % rows.size()];
-    const double drift = static_cast<double>(step) * 1e-9;
-    for (size_t k = 0; k < row.size(); ++k)
-      if (sim::kOutputs[k].quantity == sim::Quantity::position) row[k] += drift;
-    std::copy_n(row.begin(), 6, model->outputs().begin());
-    ok &= sink.row(step, model->timeOf(step));
-  }
-  if (!ok) state.SkipWithError(sink.error().c_str());
-  state.SetItemsProcessed(state.iterations());
-}
+void BM_CsvRowDrifting(benchmark::State& state) { csvRows<true>(state); }
 BENCHMARK(BM_CsvRowDrifting);
 
 // Rows go into the sink's memory and the file is written only at the end,
