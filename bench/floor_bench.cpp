@@ -68,6 +68,9 @@ BENCHMARK(BM_FloorMoveArithmetic);
 // order and without any of its checks: the circle target (a division and a
 // sine or cosine), the trapezoid counts (a division, a square root, a
 // division and three roundings) and the integration (two divisions).
+// Inlined into the benchmarks below, which are compiled as the hold move is
+// (SWINGREF_FLOOR_CLONES, common/numeric.h): where the CPU has SSE4.1 its
+// floors are the one instruction the move's are, not the baseline's emulation.
 double moveSampleArithmetic(double angle, double start, double R, double a0, double outVel,
                             FloorAxis& axis, bool cosine) noexcept {
   double x = (cosine ? angle : std::fabs(angle)) / 360.0;
@@ -90,7 +93,7 @@ double moveSampleArithmetic(double angle, double start, double R, double a0, dou
   return accelCount + coastCount + quarter;
 }
 
-void BM_FloorMoveSampleArithmetic(benchmark::State& state) {
+SWINGREF_FLOOR_CLONES void BM_FloorMoveSampleArithmetic(benchmark::State& state) {
   FloorAxis a{0, 67, 161, 228}, b{10, 67, 93, 160};
   double R = 100.0, angle = 60.0, start = 0.0001;
   for (auto _ : state) {
@@ -109,7 +112,7 @@ BENCHMARK(BM_FloorMoveSampleArithmetic);
 // The same with the angles of BM_ExecutorMove, whose moves go between 0 and
 // 90 degrees, a stretch of samples at each: sin and cos take other paths
 // there than at 60, and the executor's move is judged against this one.
-void BM_FloorMoveSampleArithmetic0And90(benchmark::State& state) {
+SWINGREF_FLOOR_CLONES void BM_FloorMoveSampleArithmetic0And90(benchmark::State& state) {
   FloorAxis a{0, 67, 161, 228}, b{10, 67, 93, 160};
   double R = 100.0, angle = 90.0, start = 0.0001;
   uint32_t n = 0;
