@@ -54,6 +54,20 @@ static swingref::ExecutorOutputs outputsOf(SimStruct* S) {
            ssGetOutputPortRealSignal(S, 4), ssGetOutputPortRealSignal(S, 5)}};
 }
 
+// The output ports as the steady swing writes them: each looked up where the
+// sample is written, so that the routine needs no register it must save.
+struct PortOutputs {
+  SimStruct* S;
+  swingref::AxisOutputs axisA() const noexcept {
+    return {*ssGetOutputPortRealSignal(S, 0), *ssGetOutputPortRealSignal(S, 1),
+            *ssGetOutputPortRealSignal(S, 2)};
+  }
+  swingref::AxisOutputs axisB() const noexcept {
+    return {*ssGetOutputPortRealSignal(S, 3), *ssGetOutputPortRealSignal(S, 4),
+            *ssGetOutputPortRealSignal(S, 5)};
+  }
+};
+
 // Everything but the steady swing: the views of every port, then executorStep.
 [[gnu::noinline]] static void otherStep(SimStruct* S) {
   swingref::executorStep(inputsOf(S), stateOf(S), outputsOf(S));
@@ -66,7 +80,7 @@ static swingref::ExecutorOutputs outputsOf(SimStruct* S) {
 static void mdlOutputs(SimStruct* S, int_T tid) {
   UNUSED_ARG(tid);
   const double sampleRate = *ssGetInputPortRealSignalPtrs(S, 6)[0];
-  if (swingref::steadySwingStep(sampleRate, stateOf(S), outputsOf(S))) [[likely]]
+  if (swingref::steadySwingStep(sampleRate, stateOf(S), PortOutputs{S})) [[likely]]
     return;
   otherStep(S);
 }

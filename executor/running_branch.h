@@ -15,8 +15,12 @@ namespace swingref {
 // true, before the branches are chosen. Of the inputs it reads the rate alone,
 // so the block's routine takes it here before it looks any other input up; by
 // reference, so that executorStep reads its rate only once the state is steady.
+// `out` is ExecutorOutputs or any view with its axisA() and axisB(): the block's
+// routine passes one that looks each output port up only where it is written,
+// so that six port pointers are not held in registers across the search.
+template <class Outputs>
 inline bool steadySwingStep(const double& sampleRate, const ExecutorState& st,
-                            const ExecutorOutputs& out) noexcept {
+                            const Outputs& out) noexcept {
   double R;
   if (!isSteadySwing(st) || !stepRate(sampleRate, R)) return false;
   const AxisState a = st.axisA();
