@@ -25,22 +25,24 @@ ArrayPtr hostHandle(SimStruct* simStruct) {
 }  // namespace
 
 std::unique_ptr<Block> Block::load(const BlockSetup& setup, std::shared_ptr<Module> loaded) {
-  std::unique_ptr<Block> block(new Block());
-  block->sfunction_ = setup.sfunction;
-  block->blockPath_ = setup.blockPath.empty() ? setup.sfunction : setup.blockPath;
-  block->registration_.sfunction = setup.sfunction;
+  return std::make_unique<Block>(setup, std::move(loaded));
+}
+
+Block::Block(const BlockSetup& setup, std::shared_ptr<Module> loaded)
+    : sfunction_(setup.sfunction),
+      blockPath_(setup.blockPath.empty() ? setup.sfunction : setup.blockPath) {
+  registration_.sfunction = setup.sfunction;
   try {
-    block->module_ =
+    module_ =
         loaded ? std::move(loaded) : Module::open(findModule(setup.sfunction, setup.modulePath));
-    block->registration_.file = block->module_->file();
-    block->registerBlock(setup);
+    registration_.file = module_->file();
+    registerBlock(setup);
   } catch (const RegistrationError&) {
     throw;
   } catch (const std::exception& error) {
-    block->snapshotRegistration();
-    throw RegistrationError(block->blockPath_ + ": " + error.what(), block->registration_);
+    snapshotRegistration();
+    throw RegistrationError(blockPath_ + ": " + error.what(), registration_);
   }
-  return block;
 }
 
 Block::~Block() = default;

@@ -79,6 +79,8 @@ class Block {
   // the path is not searched; else the module is found and loaded.
   static std::unique_ptr<Block> load(const BlockSetup& setup,
                                      std::shared_ptr<Module> loaded = nullptr);
+  // The same in place, for an owner that holds its blocks as members.
+  explicit Block(const BlockSetup& setup, std::shared_ptr<Module> loaded = nullptr);
   ~Block();
   Block(const Block&) = delete;
   Block& operator=(const Block&) = delete;
@@ -120,7 +122,6 @@ class Block {
   MexFunctionPtr entry() const noexcept { return module_->entry(); }
 
  private:
-  Block() = default;
   void registerBlock(const BlockSetup& setup);
   void callGateway();
   void checkRegistration() const;

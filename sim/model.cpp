@@ -79,15 +79,15 @@ void Model::loadBlocks(const ModelOptions& options, std::span<const LoadedModule
   };
   if (scenario_.planner) {
     const std::string& name = scenario_.planner->sfunction;
-    planner_ = Block::load({name, std::string(blockName(BlockRole::planner)), options.modulePath,
-                            options.plannerLimits},
-                           loaded(name));
+    planner_.emplace(BlockSetup{name, std::string(blockName(BlockRole::planner)),
+                                options.modulePath, options.plannerLimits},
+                     loaded(name));
     requireShape(*planner_, BlockRole::planner);
   }
   const std::string& name = scenario_.executor.sfunction;
-  executor_ = Block::load({name, std::string(blockName(BlockRole::executor)), options.modulePath,
-                           options.executorLimits},
-                          loaded(name));
+  executor_.emplace(BlockSetup{name, std::string(blockName(BlockRole::executor)),
+                               options.modulePath, options.executorLimits},
+                    loaded(name));
   requireShape(*executor_, BlockRole::executor);
 }
 
@@ -103,7 +103,7 @@ void Model::connectPlan() {
 
 void Model::connectSignals() {
   for (const ModelInput& input : kInputs) {
-    Block* block = input.block == BlockRole::planner ? planner_.get() : executor_.get();
+    Block* block = input.block == BlockRole::planner ? planner() : &executor();
     const Signal* signal = inputSignal(scenario_, input.id);
     if (block == nullptr || signal == nullptr) continue;
     double* port = block->input(input.port).data();
@@ -146,6 +146,11 @@ void Model::seekFeeds(int64_t step) noexcept {
 void Model::feedNext() noexcept {
   feedInputs(next_);
   stepsFed_ = feedsUntil_ - next_ - 1;
+}
+
+bool Model::fail(BlockRole block) noexcept {
+  failed_ = block == BlockRole::planner ? planner() : &executor();
+  return false;
 }
 
 std::string Model::errorMessage() const {

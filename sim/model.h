@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -93,9 +94,9 @@ class Model {
   // Inline, as step() is: a run's step is then one call into each module.
   bool evaluate() noexcept {
     if (planner_ && !planner_->computeOutputs()) [[unlikely]]
-      return fail(*planner_);
+      return fail(BlockRole::planner);
     if (!executor_->computeOutputs()) [[unlikely]]
-      return fail(*executor_);
+      return fail(BlockRole::executor);
     return true;
   }
 
@@ -106,7 +107,7 @@ class Model {
   }
   const Scenario& scenario() const noexcept { return scenario_; }
 
-  Block* planner() noexcept { return planner_.get(); }
+  Block* planner() noexcept { return planner_ ? &*planner_ : nullptr; }
   Block& executor() noexcept { return *executor_; }
   // The executor's outputs, kOutputs' order.
   std::span<double> outputs() noexcept { return executor_->outputValues(); }
@@ -132,14 +133,14 @@ class Model {
     feedsFrom_ = INT64_MAX;
     stepsFed_ = 0;
   }
-  bool fail(const Block& block) noexcept {
-    failed_ = &block;
-    return false;
-  }
+  // Out of line, so that a step keeps no register for the block that failed.
+  [[gnu::cold, gnu::noinline]] bool fail(BlockRole block) noexcept;
 
   Scenario scenario_;
-  std::unique_ptr<Block> planner_;
-  std::unique_ptr<Block> executor_;
+  // Held in the model, so that a step reaches each block's SimStruct at a
+  // fixed offset from the model rather than through a pointer loaded first.
+  std::optional<Block> planner_;
+  std::optional<Block> executor_;
   std::vector<SignalCursor> cursors_;  // one per feed
   std::vector<double*> feeds_;         // each scenario signal's block input
   // The ports hold the signals' values for the steps
