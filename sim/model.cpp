@@ -115,7 +115,8 @@ void Model::connectSignals() {
 
 void Model::start() {
   failed_ = nullptr;
-  next_ = 0;
+  fedUntil_ = 0;
+  stepsFed_ = 0;
   std::fill(executor_->inputValues().begin(), executor_->inputValues().end(), 0.0);
   forgetFeeds();
   if (const auto& plan = scenario_.executor.plan) {
@@ -144,8 +145,10 @@ void Model::seekFeeds(int64_t step) noexcept {
 }
 
 void Model::feedNext() noexcept {
-  feedInputs(next_);
-  stepsFed_ = feedsUntil_ - next_ - 1;
+  const int64_t step = nextStep() - 1;
+  if (step < feedsFrom_ || step >= feedsUntil_) seekFeeds(step);
+  stepsFed_ = feedsUntil_ - step - 1;
+  fedUntil_ = feedsUntil_;
 }
 
 bool Model::fail(BlockRole block) noexcept {

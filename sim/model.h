@@ -45,12 +45,12 @@ class Model {
   void start();
   // Step n of the run: feedInputs(n) then evaluate(). False when a block set
   // its error status; the run must then stop (errorMessage() says why).
+  // The step's number is counted by stepsFed_ alone (nextStep()), so that
+  // a step of a window the ports hold does one decrement and one test.
   bool step() noexcept {
     if (--stepsFed_ < 0) [[unlikely]]
       feedNext();
-    const bool ok = evaluate();
-    ++next_;
-    return ok;
+    return evaluate();
   }
   // End of a run: mdlTerminate of each block.
   void terminate();
@@ -62,7 +62,7 @@ class Model {
   void feedInputs(int64_t step) noexcept {
     if (step < feedsFrom_ || step >= feedsUntil_) {
       seekFeeds(step);
-      stepsFed_ = 0;  // the steps fed may no longer start at next_
+      uncountFeeds();  // the steps fed may no longer start at the next step
     }
   }
   // Whether the model has the input's block (a model with a constant plan
@@ -126,12 +126,20 @@ class Model {
   void connectSignals();
   // Writes each signal's value at the step into its port.
   void seekFeeds(int64_t step) noexcept;
-  // feedInputs(next_), and the steps fed from next_ on counted.
+  // The number of the step step() makes next.
+  int64_t nextStep() const noexcept { return fedUntil_ - stepsFed_; }
+  // Feeds the step that step() has just counted off, which the ports did not
+  // hold, and counts the steps after it that they hold.
   void feedNext() noexcept;
+  // The next step feeds the ports again, from the same next step.
+  void uncountFeeds() noexcept {
+    fedUntil_ = nextStep();
+    stepsFed_ = 0;
+  }
   // The ports no longer hold the signals' values: the next feedInputs writes them.
   void forgetFeeds() noexcept {
     feedsFrom_ = INT64_MAX;
-    stepsFed_ = 0;
+    uncountFeeds();
   }
   // Out of line, so that a step keeps no register for the block that failed.
   [[gnu::cold, gnu::noinline]] bool fail(BlockRole block) noexcept;
@@ -148,11 +156,11 @@ class Model {
   std::array<double*, kInputCount> inputs_{};  // each input's port; nullptr without its block
   int64_t feedsFrom_ = 0;
   int64_t feedsUntil_ = 0;
-  // The steps after next_ that the ports hold, so that step() makes one test
-  // a step of the window; 0 or less when it must look again.
+  // The steps from the next one on that the ports hold, counted down by
+  // step(), up to fedUntil_: the next step is fedUntil_ - stepsFed_.
   int64_t stepsFed_ = 0;
+  int64_t fedUntil_ = 0;
   const Block* failed_ = nullptr;
-  int64_t next_ = 0;
 };
 
 }  // namespace swingref::sim

@@ -115,23 +115,35 @@ TEST(ModuleTraces, AnInputSetByNameIsTheScenariosSignal) {
   EXPECT_EQ(planless->input(sim::InputId::targetAngle), 30.0);
 }
 
-// A step feeds its own step's signal values, whatever step a caller fed
-// before it: the typical run, with other steps fed in between, is the run.
+// A step feeds its own step's signal values, whatever step a caller fed or
+// input it set before it: the typical run with a swing angle that changes
+// every few steps (so that the plan shows which step was fed), with other
+// steps fed and the run command set in between, is the run.
 TEST(ModuleTraces, AStepFeedsItsOwnStepWhateverWasFedBefore) {
   sim::ModelOptions options;
   options.modulePath = {testing::binDir()};
-  const sim::Scenario typical = testing::typicalScenario();
+  sim::Scenario typical = testing::typicalScenario();
+  std::vector<sim::SignalPoint> angles;
+  for (int64_t n = 0; n < typical.steps; n += 3)
+    angles.push_back({n, 30.0 + static_cast<double>(n % 11)});
+  typical.planner->swingAngle = sim::Signal(angles);
   const auto reference = sim::Model::build(typical, options);
   const auto model = sim::Model::build(typical, options);
   reference->start();
   model->start();
   for (int64_t n = 0; n < typical.steps; ++n) {
     model->feedInputs(n % 5 == 0 ? n / 2 : n + 2000);
+    if (n % 7 == 3) {
+      ASSERT_TRUE(model->setInput("runCmd", 7.0));
+    }
     ASSERT_TRUE(reference->step());
     ASSERT_TRUE(model->step());
     for (size_t i = 0; i < sim::kOutputCount; ++i)
       ASSERT_TRUE(testing::sameBits(model->outputs()[i], reference->outputs()[i]))
           << "step " << n << ", output " << i;
+    for (size_t i = 0; i < sim::kPlanLength; ++i)
+      ASSERT_TRUE(testing::sameBits(model->planInputs()[i], reference->planInputs()[i]))
+          << "step " << n << ", plan value " << i;
   }
 }
 
