@@ -29,8 +29,11 @@
 
 namespace swingref {
 
+namespace {
+
 inline constexpr double circleRadius = 7.4;
 
+// The axes' points on the circle of radius 7.4 for the latched angle W in degrees.
 double circleTargetA(double latchedAngle) noexcept {
   double x = std::fabs(latchedAngle) / 360.0;
   x = x + x;
@@ -44,6 +47,8 @@ double circleTargetB(double latchedAngle) noexcept {
   x = x * kPi;
   return std::cos(x) * circleRadius;
 }
+
+}  // namespace
 
 void takeUpReposition(StepContext& s, AxisId x) noexcept {
   ExecutorState& st = s.st;
@@ -62,7 +67,10 @@ namespace {
 
 // --- Moves ---
 
-enum class MoveTarget { circle, zero };
+// The axis's move is running or due and has not yet ended.
+bool moveRuns(const ExecutorState& st, AxisId x) noexcept {
+  return st.moveActive(x) == 1 && st.axis(x).moveDone == 0;
+}
 
 struct AxisMove {
   bool ran = false;
@@ -70,15 +78,10 @@ struct AxisMove {
   int32_t moveEndCount = 0;
 };
 
-// One sample of the axis's move if it is running or due and not yet ended.
-AxisMove driveMove(StepContext& s, AxisId x, MoveTarget target) noexcept {
-  const AxisState axis = s.axis(x);
-  if (!(s.st.moveActive(x) == 1 && axis.moveDone == 0)) return {};
-  const double w = s.st.latchedAngle();
-  const double to = target == MoveTarget::zero ? 0.0
-                    : x == AxisId::a           ? circleTargetA(w)
-                                               : circleTargetB(w);
-  const MoveResult r = moveSample(axis, s.outOf(x), to, s.k(x), s.a0(x), s.R);
+// One sample of the axis's move towards `to`, if its move runs.
+AxisMove driveMove(StepContext& s, AxisId x, double to) noexcept {
+  if (!moveRuns(s.st, x)) return {};
+  const MoveResult r = moveSample(s.axis(x), s.outOf(x), to, s.k(x), s.a0(x), s.R);
   if (r.ended) s.k(x) = 0;
   return {true, r.ended, r.moveEndCount};
 }
@@ -89,11 +92,23 @@ struct Moves {
 };
 
 // A's move before B's: B's sample sees what A's changed.
-Moves driveMoves(StepContext& s, MoveTarget target) noexcept {
+Moves driveMoves(StepContext& s, double toA, double toB) noexcept {
   Moves m;
-  m.a = driveMove(s, AxisId::a, target);
-  m.b = driveMove(s, AxisId::b, target);
+  m.a = driveMove(s, AxisId::a, toA);
+  m.b = driveMove(s, AxisId::b, toB);
   return m;
+}
+
+// The circle points of the axes whose moves run (0 for the others).
+struct CircleTargets {
+  double a;
+  double b;
+};
+
+CircleTargets circleTargets(const ExecutorState& st) noexcept {
+  const double w = st.latchedAngle();
+  return {moveRuns(st, AxisId::a) ? circleTargetA(w) : 0.0,
+          moveRuns(st, AxisId::b) ? circleTargetB(w) : 0.0};
 }
 
 // --- Reposition from the running branch ---
@@ -146,51 +161,54 @@ void startAngleChange(ExecutorState& st, double bPosition, double bTarget) noexc
   }
 }
 
-void takeUpHoldCommand(StepContext& s, HoldCommand command) noexcept {
-  ExecutorState& st = s.st;
+void takeUpHoldCommand(const ExecutorInputs& in, ExecutorState st, HoldCommand command) noexcept {
   if (command == HoldCommand::returnToZero) {
     st.returnToZero() = 1;
     st.aMoveActive() = 1;
     st.bMoveActive() = 1;
   } else if (command == HoldCommand::angleChange) {
-    st.latchedAngle() = s.in.targetAngle;
-    startAngleChange(st, s.b().moveStart, circleTargetB(st.latchedAngle()));
+    st.latchedAngle() = in.targetAngle;
+    startAngleChange(st, st.axisB().moveStart, circleTargetB(st.latchedAngle()));
   }
 }
 
 // The first axis's move makes the second due once it has produced the sample
-// at its quarter count, or at the latest when it ends.
-void startSecondAxis(StepContext& s, const Moves& m) noexcept {
-  ExecutorState& st = s.st;
+// at its quarter count, or at the latest when it ends. Once the second is
+// due, nothing is left to do, and the quarter count is not formed.
+bool passedQuarter(const AxisMove& m, int32_t k) noexcept {
+  return m.ran && (k == quarterCount(m.moveEndCount) || m.ended);
+}
+
+void startSecondAxis(const StepContext& s, const Moves& m) noexcept {
+  ExecutorState st = s.st;
   if (st.bMoveActive() == 1 && st.aFirst() == 0) {
-    if (m.b.ran && (s.kB == quarterCount(m.b.moveEndCount) || m.b.ended)) st.aMoveActive() = 1;
+    if (st.aMoveActive() == 0 && passedQuarter(m.b, s.kB)) st.aMoveActive() = 1;
   } else if (st.aMoveActive() == 1 && st.bFirst() == 0) {
-    if (m.a.ran && (s.kA == quarterCount(m.a.moveEndCount) || m.a.ended)) st.bMoveActive() = 1;
+    if (st.bMoveActive() == 0 && passedQuarter(m.a, s.kA)) st.bMoveActive() = 1;
   }
 }
 
-void returnToZero(StepContext& s) noexcept {
-  driveMoves(s, MoveTarget::zero);
-  if (bothMovesDone(s.st)) completeReturn(s.st);
-}
-
-// Out of line, so that the still hold step needs no frame, and cloned with
-// the branches: a move sample rounds five times, and the baseline has no
-// floor instruction. Flattened, so that neither axis's move is called out of
-// line with its context on the stack.
-[[gnu::noinline]] SWINGREF_FLOOR_CLONES void holdSections(const ExecutorInputs& in,
-                                                          ExecutorState st,
-                                                          const ExecutorOutputs& out, double R,
-                                                          HoldCommand command) noexcept {
+// Sections 4 to 6, towards the targets the step took before: out of line,
+// so that nothing of the samples is kept across the library calls of the
+// targets, and cloned with the branches: a move sample rounds five times,
+// and the baseline has no floor instruction. Flattened, so that neither
+// axis's move is called out of line with its context on the stack.
+[[gnu::noinline]] SWINGREF_FLOOR_CLONES void holdMoves(const ExecutorInputs& in, ExecutorState st,
+                                                       const ExecutorOutputs& out, double R,
+                                                       CircleTargets t) noexcept {
   StepContext s = stepContext(in, st, out, R);
-  takeUpHoldCommand(s, command);
-  if (s.st.returnToZero() == 1) {
-    returnToZero(s);
-    return;
-  }
-  const Moves m = driveMoves(s, MoveTarget::circle);
-  startSecondAxis(s, m);
-  if (bothMovesDone(s.st)) completeHoldChange(s.st);
+  startSecondAxis(s, driveMoves(s, t.a, t.b));
+  if (bothMovesDone(st)) completeHoldChange(st);
+}
+
+// Section 7, out of line as the moves to the circle are.
+[[gnu::noinline]] SWINGREF_FLOOR_CLONES void returnToZero(const ExecutorInputs& in,
+                                                          ExecutorState st,
+                                                          const ExecutorOutputs& out,
+                                                          double R) noexcept {
+  StepContext s = stepContext(in, st, out, R);
+  driveMoves(s, 0.0, 0.0);
+  if (bothMovesDone(st)) completeReturn(st);
 }
 
 }  // namespace
@@ -199,17 +217,26 @@ SWINGREF_FLOOR_CLONES void repositionSections(StepContext& s) noexcept {
   restingTakeUp(s);
   if (s.st.aRepositionTaken() == 1 && s.st.bRepositionTaken() == 1) {
     handOver(s);
-    driveMoves(s, MoveTarget::circle);
+    const CircleTargets t = circleTargets(s.st);
+    driveMoves(s, t.a, t.b);
   }
   completeRepositioning(s);
 }
 
-// A still hold step does not get here (executorStep returns first).
+// A still hold step does not get here (executorStep returns first). The
+// contexts of the moves are made after the commands are taken up: no
+// section before wrote a count or an acceleration, so they hold each axis's
+// k and a0 as the step began.
 SWINGREF_FLOOR_CLONES void holdBranch(const ExecutorInputs& in, ExecutorState st,
                                       const ExecutorOutputs& out) noexcept {
   const HoldCommand command = holdCommand(in, st);
   double R;
-  if (stepRate(in.sampleRate, R)) holdSections(in, st, out, R, command);
+  if (!stepRate(in.sampleRate, R)) return;
+  takeUpHoldCommand(in, st, command);
+  if (st.returnToZero() == 1)
+    returnToZero(in, st, out, R);
+  else
+    holdMoves(in, st, out, R, circleTargets(st));
 }
 
 }  // namespace swingref

@@ -8,10 +8,6 @@
 
 namespace swingref {
 
-// Axis targets on the circle of radius 7.4 for the latched angle W in degrees.
-double circleTargetA(double latchedAngle) noexcept;
-double circleTargetB(double latchedAngle) noexcept;
-
 // An axis at a cycle boundary takes up the reposition, as first axis when the
 // other has not, or as second, going straight into its move from where it stands.
 void takeUpReposition(StepContext& s, AxisId x) noexcept;
