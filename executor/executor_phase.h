@@ -320,4 +320,12 @@ inline AxisPhase axisPhase(const ExecutorState& st, AxisId x) noexcept {
   return leadingIn && !taken ? AxisPhase::leadIn : AxisPhase::idle;
 }
 
+// The running branch with no move running, due or ended: each axis idles,
+// leads in, swings or leads out, and none moves or holds. With a still hold
+// (holdIsStill, both axes hold), what a reader of every step finds in the
+// usual record without reading each axis's phase.
+inline bool runningWithoutMoves(const ExecutorState& st) noexcept {
+  return st.holdMode() == 0 && slotPair(st, iwork::aMoveActive) == 0;
+}
+
 }  // namespace swingref

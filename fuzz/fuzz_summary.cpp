@@ -2,8 +2,9 @@
 // outputs and executor records. A limit text is taken only as OUTPUT=BOUND
 // with a known output and a bound >= 0; the figures agree with the same
 // figures found the plain way from the whole run kept in memory (peaks, the
-// first broken limit, the longest stall, the final idle stretch, the digest);
-// and the summary written as TOML reads back, every figure to the bit.
+// first broken limit, the longest stall, the final idle stretch, the first
+// swing and hold, the end state, the digest); and the summary written as
+// TOML reads back, every figure to the bit.
 #include <toml++/toml.h>
 #include <xxhash.h>
 
@@ -68,8 +69,10 @@ std::vector<Row> readRun(FuzzedDataProvider& p) {
     const uint8_t change = p.ConsumeIntegral<uint8_t>();
     if (change & 1)
       for (double& x : row.outputs) x = fuzz::anyDouble(p);
+    // Mostly the block's own flag values, 0 and 1, which make the usual records.
+    const int32_t least = change & 8 ? -1 : 0, most = change & 16 ? 2 : 1;
     if (change & 2)
-      for (int32_t& x : row.iw) x = p.ConsumeIntegralInRange<int32_t>(-1, 2);
+      for (int32_t& x : row.iw) x = p.ConsumeIntegralInRange<int32_t>(least, most);
     if (change & 4)
       for (double& x : row.rw) x = fuzz::anyDouble(p);
     row.idle = isIdle(ExecutorState(row.iw.data(), row.rw.data()));
@@ -132,6 +135,33 @@ void checkStillAndIdle(const RunFigures& f, const std::vector<Row>& rows) {
   while (idleFrom > 0 && rows[static_cast<size_t>(idleFrom) - 1].idle) --idleFrom;
   const bool endsIdle = !rows.empty() && rows.back().idle;
   SWINGREF_FUZZ_CHECK(f.lastIdle == (endsIdle ? idleFrom : -1));
+}
+
+// The first swing, the first hold and the end state from each row's phases
+// read axis by axis: the summary reads them so only where the flags leave
+// them open.
+void checkPhases(const RunFigures& f, const std::vector<Row>& rows) {
+  int64_t firstSwing = -1, firstHold = -1;
+  EndState end = EndState::idle;
+  for (size_t s = 0; s < rows.size(); ++s) {
+    Row row = rows[s];
+    const ExecutorState st(row.iw.data(), row.rw.data());
+    const AxisPhase a = axisPhase(st, AxisId::a);
+    const AxisPhase b = axisPhase(st, AxisId::b);
+    if (firstSwing < 0 && (a == AxisPhase::swing || b == AxisPhase::swing))
+      firstSwing = static_cast<int64_t>(s);
+    if (firstHold < 0 && a == AxisPhase::hold && b == AxisPhase::hold)
+      firstHold = static_cast<int64_t>(s);
+    auto moves = [](AxisPhase p) { return p == AxisPhase::move || p == AxisPhase::returning; };
+    end = row.idle                                                             ? EndState::idle
+          : moves(a) || moves(b)                                               ? EndState::moving
+          : inHoldBranch(st) || (a == AxisPhase::hold && b == AxisPhase::hold) ? EndState::holding
+                                                                               : EndState::running;
+  }
+  SWINGREF_FUZZ_CHECK(f.firstSwing == firstSwing && f.firstHold == firstHold && f.endState == end);
+  if (!rows.empty())
+    SWINGREF_FUZZ_CHECK(fuzz::sameBits(f.aFinalPos, rows.back().outputs[2]) &&
+                        fuzz::sameBits(f.bFinalPos, rows.back().outputs[5]));
 }
 
 void checkDigest(const RunFigures& f, const std::vector<Row>& rows) {
@@ -207,6 +237,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   checkPeaks(f, rows);
   checkLimits(f, rows, limits);
   checkStillAndIdle(f, rows);
+  checkPhases(f, rows);
   checkDigest(f, rows);
   checkToml(f);
   for (SummaryFormat format : {SummaryFormat::text, SummaryFormat::json}) {

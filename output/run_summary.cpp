@@ -1,12 +1,15 @@
 #include "output/run_summary.h"
 
 #include <algorithm>
-#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+
+#if defined(__x86_64__)
+#include <xxh_x86dispatch.h>
+#endif
 
 #include "executor/executor_phase.h"
 #include "planner/plan_counts.h"
@@ -30,6 +33,54 @@ EndState endStateOf(bool idle, bool holdBranch, AxisPhase a, AxisPhase b) noexce
 EndState endStateOf(const ExecutorState& st) noexcept {
   return endStateOf(isIdle(st), inHoldBranch(st), axisPhase(st, AxisId::a),
                     axisPhase(st, AxisId::b));
+}
+
+// Two neighbouring outputs of a held row, or their bits, in one register:
+// the tests over a block of rows take a row in three such pairs. The vector
+// types of GCC and Clang, which take them in plain loads.
+typedef double Pair __attribute__((vector_size(16)));
+typedef int64_t PairBits __attribute__((vector_size(16)));
+
+Pair pairAt(const double* values) noexcept {
+  Pair p;
+  std::memcpy(&p, values, sizeof p);
+  return p;
+}
+
+// From a pair that starts at a multiple of 16 bytes (the held rows, the plan
+// kept), which the compiler then reads as an operand of the instruction that
+// uses it.
+Pair alignedPairAt(const double* values) noexcept {
+  return pairAt(static_cast<const double*>(__builtin_assume_aligned(values, 16)));
+}
+
+PairBits bitsOf(Pair p) noexcept { return reinterpret_cast<PairBits>(p); }
+
+Pair magnitudes(Pair p) noexcept { return reinterpret_cast<Pair>(bitsOf(p) & INT64_MAX); }
+
+// Whether any output of a held row differs from the row before, bit for bit.
+bool differs(const double* row, const double* before) noexcept {
+  const PairBits d = (bitsOf(alignedPairAt(row)) ^ bitsOf(alignedPairAt(before))) |
+                     (bitsOf(alignedPairAt(row + 2)) ^ bitsOf(alignedPairAt(before + 2))) |
+                     (bitsOf(alignedPairAt(row + 4)) ^ bitsOf(alignedPairAt(before + 4)));
+  return (d[0] | d[1]) != 0;
+}
+
+// The library's widest vector unit, chosen at run time: the same hash in
+// about a third of the time of its portable path. The choice is made once,
+// before any summary hashes, so that threads never make it side by side.
+void hashRows(XXH3_state_t* state, const double* rows, size_t size) noexcept {
+#if defined(__x86_64__)
+  static const bool chosen = [] {
+    XXH3_state_t probe;
+    XXH3_64bits_reset(&probe);
+    return XXH3_64bits_update_dispatch(&probe, "", 0) == XXH_OK;
+  }();
+  (void)chosen;
+  XXH3_64bits_update_dispatch(state, rows, size);
+#else
+  XXH3_64bits_update(state, rows, size);
+#endif
 }
 
 }  // namespace
@@ -112,7 +163,10 @@ void RunSummary::begin(sim::Model& model) {
         std::to_string(kExecutorIWorkLength) + " and " + std::to_string(kExecutorRWorkLength));
   begin(model.sampleRate());
   model_ = &model;
-  figures_.endState = endStateOf(ExecutorState(executor.iwork().data(), executor.rwork().data()));
+  outputs_ = model.outputs().data();
+  plan_ = model.planInputs().data();
+  executor_ = ExecutorState(executor.iwork().data(), executor.rwork().data());
+  figures_.endState = endStateOf(executor_);
 }
 
 void RunSummary::begin(double sampleRate) noexcept {
@@ -120,26 +174,16 @@ void RunSummary::begin(double sampleRate) noexcept {
   sampleRate_ = sampleRate;
   figures_ = RunFigures{};
   XXH3_64bits_reset(&digest_);
-  pendingSteps_ = 0;
-  last_.fill(0);  // the outputs start at +0.0
+  heldRows_ = 0;
+  std::fill_n(rows_.begin(), 6, 0.0);  // the outputs start at +0.0
   stillFrom_ = -1;
   lastStep_ = -1;
   idleFrom_ = 0;
   wasIdle_ = true;
 }
 
-void RunSummary::observe(int64_t step) noexcept {
-  if (step == 0)
-    notePlan();
-  else
-    countPlanChange();
-  sim::Block& executor = model_->executor();
-  const ExecutorState st(executor.iwork().data(), executor.rwork().data());
-  record(step, std::span<const double, 6>(model_->outputs().first<6>()), st);
-}
-
 void RunSummary::notePlan() noexcept {
-  const std::span<const double, 16> plan(model_->planInputs().first<16>());
+  const std::span<const double, 16> plan(plan_, 16);
   sim::Block* planner = model_->planner();
   setPlanFigures(figures_, plan, planner != nullptr ? planner->inputValues().data() : nullptr);
   std::copy(plan.begin(), plan.end(), lastPlan_.begin());
@@ -149,95 +193,182 @@ void RunSummary::notePlan() noexcept {
 // A change of any of the sixteen values, bit for bit, is one change of the
 // plan; the planner writes them only when it makes the plan again.
 void RunSummary::countPlanChange() noexcept {
-  const std::span<const double, 16> plan(model_->planInputs().first<16>());
-  // Compared in the loop, which the compiler makes a few vector compares,
-  // rather than by memcmp, a call costing more than the comparison.
-  uint64_t differ = 0;
-  for (size_t i = 0; i < plan.size(); ++i)
-    differ |= std::bit_cast<uint64_t>(plan[i]) ^ std::bit_cast<uint64_t>(lastPlan_[i]);
-  if (differ == 0) return;
-  std::copy(plan.begin(), plan.end(), lastPlan_.begin());
+  // Compared in pairs rather than by memcmp, a call costing more than the
+  // comparison.
+  PairBits differ = {0, 0};
+  for (size_t i = 0; i < lastPlan_.size(); i += 2)
+    differ |= bitsOf(pairAt(plan_ + i)) ^ bitsOf(alignedPairAt(&lastPlan_[i]));
+  if ((differ[0] | differ[1]) == 0) return;
+  std::copy_n(plan_, lastPlan_.size(), lastPlan_.begin());
   ++figures_.planChanges;
 }
 
-void RunSummary::record(int64_t step, std::span<const double, 6> outputs,
-                        const ExecutorState& st) noexcept {
-  for (size_t i = 0; i < 6; ++i) {
-    Peak& peak = figures_.peaks[i];
-    const double magnitude = std::fabs(outputs[i]);
-    // A finite magnitude is never above a non-finite peak, and a peak is
-    // non-finite only once it has its step.
-    if (magnitude <= std::numeric_limits<double>::max()) {
-      if (magnitude > peak.value || peak.step < 0) peak.value = magnitude, peak.step = step;
-    } else {
-      ++peak.nonFiniteSteps;
-      if (std::isfinite(peak.value)) peak.value = magnitude, peak.step = step;
-    }
+// Whether the block is idle, with the phases' figures noted. The usual record
+// (no move in the running branch, or a still hold) leaves one end state
+// whatever each axis's phase; the phases are read axis by axis only for the
+// others, and while they may still give the first swing or the first hold.
+[[gnu::always_inline]] inline bool RunSummary::notePhases(int64_t step,
+                                                          const ExecutorState& st) noexcept {
+  if (runningWithoutMoves(st) && figures_.firstSwing >= 0) [[likely]] {
+    const bool idle = isIdle(st);
+    figures_.endState = idle ? EndState::idle : EndState::running;
+    return idle;
   }
-  noteDigest(outputs);
-  noteLimits(step, outputs);
+  if (holdIsStill(st) && figures_.firstHold >= 0) {
+    figures_.endState = EndState::holding;
+    return false;
+  }
+  return readPhases(step, st);
+}
+
+bool RunSummary::readPhases(int64_t step, const ExecutorState& st) noexcept {
   const bool idle = isIdle(st);
-  noteStill(step, outputs, idle);
-  if (idle && !wasIdle_) idleFrom_ = step;
-  wasIdle_ = idle;
   const AxisPhase a = axisPhase(st, AxisId::a);
   const AxisPhase b = axisPhase(st, AxisId::b);
   if (figures_.firstSwing < 0 && (a == AxisPhase::swing || b == AxisPhase::swing))
     figures_.firstSwing = step;
   if (figures_.firstHold < 0 && a == AxisPhase::hold && b == AxisPhase::hold)
     figures_.firstHold = step;
-  figures_.aFinalPos = outputs[2];
-  figures_.bFinalPos = outputs[5];
   figures_.endState = endStateOf(idle, inHoldBranch(st), a, b);
-  figures_.steps = step + 1;
-  lastStep_ = step;
+  return idle;
+}
+
+// Inline in both callers: a call for each step costs about as much as the step's work here.
+[[gnu::always_inline]] inline void RunSummary::holdRow(int64_t step, const double* outputs,
+                                                       const ExecutorState& st) noexcept {
+  const size_t row = heldRows_;
+  // memcpy, not std::copy: the outputs are never the held rows, and a copy
+  // that may overlap is a call.
+  double* held = heldRow(row);
+  std::memcpy(held, outputs, 6 * sizeof(double));
+  heldSteps_[row] = step;
+  const bool idle = notePhases(step, st);
+  heldIdle_[row] = idle;
+  heldStill_[row] = !idle && !differs(held, held - 6);
+  if (++heldRows_ == kHeldRows) [[unlikely]]
+    gatherHeldRows();
+}
+
+void RunSummary::record(int64_t step, std::span<const double, 6> outputs,
+                        const ExecutorState& st) noexcept {
+  holdRow(step, outputs.data(), st);
+}
+
+void RunSummary::observe(int64_t step) noexcept {
+  if (step == 0)
+    notePlan();
+  else
+    countPlanChange();
+  holdRow(step, outputs_, executor_);
+}
+
+void RunSummary::gatherHeldRows() noexcept {
+  const size_t rows = heldRows_;
+  if (rows == 0) return;
+  hashRows(&digest_, heldRow(0), rows * 6 * sizeof(double));
+  notePeaks(rows);
+  noteLimits(rows);
+  noteStill(rows);
+  noteIdle(rows);
+  const double* lastRow = heldRow(rows - 1);
+  figures_.aFinalPos = lastRow[2];
+  figures_.bFinalPos = lastRow[5];
+  lastStep_ = heldSteps_[rows - 1];
+  figures_.steps = lastStep_ + 1;
+  std::memcpy(rows_.data(), lastRow, 6 * sizeof(double));
+  heldRows_ = 0;
+}
+
+// An output's peak does not move in rows whose every magnitude is at most
+// the peak so far, which the comparison also tells of a non-finite output (it
+// fails for NaN, and a peak already non-finite is bounded by the largest
+// finite value): its rows are read one by one only otherwise, in the first
+// rows, the first period of a swing and a blow-up.
+void RunSummary::notePeaks(size_t rows) noexcept {
+  constexpr double kLargest = std::numeric_limits<double>::max();
+  std::array<double, 6> bound;
+  for (size_t i = 0; i < 6; ++i) {
+    const Peak& peak = figures_.peaks[i];
+    bound[i] = peak.step < 0 ? -1.0 : peak.value <= kLargest ? peak.value : kLargest;
+  }
+  const Pair bounds[3] = {pairAt(&bound[0]), pairAt(&bound[2]), pairAt(&bound[4])};
+  // The magnitudes beyond each output's bound counted, rather than the
+  // comparisons and-ed together, which GCC makes a select in each lane
+  // instead of a vector sum.
+  PairBits beyond[3] = {};
+  for (size_t r = 0; r < rows; ++r)
+    for (size_t k = 0; k < 3; ++k)
+      beyond[k] += (magnitudes(alignedPairAt(heldRow(r) + 2 * k)) <= bounds[k]) + 1;
+  for (size_t i = 0; i < 6; ++i) {
+    if (beyond[i / 2][i % 2] == 0) continue;
+    Peak& peak = figures_.peaks[i];
+    for (size_t r = 0; r < rows; ++r) {
+      const double magnitude = std::fabs(heldRow(r)[i]);
+      // A finite magnitude is never above a non-finite peak, and a peak is
+      // non-finite only once it has its step.
+      if (magnitude <= kLargest) {
+        if (magnitude > peak.value || peak.step < 0)
+          peak.value = magnitude, peak.step = heldSteps_[r];
+      } else {
+        ++peak.nonFiniteSteps;
+        if (std::isfinite(peak.value)) peak.value = magnitude, peak.step = heldSteps_[r];
+      }
+    }
+  }
 }
 
 // A NaN output breaks every limit on it: it is not within any bound.
-void RunSummary::noteLimits(int64_t step, std::span<const double, 6> outputs) noexcept {
-  if (figures_.limitStep >= 0) return;
-  for (const Limit& limit : limits_) {
-    const double value = outputs[static_cast<size_t>(limit.output)];
-    if (std::fabs(value) <= limit.bound) continue;
-    figures_.limitStep = step;
-    figures_.limitOutput = limit.output;
-    figures_.limitValue = value;
-    figures_.limitBound = limit.bound;
-    return;
+void RunSummary::noteLimits(size_t rows) noexcept {
+  if (figures_.limitStep >= 0 || limits_.empty()) return;
+  for (size_t r = 0; r < rows; ++r)
+    for (const Limit& limit : limits_) {
+      const double value = heldRow(r)[limit.output];
+      if (std::fabs(value) <= limit.bound) continue;
+      figures_.limitStep = heldSteps_[r];
+      figures_.limitOutput = limit.output;
+      figures_.limitValue = value;
+      figures_.limitBound = limit.bound;
+      return;
+    }
+}
+
+// A row stalls when it is not idle and its outputs are those of the row
+// before, bit for bit, as holdRow found; most blocks have no such row.
+void RunSummary::noteStill(size_t rows) noexcept {
+  const void* first = std::memchr(heldStill_.data(), true, rows);
+  size_t r = first == nullptr
+                 ? rows
+                 : static_cast<size_t>(static_cast<const bool*>(first) - heldStill_.data());
+  if (r > 0) stillFrom_ = -1;
+  for (; r < rows; ++r) {
+    if (!heldStill_[r]) {
+      stillFrom_ = -1;
+      continue;
+    }
+    // Unchanged since the row before: still from the step after it (the
+    // rows of a recorded trace may be several steps apart).
+    if (stillFrom_ < 0) stillFrom_ = (r == 0 ? lastStep_ : heldSteps_[r - 1]) + 1;
+    const int64_t length = heldSteps_[r] - stillFrom_ + 1;
+    if (length > figures_.longestStill) {
+      figures_.longestStill = length;
+      figures_.longestStillFrom = stillFrom_;
+    }
   }
 }
 
-void RunSummary::noteStill(int64_t step, std::span<const double, 6> outputs, bool idle) noexcept {
-  bool changed = false;
-  for (size_t i = 0; i < 6; ++i) {
-    const uint64_t bits = std::bit_cast<uint64_t>(outputs[i]);
-    changed = changed || bits != last_[i];
-    last_[i] = bits;
+void RunSummary::noteIdle(size_t rows) noexcept {
+  // Most blocks are idle or busy throughout: the first row that turns, if any.
+  const void* turn = std::memchr(heldIdle_.data(), !wasIdle_, rows);
+  if (turn == nullptr) return;
+  for (size_t r = static_cast<size_t>(static_cast<const bool*>(turn) - heldIdle_.data()); r < rows;
+       ++r) {
+    if (heldIdle_[r] && !wasIdle_) idleFrom_ = heldSteps_[r];
+    wasIdle_ = heldIdle_[r];
   }
-  if (changed || idle) {
-    stillFrom_ = -1;
-    return;
-  }
-  // Unchanged since the row before: still from the step after it (the
-  // rows of a recorded trace may be several steps apart).
-  if (stillFrom_ < 0) stillFrom_ = lastStep_ + 1;
-  const int64_t length = step - stillFrom_ + 1;
-  if (length > figures_.longestStill) {
-    figures_.longestStill = length;
-    figures_.longestStillFrom = stillFrom_;
-  }
-}
-
-void RunSummary::noteDigest(std::span<const double, 6> outputs) noexcept {
-  std::copy(outputs.begin(), outputs.end(), pending_.begin() + 6 * pendingSteps_);
-  if (++pendingSteps_ < kDigestSteps) return;
-  XXH3_64bits_update(&digest_, pending_.data(), sizeof pending_);
-  pendingSteps_ = 0;
 }
 
 void RunSummary::finish() noexcept {
-  XXH3_64bits_update(&digest_, pending_.data(), pendingSteps_ * 6 * sizeof(double));
-  pendingSteps_ = 0;
+  gatherHeldRows();
   figures_.digest = XXH3_64bits_digest(&digest_);
   figures_.lastIdle = wasIdle_ && figures_.steps > 0 ? idleFrom_ : -1;
   figures_.longestStillSeconds = static_cast<double>(figures_.longestStill) / sampleRate_;

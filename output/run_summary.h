@@ -90,6 +90,10 @@ struct RunFigures {
 };
 
 // Gathers RunFigures from a run, one step at a time. Allocates nothing per step.
+// A step's outputs are held with its step and whether the block was idle, and
+// the figures read from the outputs (peaks, limits, stalls, the digest) are
+// gathered from a block of held rows at once: most blocks change none of them,
+// which a test over the block tells.
 class RunSummary {
  public:
   explicit RunSummary(std::vector<Limit> limits = {}) : limits_(std::move(limits)) {}
@@ -109,33 +113,51 @@ class RunSummary {
   void begin(double sampleRate) noexcept;
   void record(int64_t step, std::span<const double, 6> outputs, const ExecutorState& st) noexcept;
 
+  // Complete after finish(); before it, the plan figures and what begin set.
   const RunFigures& figures() const noexcept { return figures_; }
   RunFigures& figures() noexcept { return figures_; }
 
  private:
   void notePlan() noexcept;
   void countPlanChange() noexcept;
-  void noteLimits(int64_t step, std::span<const double, 6> outputs) noexcept;
-  void noteStill(int64_t step, std::span<const double, 6> outputs, bool idle) noexcept;
-  void noteDigest(std::span<const double, 6> outputs) noexcept;
+  void holdRow(int64_t step, const double* outputs, const ExecutorState& st) noexcept;
+  bool notePhases(int64_t step, const ExecutorState& st) noexcept;
+  bool readPhases(int64_t step, const ExecutorState& st) noexcept;
+  void gatherHeldRows() noexcept;
+  void notePeaks(size_t rows) noexcept;
+  void noteLimits(size_t rows) noexcept;
+  void noteStill(size_t rows) noexcept;
+  void noteIdle(size_t rows) noexcept;
 
-  // Steps of outputs gathered before they are hashed: a hash call per step
-  // would cost more than the step.
-  static constexpr size_t kDigestSteps = 128;
+  // Rows held before they are gathered: a hash call per step would cost
+  // more than the step, and a block's test for nothing to note less than
+  // the row-by-row reading it spares.
+  static constexpr size_t kHeldRows = 128;
 
   std::vector<Limit> limits_;
   sim::Model* model_ = nullptr;
+  // The model's ports and the executor's record as begin(model) found them:
+  // the host keeps them in place for the run.
+  const double* outputs_ = nullptr;
+  const double* plan_ = nullptr;
+  ExecutorState executor_{nullptr, nullptr};
   double sampleRate_ = 0.0;
   RunFigures figures_;
-  std::array<double, 16> lastPlan_{};  // the plan on the executor's inputs at the step before
-  std::array<uint64_t, 6> last_{};     // the bits of the outputs before this step
-  int64_t stillFrom_ = -1;             // first step of the current stall; -1: none
-  int64_t lastStep_ = -1;              // the step recorded before this one
-  int64_t idleFrom_ = 0;               // first step of the current idle stretch
-  bool wasIdle_ = true;                // the record before step 0 is zeroed: idle
+  // The plan on the executor's inputs at the step before.
+  alignas(16) std::array<double, 16> lastPlan_{};
+  int64_t stillFrom_ = -1;  // first step of the current stall; -1: none
+  int64_t lastStep_ = -1;   // the step of the row before the held ones
+  int64_t idleFrom_ = 0;    // first step of the current idle stretch
+  bool wasIdle_ = true;     // the record before step 0 is zeroed: idle
   XXH3_state_t digest_;
-  std::array<double, 6 * kDigestSteps> pending_{};
-  size_t pendingSteps_ = 0;
+  size_t heldRows_ = 0;
+  // The outputs of the row before the held ones, then of each held row.
+  alignas(16) std::array<double, 6 * (kHeldRows + 1)> rows_{};
+  std::array<int64_t, kHeldRows> heldSteps_{};
+  std::array<bool, kHeldRows> heldIdle_{};
+  std::array<bool, kHeldRows> heldStill_{};  // not idle, and the outputs of the row before
+
+  double* heldRow(size_t r) noexcept { return rows_.data() + 6 * (r + 1); }
 };
 
 // The plan figures of a plan (swingBreaks, swingAccels, strokeBreaks) and of

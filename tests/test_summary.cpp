@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "executor/executor_phase.h"
 #include "output/run_model.h"
 #include "output/run_summary.h"
 #include "output/summary_fields.h"
@@ -167,7 +168,7 @@ strokeBreaks = [0, 5, 10, 15]
   const RunFigures f = summarize(scenario, {{2, inf}});
   EXPECT_EQ(f.limitStep, nan.step);
   EXPECT_TRUE(std::isnan(f.limitValue));
-  EXPECT_EQ(f.peaks[2].value, inf);      // the first non-finite value, infinite, stays the peak
+  EXPECT_EQ(f.peaks[2].value, inf);  // the first non-finite value, infinite, stays the peak
   EXPECT_TRUE(std::isnan(f.plan.arcLength));  // no planner block: no planner inputs
   EXPECT_EQ(f.plan.periodSamples, 45.0);
 }
@@ -227,6 +228,68 @@ TEST(RunSummary, DigestTellsRunsApart) {
   EXPECT_EQ(summarize(later).digest, a.digest);
   later.executor.runCmd = sim::Signal({{0, 1.0}, {5000, 0.0}});
   EXPECT_NE(summarize(later).digest, a.digest);
+}
+
+// The phases read axis by axis, as the summary would without its shortcuts.
+struct PlainPhases {
+  int64_t firstSwing = -1;
+  int64_t firstHold = -1;
+  EndState end = EndState::idle;
+  void note(int64_t step, const ExecutorState& st) {
+    const AxisPhase a = axisPhase(st, AxisId::a), b = axisPhase(st, AxisId::b);
+    if (firstSwing < 0 && (a == AxisPhase::swing || b == AxisPhase::swing)) firstSwing = step;
+    const bool bothHold = a == AxisPhase::hold && b == AxisPhase::hold;
+    if (firstHold < 0 && bothHold) firstHold = step;
+    auto moves = [](AxisPhase p) { return p == AxisPhase::move || p == AxisPhase::returning; };
+    end = isIdle(st)                     ? EndState::idle
+          : moves(a) || moves(b)         ? EndState::moving
+          : inHoldBranch(st) || bothHold ? EndState::holding
+                                         : EndState::running;
+  }
+};
+
+// The summary reads each axis's phase only where a record's flags leave a
+// figure open. Every record whose flags and counts are 0 or 1, alone and
+// after a record that swings or holds already, gives the figures read axis
+// by axis.
+TEST(RunSummary, PhaseFiguresOfEveryRecordOfFlags) {
+  constexpr std::array<int, 14> kSlots = {
+      iwork::aCount,      iwork::aRepositionTaken, iwork::runLatch,  iwork::aCycling,
+      iwork::bCount,      iwork::bCycling,         iwork::bStarted,  iwork::bRepositionTaken,
+      iwork::holdMode,    iwork::returnToZero,     iwork::aMoveDone, iwork::bMoveDone,
+      iwork::aMoveActive, iwork::bMoveActive};
+  auto recordOf = [&](uint32_t bits) {
+    ExecutorRecord rec;
+    for (size_t i = 0; i < kSlots.size(); ++i)
+      rec.iw[static_cast<size_t>(kSlots[i])] = (bits >> i) & 1;
+    return rec;
+  };
+  ExecutorRecord swinging, holding;
+  for (int slot : {iwork::runLatch, iwork::aCycling, iwork::bCycling, iwork::bStarted})
+    swinging.iw[static_cast<size_t>(slot)] = 1;
+  holding.iw[iwork::holdMode] = 1;
+  const std::array<double, 6> outputs{};
+  output::RunSummary summary;
+  for (uint32_t bits = 0; bits < (1u << kSlots.size()); ++bits) {
+    const ExecutorRecord rec = recordOf(bits);
+    for (const ExecutorRecord* before :
+         {static_cast<ExecutorRecord*>(nullptr), &swinging, &holding}) {
+      summary.begin(100.0);
+      PlainPhases plain;
+      int64_t step = 0;
+      if (before != nullptr) {
+        summary.record(step, outputs, before->state());
+        plain.note(step++, before->state());
+      }
+      summary.record(step, outputs, rec.state());
+      plain.note(step, rec.state());
+      summary.finish();
+      const RunFigures& f = summary.figures();
+      ASSERT_EQ(f.firstSwing, plain.firstSwing) << bits << " " << (before != nullptr);
+      ASSERT_EQ(f.firstHold, plain.firstHold) << bits << " " << (before != nullptr);
+      ASSERT_EQ(f.endState, plain.end) << bits << " " << (before != nullptr);
+    }
+  }
 }
 
 TEST(ParseLimit, RefusesWhatIsNotABoundOnAnOutput) {
