@@ -26,8 +26,9 @@ namespace {
 
 void runModelOf(const sim::Scenario& scenario, const SweepOptions& options, int64_t index,
                 output::RunSummary& summary) {
-  sim::ModelOptions modelOptions;
-  modelOptions.modulePath = options.modulePath;
+  // The sweep's module path given rather than defaulted: the default is
+  // found by a readlink of /proc/self/exe, two system calls for each run.
+  const sim::ModelOptions modelOptions{options.modulePath, {}, {}};
   const std::unique_ptr<sim::Model> model =
       sim::Model::build(scenario, modelOptions, options.loaded);
   output::RunControls controls;
