@@ -27,17 +27,26 @@ typedef struct SimStruct_tag SimStruct;
 
 // Bumped whenever the layout below changes; the gateway refuses a host built
 // against another layout instead of reading through mismatched offsets.
-#define SWINGREF_SIMSTRUCT_ABI 2U
+#define SWINGREF_SIMSTRUCT_ABI 3U
 
 // The most ports of each kind a host can grant: the port tables are held in
-// the SimStruct itself, so that each per-sample port accessor is one load
-// from the block's SimStruct pointer rather than two.
+// the SimStruct itself, so that a per-sample port accessor reads its port's
+// entry at a fixed offset from the block's SimStruct pointer, with no table
+// pointer loaded first.
 #define SWINGREF_SIMSTRUCT_PORT_ROOM 64
+
+// The most elements of an input port: its element pointers are held in the
+// SimStruct too, so that an input element is read with two loads from the
+// block's SimStruct pointer (its pointer, then its value) rather than three.
+#define SWINGREF_SIMSTRUCT_ELEMENT_ROOM 16
+#define SWINGREF_SIMSTRUCT_TEXT_(n) #n
+#define SWINGREF_SIMSTRUCT_TEXT(n) SWINGREF_SIMSTRUCT_TEXT_(n)
 
 typedef struct {
   int_T width;
   int_T directFeedThrough;
-  InputRealPtrsType signalPtrs;  // one pointer per element, set by the host after registration
+  // One per element, set by the host after registration.
+  const real_T* signalPtrs[SWINGREF_SIMSTRUCT_ELEMENT_ROOM];
 } ssInputPortInfo;
 
 typedef struct {
@@ -116,7 +125,7 @@ inline boolean_T ssSetNumInputPorts(SimStruct* S, int_T n) {
   S->requestedInputPorts = n;
   if (n < 0 || n > S->inputPortCapacity || n > SWINGREF_SIMSTRUCT_PORT_ROOM) return false;
   S->numInputPorts = n;
-  for (int_T k = 0; k < n; ++k) S->inputPorts[k] = ssInputPortInfo{0, 0, nullptr};
+  for (int_T k = 0; k < n; ++k) S->inputPorts[k] = ssInputPortInfo{0, 0, {}};
   return true;
 }
 inline boolean_T ssSetNumOutputPorts(SimStruct* S, int_T n) {
@@ -129,8 +138,16 @@ inline boolean_T ssSetNumOutputPorts(SimStruct* S, int_T n) {
 inline int_T ssGetNumInputPorts(const SimStruct* S) { return S->numInputPorts; }
 inline int_T ssGetNumOutputPorts(const SimStruct* S) { return S->numOutputPorts; }
 
+// A width beyond the element room marks the error too, as the host could
+// not hold the port's element pointers.
 inline void ssSetInputPortWidth(SimStruct* S, int_T port, int_T width) {
-  if (ssCheckPortIndex_(S, port, S->numInputPorts)) S->inputPorts[port].width = width;
+  if (!ssCheckPortIndex_(S, port, S->numInputPorts)) return;
+  if (width > SWINGREF_SIMSTRUCT_ELEMENT_ROOM) {
+    S->errorStatus = "input port wider than the host's room of " SWINGREF_SIMSTRUCT_TEXT(
+        SWINGREF_SIMSTRUCT_ELEMENT_ROOM) " elements";
+    return;
+  }
+  S->inputPorts[port].width = width;
 }
 inline void ssSetInputPortDirectFeedThrough(SimStruct* S, int_T port, int_T dft) {
   if (ssCheckPortIndex_(S, port, S->numInputPorts)) S->inputPorts[port].directFeedThrough = dft;

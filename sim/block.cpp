@@ -120,10 +120,10 @@ void Block::allocate() {
   }
   inputOffsets_.push_back(total);
   inputValues_.assign(total, 0.0);
-  inputPointers_.resize(total);
-  for (size_t i = 0; i < total; ++i) inputPointers_[i] = &inputValues_[i];
-  for (int k = 0; k < S.numInputPorts; ++k)
-    S.inputPorts[k].signalPtrs = inputPointers_.data() + inputOffsets_[static_cast<size_t>(k)];
+  for (int k = 0; k < S.numInputPorts; ++k) {
+    double* values = inputValues_.data() + inputOffsets_[static_cast<size_t>(k)];
+    for (int i = 0; i < S.inputPorts[k].width; ++i) S.inputPorts[k].signalPtrs[i] = values + i;
+  }
 
   total = 0;
   for (int k = 0; k < S.numOutputPorts; ++k) {
@@ -202,8 +202,8 @@ std::span<double> Block::input(int port) noexcept {
 }
 
 void Block::connectInput(int port, std::span<const double> source) noexcept {
-  const size_t first = inputOffsets_[static_cast<size_t>(port)];
-  for (size_t i = 0; i < source.size(); ++i) inputPointers_[first + i] = &source[i];
+  const double** pointers = simStruct_.inputPorts[port].signalPtrs;
+  for (size_t i = 0; i < source.size(); ++i) pointers[i] = &source[i];
 }
 
 std::span<double> Block::output(int port) noexcept {

@@ -136,7 +136,6 @@ class Block {
   std::string blockPath_;
   SimStruct simStruct_{};
   std::vector<double> inputValues_;
-  std::vector<const double*> inputPointers_;
   std::vector<size_t> inputOffsets_;
   std::vector<double> outputValues_;
   std::vector<size_t> outputOffsets_;

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "host/simstruc.h"
@@ -184,6 +185,20 @@ TEST(Gateway, NoCapacityGrantsPortsBeyondTheSimStructsRoom) {
   EXPECT_EQ(block->numInputPorts(), 7);
   EXPECT_EQ(loadError({"RUDA", "block", {binDir()}, {-1, room, 0}}),
             "block: the host refused 7 input ports (it accepts at most 0)");
+
+  // An input port's element pointers are the SimStruct's too: a width beyond
+  // their room marks the error and leaves the port without a width.
+  constexpr int elements = SWINGREF_SIMSTRUCT_ELEMENT_ROOM;
+  RawHost wide("RUDA");
+  ASSERT_TRUE(ssSetNumInputPorts(&wide.S, 2));
+  ssSetInputPortWidth(&wide.S, 0, elements);
+  EXPECT_EQ(wide.S.errorStatus, nullptr);
+  ssSetInputPortWidth(&wide.S, 1, elements + 1);
+  EXPECT_STREQ(wide.S.errorStatus, ("input port wider than the host's room of " +
+                                    std::to_string(elements) + " elements")
+                                       .c_str());
+  EXPECT_EQ(ssGetInputPortWidth(&wide.S, 0), elements);
+  EXPECT_EQ(ssGetInputPortWidth(&wide.S, 1), 0);
 }
 
 // Called as MATLAB calls an S-function: [sys,x0,str,ts] = f(t,x,u,flag).
