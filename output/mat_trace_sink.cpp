@@ -67,6 +67,28 @@ bool MatTraceSink::begin(const std::vector<TraceColumn>& columns) {
                                   std::max<size_t>(rows_, 1));
   block_ = std::make_unique<double[]>(blockRows_ * columns.size());
   textBlock_ = std::make_unique<char[]>(blockRows_ * textChars_);
+  reals_.clear();
+  integers_.clear();
+  double* to = block_.get();
+  for (const TraceColumn& column : columns) {
+    using Kind = TraceColumn::Kind;
+    switch (column.kind) {
+      case Kind::step:
+        reals_.push_back({to, &step_});
+        break;
+      case Kind::time:
+        reals_.push_back({to, &time_});
+        break;
+      case Kind::real:
+        reals_.push_back({to, column.real});
+        break;
+      case Kind::integer:
+        integers_.push_back({to, column.integer});
+        break;
+    }
+    to += blockRows_;
+  }
+  blockRoom_ = std::min(blockRows_, rows_);
   return true;
 }
 
@@ -78,23 +100,32 @@ void MatTraceSink::setTextColumns(std::vector<MatTextColumn> columns,
   for (const MatTextColumn& text : texts_) textChars_ += text.width;
 }
 
+// Each column's value as columnValue() reads it, the integers made doubles.
 bool MatTraceSink::row(int64_t step, double time) noexcept {
-  if (written_ + inBlock_ == rows_) {
-    overfull_ = true;
-    return false;
-  }
-  double* out = block_.get() + inBlock_;
-  for (const TraceColumn& column : *columns_) {
-    *out = columnValue(column, step, time);
-    out += blockRows_;
-  }
-  char* text = textBlock_.get() + inBlock_;
-  for (size_t t = 0; t < texts_.size(); ++t)
-    for (size_t k = 0; k < texts_[t].width; ++k, text += blockRows_) *text = textSources_[t][k];
+  if (inBlock_ >= blockRoom_) return refuseRow();
+  step_ = static_cast<double>(step);
+  time_ = time;
+#pragma GCC unroll 4
+  for (const Copy<double>& copy : reals_) copy.to[inBlock_] = *copy.from;
+  for (const Copy<int32_t>& copy : integers_) copy.to[inBlock_] = static_cast<double>(*copy.from);
+  if (textChars_ != 0) copyTexts();
   return ++inBlock_ < blockRows_ || writeBlock();
 }
 
+void MatTraceSink::copyTexts() noexcept {
+  char* text = textBlock_.get() + inBlock_;
+  for (size_t t = 0; t < texts_.size(); ++t)
+    for (size_t k = 0; k < texts_[t].width; ++k, text += blockRows_) *text = textSources_[t][k];
+}
+
+// A row beyond the rows announced, or after a block could not be written.
+bool MatTraceSink::refuseRow() noexcept {
+  if (failedErrno_ == 0) overfull_ = true;
+  return false;
+}
+
 bool MatTraceSink::writeBlock() noexcept {
+  blockRoom_ = 0;
   for (size_t c = 0; c < columns_->size(); ++c) {
     const char* values = reinterpret_cast<const char*>(block_.get() + c * blockRows_);
     if (!writeAt(values, inBlock_ * sizeof(double),
@@ -107,6 +138,7 @@ bool MatTraceSink::writeBlock() noexcept {
       if (!writeAt(text, inBlock_, layout_->textAt(t, k) + written_)) return false;
   written_ += inBlock_;
   inBlock_ = 0;
+  blockRoom_ = std::min(blockRows_, rows_ - written_);
   return true;
 }
 

@@ -48,6 +48,15 @@ class MatTraceSink final : public TraceSink {
   bool addTrailingText(std::string_view utf8) { return trailing_->add(utf8); }
 
  private:
+  // A column's value, from where it is read at each row, to its column's
+  // first value in the block; the row's value goes inBlock_ places on.
+  template <class Value>
+  struct Copy {
+    double* to;
+    const Value* from;
+  };
+  void copyTexts() noexcept;
+  [[gnu::noinline]] bool refuseRow() noexcept;
   bool writeAt(const char* data, size_t size, uint64_t offset) noexcept;
   bool writeBlock() noexcept;
   void copyThrough();
@@ -58,10 +67,19 @@ class MatTraceSink final : public TraceSink {
   const std::vector<TraceColumn>* columns_ = nullptr;
   std::optional<MatFileLayout> layout_;
   size_t rows_;
-  size_t written_ = 0;               // rows in the file
-  size_t blockRows_ = 0;             // rows a block holds
-  size_t inBlock_ = 0;               // rows gathered in the block
+  size_t written_ = 0;    // rows in the file
+  size_t blockRows_ = 0;  // rows a block holds
+  size_t inBlock_ = 0;    // rows gathered in the block
+  // The rows the block may hold before it is written: none once the rows
+  // announced are all there, or once a write has failed.
+  size_t blockRoom_ = 0;
   std::unique_ptr<double[]> block_;  // column after column, blockRows_ each
+  // The step and time columns read the row's step and time from here, so
+  // that every column of doubles is one copy.
+  double step_ = 0.0;
+  double time_ = 0.0;
+  std::vector<Copy<double>> reals_;
+  std::vector<Copy<int32_t>> integers_;
   std::vector<MatTextColumn> texts_;
   std::vector<const char*> textSources_;
   size_t textChars_ = 0;               // the text columns' widths together

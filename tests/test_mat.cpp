@@ -10,10 +10,13 @@
 
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -228,6 +231,31 @@ TEST(MatTrace, WriteFailuresGiveTheSystemsReason) {
   testing::shell("umount " + small.string());
   EXPECT_EQ(full.status, 1);
   EXPECT_NE(full.err.find("full.mat: No space left on device"), std::string::npos) << full.err;
+}
+
+// A block that cannot be written after the space was reserved (the file size
+// limit lowered in between): that row and every one after it are refused with
+// the system's reason, and none of them is gathered past the block's end.
+// Run in a child, which exits 0 when all of that holds.
+[[noreturn]] void writeRowsPastAFailedBlock(const fs::path& file) {
+  const std::vector<output::TraceColumn> columns = {{"step", output::TraceColumn::Kind::step}};
+  const size_t blockRows = output::MatTraceSink::kBlockValues;
+  output::MatTraceSink sink(file.string(), static_cast<int64_t>(3 * blockRows));
+  if (!sink.begin(columns)) std::_Exit(2);
+  std::signal(SIGXFSZ, SIG_IGN);
+  const rlimit limit{4096, 4096};
+  if (setrlimit(RLIMIT_FSIZE, &limit) != 0) std::_Exit(3);
+  size_t step = 0;
+  while (step < blockRows && sink.row(static_cast<int64_t>(step), 0.0)) ++step;
+  if (step != blockRows - 1) std::_Exit(4);
+  for (size_t more = 0; more < blockRows; ++more)
+    if (sink.row(static_cast<int64_t>(step), 0.0)) std::_Exit(5);
+  std::_Exit(sink.error().ends_with(std::strerror(EFBIG)) ? 0 : 6);
+}
+
+TEST(MatTrace, RowsAfterAFailedBlockAreRefused) {
+  TempDir dir;
+  EXPECT_EXIT(writeRowsPastAFailedBlock(dir / "cut.mat"), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(MatTrace, NoStepsGiveEmptyColumns) {
