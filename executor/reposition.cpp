@@ -20,6 +20,7 @@
 //    may leave the second axis unstarted and hold stalled for good.
 #include "executor/reposition.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 
@@ -188,20 +189,15 @@ void startSecondAxis(const StepContext& s, const Moves& m) noexcept {
   }
 }
 
-// Sections 4 to 6, towards the targets the step took before: out of line,
-// so that nothing of the samples is kept across the library calls of the
-// targets, and cloned with the branches: a move sample rounds five times,
-// and the baseline has no floor instruction. Flattened, so that neither
-// axis's move is called out of line with its context on the stack.
-[[gnu::noinline]] SWINGREF_FLOOR_CLONES void holdMoves(const ExecutorInputs& in, ExecutorState st,
-                                                       const ExecutorOutputs& out, double R,
-                                                       CircleTargets t) noexcept {
+// Sections 4 to 6, towards the targets the step took before.
+void holdMoves(const ExecutorInputs& in, ExecutorState st, const ExecutorOutputs& out, double R,
+               CircleTargets t) noexcept {
   StepContext s = stepContext(in, st, out, R);
   startSecondAxis(s, driveMoves(s, t.a, t.b));
   if (bothMovesDone(st)) completeHoldChange(st);
 }
 
-// Section 7, out of line as the moves to the circle are.
+// Section 7, out of line: the return is rare.
 [[gnu::noinline]] SWINGREF_FLOOR_CLONES void returnToZero(const ExecutorInputs& in,
                                                           ExecutorState st,
                                                           const ExecutorOutputs& out,
@@ -224,19 +220,26 @@ SWINGREF_FLOOR_CLONES void repositionSections(StepContext& s) noexcept {
 }
 
 // A still hold step does not get here (executorStep returns first). The
-// contexts of the moves are made after the commands are taken up: no
-// section before wrote a count or an acceleration, so they hold each axis's
-// k and a0 as the step began.
+// targets are taken before the samples (their latchedAngle is the one the
+// command left, and no sample writes it), so that none of the samples'
+// values has to be kept across the library's sine and cosine; and each
+// move's context is made after the command is taken up, which writes no
+// count or acceleration, so it holds each axis's k and a0 as the step began.
 SWINGREF_FLOOR_CLONES void holdBranch(const ExecutorInputs& in, ExecutorState st,
                                       const ExecutorOutputs& out) noexcept {
   const HoldCommand command = holdCommand(in, st);
   double R;
   if (!stepRate(in.sampleRate, R)) return;
   takeUpHoldCommand(in, st, command);
-  if (st.returnToZero() == 1)
+  if (st.returnToZero() == 1) {
     returnToZero(in, st, out, R);
-  else
-    holdMoves(in, st, out, R, circleTargets(st));
+  } else {
+    const CircleTargets t = circleTargets(st);
+    // The samples read the record only after the targets' library calls,
+    // rather than before, with every value they read then kept across them.
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    holdMoves(in, st, out, R, t);
+  }
 }
 
 }  // namespace swingref
