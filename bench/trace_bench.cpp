@@ -2,6 +2,8 @@
 // executor outputs) to /dev/null. The rows hold values of a real swing,
 // recorded from the model beforehand, so the formatting sees real numbers.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -14,6 +16,7 @@
 
 #include "bench/model_rig.h"
 #include "output/csv_trace_sink.h"
+#include "output/mat_file.h"
 #include "output/mat_trace_sink.h"
 #include "output/number_format.h"
 #include "output/output_target.h"
@@ -175,9 +178,9 @@ BENCHMARK(BM_CsvRow);
 void BM_CsvRowDrifting(benchmark::State& state) { csvRows<true>(state); }
 BENCHMARK(BM_CsvRowDrifting);
 
-// Rows go into the sink's memory and the file is written only at the end,
-// which is not timed: a sink is filled with kRows rows and replaced by a
-// fresh one, never finished, so no file is left behind.
+// Rows go into the sink's memory, and the block they fill is written to the
+// file at the last of them: a sink is filled with kRows rows and replaced by
+// a fresh one, never finished, so no file is left behind.
 void BM_MatRow(benchmark::State& state) {
   constexpr int64_t kRows = 1 << 18;
   const auto model = swingingModel();
@@ -203,6 +206,53 @@ void BM_MatRow(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_MatRow);
+
+// The data copies of BM_MatRow's rows alone, what its row is held against:
+// the step, the time and the six outputs stored by straight-line code in a
+// block of the sink's layout, and the block written with one pwrite a column
+// at the column's place in an unnamed file laid out and reserved as the
+// sink's is.
+void BM_FloorMatRowCopies(benchmark::State& state) {
+  constexpr int64_t kRows = 1 << 18;
+  constexpr size_t kColumns = 2 + sim::kOutputs.size();
+  const auto model = swingingModel();
+  if (!model) {
+    state.SkipWithError("the model did not reach the swing");
+    return;
+  }
+  std::vector<std::string> names;
+  for (const output::TraceColumn& column : output::traceColumns(*model, {}))
+    names.push_back(column.name);
+  const output::MatFileLayout layout(names, kRows);
+  const std::string dir = std::filesystem::temp_directory_path().string();
+  const double* outputs = model->outputs().data();
+  auto block = std::make_unique<double[]>(kRows * kColumns);
+  int64_t step = 0;
+  bool ok = true;
+  while (ok && state.KeepRunningBatch(kRows)) {
+    state.PauseTiming();
+    const int fd = open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    ok = fd >= 0 && fallocate(fd, 0, 0, static_cast<off_t>(layout.fileSize())) == 0;
+    state.ResumeTiming();
+    for (int64_t n = 0; n < kRows; ++n, ++step) {
+      double* at = block.get() + n;
+      at[0] = static_cast<double>(step);
+      at[kRows] = model->timeOf(step);
+      for (size_t c = 0; c < sim::kOutputs.size(); ++c) at[(2 + c) * kRows] = outputs[c];
+    }
+    for (size_t c = 0; c < kColumns; ++c) {
+      const size_t bytes = kRows * sizeof(double);
+      ok &= pwrite(fd, block.get() + c * kRows, bytes, static_cast<off_t>(layout.valuesAt(c))) ==
+            static_cast<ssize_t>(bytes);
+    }
+    state.PauseTiming();
+    if (!ok) state.SkipWithError("cannot write an unnamed file in the temporary directory");
+    if (fd >= 0) close(fd);
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_FloorMatRowCopies);
 
 }  // namespace
 }  // namespace swingref::bench

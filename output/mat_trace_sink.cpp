@@ -105,7 +105,7 @@ bool MatTraceSink::row(int64_t step, double time) noexcept {
   if (inBlock_ >= blockRoom_) return refuseRow();
   step_ = static_cast<double>(step);
   time_ = time;
-#pragma GCC unroll 4
+#pragma GCC unroll 8
   for (const Copy<double>& copy : reals_) copy.to[inBlock_] = *copy.from;
   for (const Copy<int32_t>& copy : integers_) copy.to[inBlock_] = static_cast<double>(*copy.from);
   if (textChars_ != 0) copyTexts();
