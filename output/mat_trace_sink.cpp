@@ -107,6 +107,7 @@ bool MatTraceSink::row(int64_t step, double time) noexcept {
   time_ = time;
 #pragma GCC unroll 8
   for (const Copy<double>& copy : reals_) copy.to[inBlock_] = *copy.from;
+#pragma GCC unroll 8
   for (const Copy<int32_t>& copy : integers_) copy.to[inBlock_] = static_cast<double>(*copy.from);
   if (textChars_ != 0) copyTexts();
   return ++inBlock_ < blockRows_ || writeBlock();
