@@ -49,13 +49,17 @@ struct ExecutorHarness : ExecutorRecord {
     return *this;
   }
 
-  void step() {
+  void step() { executorStep(inputs(), state(), out_); }
+  // The inputs and outputs as step() passes them, for calling one branch of
+  // the step directly.
+  const ExecutorInputs& inputs() {
     in_.runCmd = runCmd;
     in_.repositionCmd = repositionCmd;
     in_.targetAngle = targetAngle;
     in_.sampleRate = sampleRate;
-    executorStep(in_, state(), out_);
+    return in_;
   }
+  const ExecutorOutputs& outputs() const { return out_; }
   template <class Until>
   void stepUntil(Until reached) {
     while (!reached(*this)) step();

@@ -504,37 +504,16 @@ TEST(StuckStates, GarbagePlansNeverLockTheBlock) {
 // --- The shortcuts: the steady swing and the still hold step take their own
 // way through executorStep; each must leave what its branch would. ---
 
-// A record with its output signals and the inputs wired to them.
-struct Wired {
-  ExecutorRecord rec;
-  std::array<double, 6> y{};
-  SwingPlan plan = kTypical;
-  std::array<const double*, 6> breaks{}, accels{};
-  std::array<const double*, 4> strokes{};
-  ExecutorInputs in{};
-  ExecutorOutputs out{};
-
-  Wired() = default;
-  Wired(const Wired& w) : rec(w.rec), y(w.y), plan(w.plan), in(w.in) { wire(); }
-  void wire() {
-    for (int k = 0; k < 6; ++k) breaks[k] = &plan.swingBreaks[k];
-    for (int k = 0; k < 6; ++k) accels[k] = &plan.swingAccels[k];
-    for (int k = 0; k < 4; ++k) strokes[k] = &plan.strokeBreaks[k];
-    for (int k = 0; k < 6; ++k) out.y[k] = &y[k];
-    in.swingBreaks = breaks.data();
-    in.swingAccels = accels.data();
-    in.strokeBreaks = strokes.data();
-  }
-  bool sameAs(const Wired& w) const {
-    return rec.iw == w.rec.iw && std::memcmp(rec.rw.data(), w.rec.rw.data(), sizeof rec.rw) == 0 &&
-           std::memcmp(y.data(), w.y.data(), sizeof y) == 0;
-  }
-};
+// The same slots and outputs, bit for bit.
+bool sameAs(const ExecutorHarness& a, const ExecutorHarness& b) {
+  return a.iw == b.iw && std::memcmp(a.rw.data(), b.rw.data(), sizeof a.rw) == 0 &&
+         std::memcmp(a.y.data(), b.y.data(), sizeof a.y) == 0;
+}
 
 // Values that tell every slot and output apart, the velocity output apart
 // from the velocity slot (the position integrates the output).
-void fillMotion(Wired& w) {
-  for (int i = rwork::aAccel; i <= rwork::bPos; ++i) w.rec.rw[i] = 0.25 * i - 3.0;
+void fillMotion(ExecutorHarness& w) {
+  for (int i = rwork::aAccel; i <= rwork::bPos; ++i) w.rw[i] = 0.25 * i - 3.0;
   for (int i = 0; i < 6; ++i) w.y[i] = 0.125 * i + 0.5;
 }
 
@@ -554,20 +533,19 @@ TEST(Shortcuts, SteadySwingStepIsTheRunningBranchs) {
   int fast = 0;
   for (double b5 : lastBreaks) {
     for (const Inner& b : inners) {
-      Wired base;
+      ExecutorHarness base(kTypical);
       base.plan.swingBreaks[1] = b.b1;
       base.plan.swingBreaks[2] = b.b2;
       base.plan.swingBreaks[3] = b.b3;
       base.plan.swingBreaks[4] = b.b4;
       base.plan.swingBreaks[5] = b5;
-      base.wire();
-      ExecutorState st = base.rec.state();
+      ExecutorState st = base.state();
       for (int i = 0; i < 6; ++i) st.planBreaks()[i] = base.plan.swingBreaks[i];
       for (int i = 0; i < 6; ++i) st.planAccels()[i] = 0.5 + i;  // every segment apart
       for (int i = 0; i < 4; ++i) st.strokeCounts()[i] = toInt32(base.plan.strokeBreaks[i]);
       st.runLatch() = st.aCycling() = st.bCycling() = st.bStarted() = 1;
       fillMotion(base);
-      base.in.runCmd = 1.0;
+      base.runCmd = 1.0;
       const int32_t end = cycleEndOf(st.planBreaks());
       const int32_t mid = cycleMidOf(st.planBreaks());
       // Around the half period and the end, which wrap for the plans without one.
@@ -593,16 +571,16 @@ TEST(Shortcuts, SteadySwingStepIsTheRunningBranchs) {
           for (double rate : rates) {
             SCOPED_TRACE(::testing::Message() << "b5 " << b5 << " b1 " << b.b1 << " kA " << kA
                                               << " kB " << kB << " rate " << rate);
-            Wired want(base);
-            want.rec.iw[iwork::aCount] = kA;
-            want.rec.iw[iwork::bCount] = kB;
-            want.in.sampleRate = rate;
-            Wired got(want);
-            fast += isSteadySwing(got.rec.state());
-            executorStep(got.in, got.rec.state(), got.out);
+            ExecutorHarness want(base);
+            want.iw[iwork::aCount] = kA;
+            want.iw[iwork::bCount] = kB;
+            want.sampleRate = rate;
+            ExecutorHarness got(want);
+            fast += isSteadySwing(got.state());
+            got.step();
             double R;
-            if (stepRate(rate, R)) runningBranch(want.in, want.rec.state(), want.out, R);
-            EXPECT_TRUE(got.sameAs(want));
+            if (stepRate(rate, R)) runningBranch(want.inputs(), want.state(), want.outputs(), R);
+            EXPECT_TRUE(sameAs(got, want));
           }
         }
       }
@@ -624,9 +602,8 @@ TEST(Shortcuts, StillHoldStepIsTheHoldBranchs) {
             SCOPED_TRACE(::testing::Message() << "return " << returning << " done " << done[0]
                                               << done[1] << " active " << active[0] << active[1]
                                               << " target " << target << " command " << command);
-            Wired want;
-            want.wire();
-            ExecutorState st = want.rec.state();
+            ExecutorHarness want(kTypical);
+            ExecutorState st = want.state();
             fillMotion(want);
             st.holdMode() = 1;
             st.returnToZero() = returning;
@@ -635,14 +612,14 @@ TEST(Shortcuts, StillHoldStepIsTheHoldBranchs) {
             st.aMoveActive() = active[0];
             st.bMoveActive() = active[1];
             st.latchedAngle() = std::isnan(target) ? kNaN : 60;
-            want.in.targetAngle = target;
-            want.in.repositionCmd = command;
-            want.in.sampleRate = 100;
-            Wired got(want);
-            still += holdStepIsStill(got.in, got.rec.state());
-            executorStep(got.in, got.rec.state(), got.out);
-            holdBranch(want.in, want.rec.state(), want.out);
-            EXPECT_TRUE(got.sameAs(want));
+            want.targetAngle = target;
+            want.repositionCmd = command;
+            want.sampleRate = 100;
+            ExecutorHarness got(want);
+            still += holdStepIsStill(got.inputs(), got.state());
+            got.step();
+            holdBranch(want.inputs(), want.state(), want.outputs());
+            EXPECT_TRUE(sameAs(got, want));
           }
         }
       }
