@@ -37,7 +37,12 @@ inline bool steadySwingStep(const double& sampleRate, const ExecutorState& st,
   const double accelA = swingAccel(kA, plan, breaks);
   const double accelB = swingAccel(kB, plan, breaks);
   // Neither count is at a boundary or at its period's end: the velocity is
-  // not cleared, and each count just advances.
+  // not cleared, and each count just advances. Each slot and port is stored
+  // even where it already holds its value (the acceleration, and the velocity
+  // while coasting): a test of its old bits takes the issue slot that the
+  // store takes, and needs the value in an integer register where the
+  // division needs it in an SSE one, which costs GCC 8 instructions a step
+  // more. This step is bound by the operations it issues, not by its stores.
   writeAxis(a, out.axisA(), accelA, advanceAxis(a, out.axisA(), a0A, R));
   a.count = wrapIncrement(kA);
   writeAxis(b, out.axisB(), accelB, advanceAxis(b, out.axisB(), a0B, R));
