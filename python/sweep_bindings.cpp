@@ -367,10 +367,7 @@ class LineCollector final : public sweep::ResultsWriter {
   void begin(const sweep::Grid& grid) override { fields_ = sweep::resultFields(grid); }
   void row(std::span<const sweep::GridValue> values, const sweep::RunOutcome& outcome) override {
     sweep::resultCells(values, outcome, fields_, cells_);
-    std::string line;
-    for (const std::string& cell : cells_)
-      line += (line.empty() ? "" : ",") + sweep::csvField(cell);
-    text += line + '\n';
+    sweep::appendCsvRecord(cells_, text);
     ++rows;
     if (!outcome.error.empty() && failed++ == 0) firstError = outcome.error;
     if (outcome.error.empty() && outcome.figures.limitStep >= 0) ++broken;

@@ -74,8 +74,7 @@ class CsvResults final : public CellWriter {
 
   void cells(std::span<const std::string> cells) override {
     line_.clear();
-    for (const std::string& cell : cells) line_ += (line_.empty() ? "" : ",") + csvField(cell);
-    line_ += '\n';
+    appendCsvRecord(cells, line_);
     put(line_);
   }
 
@@ -307,11 +306,42 @@ void resultCells(std::span<const GridValue> values, const RunOutcome& outcome,
   cells.push_back(outcome.error);
 }
 
+namespace {
+
+// One pass over the (short) cell, rather than one search for each character.
+bool needsQuotes(std::string_view text) {
+  return std::any_of(text.begin(), text.end(), [](char c) {
+    return c == ',' || c == '"' || c == '\r' || c == '\n' || c == '#';
+  });
+}
+
+void appendCsvField(std::string_view text, std::string& out) {
+  if (!needsQuotes(text)) {
+    out += text;
+    return;
+  }
+  out += '"';
+  for (char c : text) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  out += '"';
+}
+
+}  // namespace
+
 std::string csvField(const std::string& text) {
-  if (text.find_first_of(",\"\r\n#") == std::string::npos) return text;
-  std::string quoted = "\"";
-  for (char c : text) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
-  return quoted + '"';
+  std::string field;
+  appendCsvField(text, field);
+  return field;
+}
+
+void appendCsvRecord(std::span<const std::string> cells, std::string& line) {
+  for (size_t i = 0; i < cells.size(); ++i) {
+    if (i > 0) line += ',';
+    appendCsvField(cells[i], line);
+  }
+  line += '\n';
 }
 
 std::vector<size_t> resultFields(const Grid& grid) {

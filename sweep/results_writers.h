@@ -107,4 +107,8 @@ std::string matName(const std::string& key);
 // break or # is quoted, quotes doubled.
 std::string csvField(const std::string& text);
 
+// The cells as one CSV record, fields as csvField writes them, with its line
+// break, appended to `line`.
+void appendCsvRecord(std::span<const std::string> cells, std::string& line);
+
 }  // namespace swingref::sweep

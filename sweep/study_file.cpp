@@ -118,8 +118,7 @@ void StudyFile::takeUp(const std::string& source, const std::string& expected) {
 void StudyFile::row(std::span<const GridValue> values, const RunOutcome& outcome) {
   resultCells(values, outcome, fields_, cells_);
   line_.clear();
-  for (const std::string& cell : cells_) line_ += (line_.empty() ? "" : ",") + csvField(cell);
-  line_ += '\n';
+  appendCsvRecord(cells_, line_);
   put(line_);
   ++written_;
 }

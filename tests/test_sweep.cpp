@@ -1,14 +1,18 @@
 // Parameter studies below the command line: the --vary grammar, the grid's
-// order, setting scenario keys, and the runner's rows (in grid order whatever
-// the threads, a failed run a row of its own, a range of the grid alone).
+// order, setting scenario keys, the runner's rows (in grid order whatever
+// the threads, a failed run a row of its own, a range of the grid alone), and
+// a row's CSV record as the results and the journal hold it.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "sim/scenario_table.h"
+#include "sweep/csv_records.h"
 #include "sweep/grid.h"
+#include "sweep/results_writers.h"
 #include "sweep/scenario_edit.h"
 #include "sweep/sweep_runner.h"
 #include "tests/bits.h"
@@ -217,6 +221,30 @@ TEST(SweepRunner, MissingModuleIsEveryRowsError) {
   Rows rows;
   EXPECT_EQ(sweep::runSweep(base(), grid, options, rows), 2);
   for (const sweep::RunOutcome& o : rows.outcomes) EXPECT_NE(o.error, "");
+}
+
+// The record --resume and sweep-merge read back: quoted where a cell holds a
+// comma, quote, line break or #, empty cells kept, and read as the same cells.
+TEST(ResultsCsv, RecordsQuoteWhatTheReaderTakesBack) {
+  const std::vector<std::string> cells = {
+      "2000", "", "a,b", "say \"hi\"", "#3", "two\nlines", "cr\r", "-1.5e-07", ""};
+  std::string line = "kept:";
+  sweep::appendCsvRecord(cells, line);
+  EXPECT_EQ(line,
+            "kept:2000,,\"a,b\",\"say \"\"hi\"\"\",\"#3\",\"two\nlines\",\"cr\r\",-1.5e-07,\n");
+  EXPECT_EQ(sweep::csvField("say \"hi\""), "\"say \"\"hi\"\"\"");
+
+  const testing::TempDir dir;
+  const std::string path = (dir / "rows.csv").string();
+  std::ofstream(path, std::ios::binary) << line.substr(5) << line.substr(5);
+  sweep::RecordReader reader(path, [](const std::string& m) { FAIL() << m; });
+  for (int record = 0; record < 2; ++record) {
+    std::string first;
+    std::vector<std::string> back;
+    ASSERT_TRUE(reader.line(first)) << record;
+    ASSERT_TRUE(reader.cells(first, back)) << record;
+    EXPECT_EQ(back, cells) << record;
+  }
 }
 
 }  // namespace
