@@ -140,11 +140,16 @@ class OrderedRuns {
       Slot& slot = slotOf(run);
       grid_.valuesOf(run, slot.values);
       slot.outcome = runOne(base_, grid_.variations(), slot.values, options_, run);
+      bool next = false;
       {
         std::lock_guard lock(mutex_);
         slot.ready = true;
+        next = run == written_;
       }
-      ready_.notify_one();
+      // Only the row the writer waits for wakes it; it then writes the rows
+      // done after it without waiting, so a run that ends out of order costs
+      // no wake-up (each is a system call here and a switch on its CPU).
+      if (next) ready_.notify_one();
     }
   }
 
