@@ -78,6 +78,14 @@ class CsvResults final : public CellWriter {
     put(line_);
   }
 
+  bool record(std::string_view line) override {
+    if (!isPlainCsvRecord(line)) return false;
+    line_.assign(line);
+    line_ += '\n';
+    put(line_);
+    return true;
+  }
+
   void finish(int64_t done, int64_t planned) override {
     if (done < planned)
       put(std::string(kIncompleteLine) + std::to_string(done) + " of " + std::to_string(planned) +
@@ -308,11 +316,12 @@ void resultCells(std::span<const GridValue> values, const RunOutcome& outcome,
 
 namespace {
 
+// The characters but the separator that make a field quoted.
+constexpr bool quotedForChar(char c) { return c == '"' || c == '\r' || c == '\n' || c == '#'; }
+
 // One pass over the (short) cell, rather than one search for each character.
 bool needsQuotes(std::string_view text) {
-  return std::any_of(text.begin(), text.end(), [](char c) {
-    return c == ',' || c == '"' || c == '\r' || c == '\n' || c == '#';
-  });
+  return std::any_of(text.begin(), text.end(), [](char c) { return c == ',' || quotedForChar(c); });
 }
 
 void appendCsvField(std::string_view text, std::string& out) {
@@ -334,6 +343,10 @@ std::string csvField(const std::string& text) {
   std::string field;
   appendCsvField(text, field);
   return field;
+}
+
+bool isPlainCsvRecord(std::string_view line) {
+  return std::none_of(line.begin(), line.end(), quotedForChar);
 }
 
 void appendCsvRecord(std::span<const std::string> cells, std::string& line) {

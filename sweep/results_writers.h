@@ -63,6 +63,10 @@ void resultCells(std::span<const GridValue> values, const RunOutcome& outcome,
 class CellWriter : public ResultsWriter {
  public:
   virtual void cells(std::span<const std::string> cells) = 0;
+  // A row as the CSV record `line` (without its line break) when the writer
+  // can take it as it is: true then, and the row is written; false, and
+  // nothing written, when it needs the row's cells.
+  virtual bool record(std::string_view line) { return (void)line, false; }
 };
 std::unique_ptr<CellWriter> makeCellWriter(const std::string& path, ResultsFormat format,
                                            const StudyProvenance& provenance);
@@ -110,5 +114,9 @@ std::string csvField(const std::string& text);
 // The cells as one CSV record, fields as csvField writes them, with its line
 // break, appended to `line`.
 void appendCsvRecord(std::span<const std::string> cells, std::string& line);
+
+// Whether a one-line record has no field that csvField quotes: its text is
+// then the record appendCsvRecord makes of its cells.
+bool isPlainCsvRecord(std::string_view line);
 
 }  // namespace swingref::sweep

@@ -156,6 +156,8 @@ void StudyFile::copyJournal() {
       header = !line.starts_with("#");
       continue;
     }
+    // Most rows quote nothing: a CSV file takes them as they are, unparsed.
+    if (final_->record(line)) continue;
     if (!reader.cells(line, cells)) throw sim::SimError(reader.where() + ": a field does not end");
     final_->cells(cells);
   }

@@ -233,6 +233,12 @@ TEST(ResultsCsv, RecordsQuoteWhatTheReaderTakesBack) {
   EXPECT_EQ(line,
             "kept:2000,,\"a,b\",\"say \"\"hi\"\"\",\"#3\",\"two\nlines\",\"cr\r\",-1.5e-07,\n");
   EXPECT_EQ(sweep::csvField("say \"hi\""), "\"say \"\"hi\"\"\"");
+  // A record with nothing quoted is the record of its cells split at the commas.
+  EXPECT_FALSE(sweep::isPlainCsvRecord(line));
+  std::string plain;
+  sweep::appendCsvRecord(std::vector<std::string>{"2000", "", "a", "-1.5e-07", ""}, plain);
+  EXPECT_EQ(plain, "2000,,a,-1.5e-07,\n");
+  EXPECT_TRUE(sweep::isPlainCsvRecord(plain.substr(0, plain.size() - 1)));
 
   const testing::TempDir dir;
   const std::string path = (dir / "rows.csv").string();
