@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -145,21 +146,40 @@ inline HoldCommand holdCommand(const ExecutorInputs& in, const ExecutorState& st
   return HoldCommand::none;
 }
 
-// In hold and not returning, neither axis's move running or due, no
-// completion pending: without a command to take up, the sections of a hold
-// step would do nothing. The flags are read in neighbouring pairs.
-inline bool holdIsStill(const ExecutorState& st) noexcept {
+// In hold and not returning, neither axis's move running or due, and neither
+// ended: the record a hold change's or a return's completion leaves, in which
+// the sections of a hold step would find nothing to move or complete. Both
+// done with no move running would be a completion pending, and one done
+// alone comes from no step of the block; either is left to the hold branch.
+// The flags are read in three neighbouring pairs: 0 together when still.
+inline uint64_t holdActivity(const ExecutorState& st) noexcept {
   static_assert(iwork::returnToZero == iwork::holdMode + 1 &&
+                iwork::bMoveDone == iwork::aMoveDone + 1 &&
                 iwork::bMoveActive == iwork::aMoveActive + 1);
-  return slotPair(st, iwork::aMoveActive) == 0 && slotPairIs(st, iwork::holdMode, 1, 0) &&
-         !slotPairIs(st, iwork::aMoveDone, 1, 1);
+  const uint64_t holdNotReturning = slotPair(st, iwork::holdMode) ^ 1;
+  return holdNotReturning | slotPair(st, iwork::aMoveDone) | slotPair(st, iwork::aMoveActive);
 }
+inline bool holdIsStill(const ExecutorState& st) noexcept { return holdActivity(st) == 0; }
 
-// A hold step that has nothing to do: no command to take up and nothing to
-// move or complete. holdIsStill already says that no move is running or due,
-// when holdCommand reads the commands.
+// A hold step that has nothing to do: holdIsStill, repositionCmd not 0.0 (of
+// either sign), so no return, and targetAngle bit for bit the latched angle,
+// so that holdCommand finds no change or, for a NaN, which equals nothing,
+// takes up the angle the slot already holds, which starts no move. The
+// commands are compared as bits, one integer test each where a floating
+// compare takes a second jump to tell a NaN apart, and the target's test
+// joins the flags'. A target of the other zero than the one latched is equal
+// in other bits: it is left to the hold branch, which finds no command in it
+// either. The commands are taken by reference, so that a block looks up
+// their ports but reads no other input for such a step.
+inline bool holdStepIsStill(const double& repositionCmd, const double& targetAngle,
+                            const ExecutorState& st) noexcept {
+  const uint64_t targetMoved =
+      std::bit_cast<uint64_t>(targetAngle) ^ std::bit_cast<uint64_t>(st.latchedAngle());
+  return (holdActivity(st) | targetMoved) == 0 &&
+         (std::bit_cast<uint64_t>(repositionCmd) << 1) != 0;
+}
 inline bool holdStepIsStill(const ExecutorInputs& in, const ExecutorState& st) noexcept {
-  return holdIsStill(st) && holdCommand(in, st) == HoldCommand::none;
+  return holdStepIsStill(in.repositionCmd, in.targetAngle, st);
 }
 
 // A move made due at the end of a step, after the moves ran, makes its first

@@ -1,5 +1,7 @@
 #include "executor/executor_step.h"
 
+#include <atomic>
+
 #include "executor/executor_phase.h"
 #include "executor/reposition.h"
 #include "executor/running_branch.h"
@@ -19,7 +21,16 @@ void executorStart(ExecutorState state) noexcept {
 // through the loader's choice.
 void executorStep(const ExecutorInputs& in, ExecutorState state,
                   const ExecutorOutputs& out) noexcept {
-  if (steadySwingStep(in.sampleRate, state, out) || holdStepIsStill(in, state)) return;
+  if (steadySwingStep(in.sampleRate, state, out)) return;
+  // The still test reads the flags the steady test read again, rather than
+  // have them kept in a register on the steady swing's way.
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  if (holdStepIsStill(in, state)) return;
+  executorBranchStep(in, state, out);
+}
+
+void executorBranchStep(const ExecutorInputs& in, ExecutorState state,
+                        const ExecutorOutputs& out) noexcept {
   if (inHoldBranch(state)) {
     holdBranch(in, state, out);
     return;

@@ -32,4 +32,10 @@ void executorStart(ExecutorState state) noexcept;
 void executorStep(const ExecutorInputs& in, ExecutorState state,
                   const ExecutorOutputs& out) noexcept;
 
+// One sample that is neither a steady swing nor a still hold step: the hold
+// branch or the running branch. For a caller that has tried both shortcuts
+// itself (the block's routine, which reads the inputs each one needs alone).
+void executorBranchStep(const ExecutorInputs& in, ExecutorState state,
+                        const ExecutorOutputs& out) noexcept;
+
 }  // namespace swingref

@@ -4,6 +4,7 @@
 #define S_FUNCTION_NAME RUDA
 #define S_FUNCTION_LEVEL 2
 
+#include "executor/executor_phase.h"
 #include "executor/executor_step.h"
 #include "executor/running_branch.h"
 #include "simstruc.h"
@@ -68,15 +69,25 @@ struct PortOutputs {
   }
 };
 
-// Everything but the steady swing: the views of every port, then executorStep.
-[[gnu::noinline]] static void otherStep(SimStruct* S) {
-  swingref::executorStep(inputsOf(S), stateOf(S), outputsOf(S));
+// The branches, with the views of every port.
+[[gnu::noinline]] static void branchStep(SimStruct* S) {
+  swingref::executorBranchStep(inputsOf(S), stateOf(S), outputsOf(S));
 }
 
-// executorStep, with the steady swing, the block's usual step, taken here:
-// it reads the rate alone, so the other inputs are looked up only for the
-// other steps. It rounds nothing, so the routine is not cloned, and the host
-// calls it directly rather than through the loader's choice.
+// Everything but the steady swing: a still hold step reads its two commands
+// alone, and needs no stack frame; any other takes the branches.
+[[gnu::noinline]] static void otherStep(SimStruct* S) {
+  if (swingref::holdStepIsStill(*ssGetInputPortRealSignalPtrs(S, 4)[0],
+                                *ssGetInputPortRealSignalPtrs(S, 5)[0], stateOf(S)))
+    return;
+  branchStep(S);
+}
+
+// executorStep, with its shortcuts taken here, the steady swing, the block's
+// usual step, first: it reads the rate alone, so the other inputs are looked
+// up only for the other steps. It rounds nothing, so the routine is not
+// cloned, and the host calls it directly rather than through the loader's
+// choice.
 static void mdlOutputs(SimStruct* S, int_T tid) {
   UNUSED_ARG(tid);
   const double sampleRate = *ssGetInputPortRealSignalPtrs(S, 6)[0];

@@ -20,45 +20,38 @@ inline SwingPlan typicalPlan() { return computeSwingPlan(30, 1, 2, 100); }
 
 // The executor's record (its work vectors) with the output signals and the
 // input values, wired as a host wires its ports: anything that reads a record
-// (the predicates, the phases, the event timeline) reads a harness. The plan
-// inputs' element pointers and the output pointers are wired once, so that a
-// step costs the logic alone (the benchmarks time it); a copy wires its own.
-struct ExecutorHarness : ExecutorRecord {
+// (the predicates, the phases, the event timeline) reads a harness. The
+// harness is the inputs a step is passed, so that setting runCmd sets what
+// the next step reads, and a step copies nothing. The plan inputs' element
+// pointers and the output pointers are wired once, so that a step costs the
+// logic alone (the benchmarks time it); a copy wires its own.
+struct ExecutorHarness : ExecutorRecord, ExecutorInputs {
   std::array<double, 6> y{};
   SwingPlan plan{};
-  double runCmd = 0.0;
-  double repositionCmd = 0.0;
-  double targetAngle = 0.0;
-  double sampleRate = 100.0;
 
   ExecutorHarness() : ExecutorHarness(SwingPlan{}) {}
-  explicit ExecutorHarness(const SwingPlan& p) : plan(p) {
+  explicit ExecutorHarness(const SwingPlan& p)
+      : ExecutorInputs{nullptr, nullptr, nullptr, 0.0, 0.0, 0.0, 100.0}, plan(p) {
     wire();
     executorStart(state());
   }
-  ExecutorHarness(const ExecutorHarness& other) { *this = other; }
+  ExecutorHarness(const ExecutorHarness& other)
+      : ExecutorRecord(other), ExecutorInputs(other), y(other.y), plan(other.plan) {
+    wire();
+  }
   ExecutorHarness& operator=(const ExecutorHarness& other) {
     static_cast<ExecutorRecord&>(*this) = other;
+    static_cast<ExecutorInputs&>(*this) = other;
     y = other.y;
     plan = other.plan;
-    runCmd = other.runCmd;
-    repositionCmd = other.repositionCmd;
-    targetAngle = other.targetAngle;
-    sampleRate = other.sampleRate;
     wire();
     return *this;
   }
 
-  void step() { executorStep(inputs(), state(), out_); }
+  void step() { executorStep(*this, state(), out_); }
   // The inputs and outputs as step() passes them, for calling one branch of
   // the step directly.
-  const ExecutorInputs& inputs() {
-    in_.runCmd = runCmd;
-    in_.repositionCmd = repositionCmd;
-    in_.targetAngle = targetAngle;
-    in_.sampleRate = sampleRate;
-    return in_;
-  }
+  const ExecutorInputs& inputs() const { return *this; }
   const ExecutorOutputs& outputs() const { return out_; }
   template <class Until>
   void stepUntil(Until reached) {
@@ -80,15 +73,14 @@ struct ExecutorHarness : ExecutorRecord {
     for (int k = 0; k < 6; ++k) accels_[k] = &plan.swingAccels[k];
     for (int k = 0; k < 4; ++k) strokes_[k] = &plan.strokeBreaks[k];
     for (int k = 0; k < 6; ++k) out_.y[k] = &y[k];
-    in_.swingBreaks = breaks_.data();
-    in_.swingAccels = accels_.data();
-    in_.strokeBreaks = strokes_.data();
+    swingBreaks = breaks_.data();
+    swingAccels = accels_.data();
+    strokeBreaks = strokes_.data();
   }
 
   std::array<const double*, 6> breaks_{};
   std::array<const double*, 6> accels_{};
   std::array<const double*, 4> strokes_{};
-  ExecutorInputs in_{};
   ExecutorOutputs out_{};
 };
 

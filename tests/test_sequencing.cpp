@@ -590,18 +590,22 @@ TEST(Shortcuts, SteadySwingStepIsTheRunningBranchs) {
 }
 
 TEST(Shortcuts, StillHoldStepIsTheHoldBranchs) {
-  const double targets[] = {60, 61, kNaN};
-  const double commands[] = {1, 0, kNaN};
+  // The latched angle and the target: the same, another, the same NaN, a
+  // NaN of other bits, the other zero, a NaN target.
+  const std::array<double, 2> angles[] = {{60, 60},      {60, 61},    {kNaN, kNaN},
+                                          {kNaN, -kNaN}, {0.0, -0.0}, {60, kNaN}};
+  const double commands[] = {1, 0, -0.0, kNaN, 0.5};
   const std::array<int32_t, 2> pairs[] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
   int still = 0;
   for (int32_t returning : {0, 1}) {
     for (const auto& done : pairs) {
       for (const auto& active : pairs) {
-        for (double target : targets) {
+        for (const auto& [latched, target] : angles) {
           for (double command : commands) {
-            SCOPED_TRACE(::testing::Message() << "return " << returning << " done " << done[0]
-                                              << done[1] << " active " << active[0] << active[1]
-                                              << " target " << target << " command " << command);
+            SCOPED_TRACE(::testing::Message()
+                         << "return " << returning << " done " << done[0] << done[1] << " active "
+                         << active[0] << active[1] << " latched " << latched << " target " << target
+                         << " command " << command);
             ExecutorHarness want(kTypical);
             ExecutorState st = want.state();
             fillMotion(want);
@@ -611,7 +615,7 @@ TEST(Shortcuts, StillHoldStepIsTheHoldBranchs) {
             st.axisB().moveDone = done[1];
             st.aMoveActive() = active[0];
             st.bMoveActive() = active[1];
-            st.latchedAngle() = std::isnan(target) ? kNaN : 60;
+            st.latchedAngle() = latched;
             want.targetAngle = target;
             want.repositionCmd = command;
             want.sampleRate = 100;
