@@ -3,6 +3,7 @@
 #include <bit>
 #include <cstring>
 #include <stdexcept>
+#include <type_traits>
 #include <utility>
 
 #include "output/number_format.h"
@@ -35,19 +36,23 @@ bool CsvTraceSink::begin(const std::vector<TraceColumn>& columns) {
   lineRoom_ = columns.size() * (kNumberChars + 1) + 1;
   if (3 * lineRoom_ > OutputTarget::kBufferSize)
     throw std::length_error("too many trace columns for a CSV line");
-  last_.clear();
-  for (const TraceColumn& column : columns) last_.push_back({0, zero_, 1, &column});
+  last_.assign(columns.size(), {0, zero_, 1});
   // Each entry starts as +0.0, the one value whose bits are 0, and its text "0".
   KeptText zero{};
   zero.bytes[0] = '0';
   zero.setLengthAndBits(1, 0);
   kept_.assign(kKeptTexts, zero);
   runs_.clear();
-  for (LastText& last : last_)
-    if (runs_.empty() || runs_.back().kind != last.column->kind)
-      runs_.push_back({last.column->kind, &last, &last + 1});
-    else
-      runs_.back().end = &last + 1;
+  for (size_t i = 0; i < columns.size(); ++i)
+    bindColumn(columns[i], &now_.step, &now_, [&]<class Value>(const Value* from) {
+      LastText& last = last_[i];
+      last.from = from;
+      Run<Value>* run = runs_.empty() ? nullptr : std::get_if<Run<Value>>(&runs_.back());
+      if (run != nullptr)
+        run->end = &last + 1;
+      else
+        runs_.push_back(Run<Value>{&last, &last + 1});
+    });
   timeDecimals_ = -1;
   timeSearched_ = false;
   timeCounted_ = -1;
@@ -208,19 +213,17 @@ char* CsvTraceSink::formatTimeAfresh(char* out, int64_t step, double time,
   return out + last.length;
 }
 
-template <TraceColumn::Kind kind>
-[[gnu::always_inline]] inline char* CsvTraceSink::formatRun(char* out, const Run& run, int64_t step,
-                                                            double time) noexcept {
+template <class Value>
+[[gnu::always_inline]] inline char* CsvTraceSink::formatRun(char* out,
+                                                            const Run<Value>& run) noexcept {
   for (LastText* last = run.begin; last != run.end; ++last) {
-    const TraceColumn& column = *last->column;
-    // The reading takes the branch of the run's kind alone.
-    if (column.kind != kind) __builtin_unreachable();
-    if constexpr (kind == TraceColumn::Kind::time)
-      out = formatTime(out, step, time, *last);
+    const Value& value = *static_cast<const Value*>(last->from);
+    if constexpr (std::is_same_v<Value, StepAndTime>)
+      out = formatTime(out, value.step, value.time, *last);
+    else if constexpr (std::is_integral_v<Value>)
+      out = formatColumn(out, static_cast<int64_t>(value), *last);
     else
-      readColumn(
-          column, step, time, [&](int64_t v) { out = formatColumn(out, v, *last); },
-          [&](double v) { out = formatColumn(out, v, *last); });
+      out = formatColumn(out, value, *last);
     *out++ = ',';
   }
   return out;
@@ -229,23 +232,9 @@ template <TraceColumn::Kind kind>
 bool CsvTraceSink::row(int64_t step, double time) noexcept {
   char* out = out_.room(lineRoom_);
   if (out == nullptr) return false;
-  for (const Run& run : runs_) {
-    using Kind = TraceColumn::Kind;
-    switch (run.kind) {
-      case Kind::real:
-        out = formatRun<Kind::real>(out, run, step, time);
-        break;
-      case Kind::step:
-        out = formatRun<Kind::step>(out, run, step, time);
-        break;
-      case Kind::time:
-        out = formatRun<Kind::time>(out, run, step, time);
-        break;
-      case Kind::integer:
-        out = formatRun<Kind::integer>(out, run, step, time);
-        break;
-    }
-  }
+  now_ = {step, time};
+  for (const AnyRun& run : runs_)
+    std::visit([&](const auto& columns) { out = formatRun(out, columns); }, run);
   out[-1] = '\n';
   out_.wrote(out);
   return true;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "output/number_format.h"
@@ -18,7 +19,7 @@ class CsvTraceSink final : public TraceSink {
   // preamble, written above the header: a block of `#` lines, or nothing.
   explicit CsvTraceSink(OutputTarget& out, std::string preamble = {})
       : out_(out), preamble_(std::move(preamble)) {}
-  CsvTraceSink(const CsvTraceSink&) = delete;  // last_ points into zero_, runs_ into last_
+  CsvTraceSink(const CsvTraceSink&) = delete;  // last_ points into zero_ and now_, runs_ into last_
   CsvTraceSink& operator=(const CsvTraceSink&) = delete;
   bool begin(const std::vector<TraceColumn>& columns) override;
   bool row(int64_t step, double time) noexcept override;
@@ -66,18 +67,27 @@ class CsvTraceSink final : public TraceSink {
     uint64_t bits = 0;
     const char* text = nullptr;
     size_t length = 0;
-    const TraceColumn* column = nullptr;
-    KeptText* keep = nullptr;  // where the text, made afresh, is to be kept
+    const void* from = nullptr;  // where the column's value lives, a Value of its run
+    KeptText* keep = nullptr;    // where the text, made afresh, is to be kept
   };
 
-  // Columns side by side of one kind, formatted in a loop of their own.
+  // The row's step and time, where the step and time columns read them: the
+  // time column both, for a time's text is made from the step's digits.
+  struct StepAndTime {
+    int64_t step = 0;
+    double time = 0.0;
+  };
+
+  // Columns side by side whose values are of one type, formatted in a loop
+  // of their own.
+  template <class Value>
   struct Run {
-    TraceColumn::Kind kind;
     LastText* begin;
     LastText* end;
   };
-  template <TraceColumn::Kind kind>
-  char* formatRun(char* out, const Run& run, int64_t step, double time) noexcept;
+  using AnyRun = std::variant<Run<double>, Run<int64_t>, Run<StepAndTime>, Run<int32_t>>;
+  template <class Value>
+  char* formatRun(char* out, const Run<Value>& run) noexcept;
   char* formatColumn(char* out, double x, LastText& last) noexcept;
   char* formatColumn(char* out, int64_t x, LastText& last) noexcept;
   // A time that is the step over a power of ten, as at a sample rate of 100,
@@ -94,7 +104,7 @@ class CsvTraceSink final : public TraceSink {
   std::string preamble_;
   size_t lineRoom_ = 0;
   std::vector<LastText> last_;  // one per column
-  std::vector<Run> runs_;
+  std::vector<AnyRun> runs_;
   std::vector<KeptText> kept_;
   // The text of the first row's "values before": +0.0 and the integer 0.
   char zero_[kNumberChars] = "0";
@@ -107,6 +117,9 @@ class CsvTraceSink final : public TraceSink {
   // point, but never the point: that one is the quotient's text afresh.
   int64_t timeCounted_ = -1;
   size_t timeZeros_ = 0;
+  // Last, so that the members above keep their places: 16 bytes more before
+  // them made a row about 5 % slower.
+  StepAndTime now_;
 };
 
 }  // namespace swingref::output

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <type_traits>
 
 #include "sim/interrupt.h"
 #include "sim/sim_error.h"
@@ -71,21 +72,12 @@ bool MatTraceSink::begin(const std::vector<TraceColumn>& columns) {
   integers_.clear();
   double* to = block_.get();
   for (const TraceColumn& column : columns) {
-    using Kind = TraceColumn::Kind;
-    switch (column.kind) {
-      case Kind::step:
-        reals_.push_back({to, &step_});
-        break;
-      case Kind::time:
-        reals_.push_back({to, &time_});
-        break;
-      case Kind::real:
-        reals_.push_back({to, column.real});
-        break;
-      case Kind::integer:
-        integers_.push_back({to, column.integer});
-        break;
-    }
+    bindColumn(column, &step_, &time_, [&]<class Value>(const Value* from) {
+      if constexpr (std::is_same_v<Value, double>)
+        reals_.push_back({to, from});
+      else
+        integers_.push_back({to, from});
+    });
     to += blockRows_;
   }
   blockRoom_ = std::min(blockRows_, rows_);

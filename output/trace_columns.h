@@ -27,23 +27,24 @@ struct TraceOptions {
 // point into the model, which must outlive them.
 std::vector<TraceColumn> traceColumns(sim::Model& model, const TraceOptions& options);
 
-// The one reading of a column after a step: integer(v) with an int64_t for the
-// step and the IWork slots, real(v) with a double for the others.
-template <class Integer, class Real>
-inline void readColumn(const TraceColumn& column, int64_t step, double time, Integer&& integer,
-                       Real&& real) noexcept {
+// The one reading of a column: at(p) with a pointer to where its value lives
+// after each step, read there at every row. The step and time are the row's
+// own, kept by the reader at `step` and `time` in the types it reads them as;
+// the other kinds point into the model.
+template <class Step, class Time, class At>
+inline void bindColumn(const TraceColumn& column, const Step* step, const Time* time, At&& at) {
   switch (column.kind) {
     case TraceColumn::Kind::step:
-      integer(step);
+      at(step);
       break;
     case TraceColumn::Kind::time:
-      real(time);
+      at(time);
       break;
     case TraceColumn::Kind::real:
-      real(*column.real);
+      at(column.real);
       break;
     case TraceColumn::Kind::integer:
-      integer(static_cast<int64_t>(*column.integer));
+      at(column.integer);
       break;
   }
 }
@@ -52,9 +53,7 @@ inline void readColumn(const TraceColumn& column, int64_t step, double time, Int
 // columns hold it.
 inline double columnValue(const TraceColumn& column, int64_t step, double time) noexcept {
   double value = 0.0;
-  readColumn(
-      column, step, time, [&](int64_t v) { value = static_cast<double>(v); },
-      [&](double v) { value = v; });
+  bindColumn(column, &step, &time, [&](const auto* at) { value = static_cast<double>(*at); });
   return value;
 }
 
