@@ -9,6 +9,7 @@
 #include <limits>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "output/csv_trace_sink.h"
@@ -20,6 +21,31 @@ namespace swingref {
 namespace {
 
 using output::TraceColumn;
+
+// The text a sink writes to a file of `rows` rows: setRow(i) sets the values
+// of row i and gives its step and time.
+template <class SetRow>
+std::string csvOf(const std::vector<TraceColumn>& columns, size_t rows, SetRow setRow) {
+  testing::TempDir dir;
+  const auto file = dir / "rows.csv";
+  {
+    output::OutputTarget out(file.string());
+    output::CsvTraceSink sink(out);
+    EXPECT_TRUE(sink.begin(columns)) << sink.error();
+    for (size_t i = 0; i < rows; ++i) {
+      const auto [step, time] = setRow(i);
+      if (!sink.row(step, time)) {
+        ADD_FAILURE() << "row " << i << ": " << sink.error();
+        break;
+      }
+    }
+    sink.finish();
+  }
+  std::ifstream in(file);
+  std::stringstream got;
+  got << in.rdbuf();
+  return got.str();
+}
 
 TEST(CsvRows, RepeatedAndChangedValuesReadAsTheirNumberText) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -49,29 +75,18 @@ TEST(CsvRows, RepeatedAndChangedValuesReadAsTheirNumberText) {
                                             {"a", TraceColumn::Kind::real, &a},
                                             {"b", TraceColumn::Kind::real, &b},
                                             {"flag", TraceColumn::Kind::integer, nullptr, &flag}};
-  testing::TempDir dir;
-  const auto file = dir / "rows.csv";
   std::string want = "step,t,a,b,flag\n";
-  {
-    output::OutputTarget out(file.string());
-    output::CsvTraceSink sink(out);
-    ASSERT_TRUE(sink.begin(columns));
-    const size_t n = std::size(values);
-    for (size_t i = 0; i < n; ++i) {
-      a = values[i];
-      b = values[n - 1 - i];
-      flag = static_cast<int32_t>(i % 2);
-      const double t = static_cast<double>(i) / 100.0;
-      ASSERT_TRUE(sink.row(static_cast<int64_t>(i), t));
-      want += std::to_string(i) + "," + output::formatReal(t) + "," + output::formatReal(a) + "," +
-              output::formatReal(b) + "," + std::to_string(flag) + "\n";
-    }
-    sink.finish();
-  }
-  std::ifstream in(file);
-  std::stringstream got;
-  got << in.rdbuf();
-  EXPECT_EQ(got.str(), want);
+  const size_t n = std::size(values);
+  const std::string got = csvOf(columns, n, [&](size_t i) {
+    a = values[i];
+    b = values[n - 1 - i];
+    flag = static_cast<int32_t>(i % 2);
+    const double t = static_cast<double>(i) / 100.0;
+    want += std::to_string(i) + "," + output::formatReal(t) + "," + output::formatReal(a) + "," +
+            output::formatReal(b) + "," + std::to_string(flag) + "\n";
+    return std::pair{static_cast<int64_t>(i), t};
+  });
+  EXPECT_EQ(got, want);
 }
 
 // Integers counting up take the text before with one added, and a time that
@@ -108,27 +123,16 @@ TEST(CsvRows, CountsAndStepTimesReadAsTheirText) {
   const std::vector<TraceColumn> columns = {{"step", TraceColumn::Kind::step},
                                             {"t", TraceColumn::Kind::time},
                                             {"count", TraceColumn::Kind::integer, nullptr, &count}};
-  testing::TempDir dir;
-  const auto file = dir / "counts.csv";
   std::string want = "step,t,count\n";
-  {
-    output::OutputTarget out(file.string());
-    output::CsvTraceSink sink(out);
-    ASSERT_TRUE(sink.begin(columns));
-    for (size_t i = 0; i < std::size(rows); ++i) {
-      count = rows[i].count;
-      const double n = static_cast<double>(rows[i].step);
-      const double t = i % 4 == 3 ? n / 3.0 : i % 4 == 2 ? n / 1000.0 + 1e-9 : n / 1000.0;
-      ASSERT_TRUE(sink.row(rows[i].step, t));
-      want += std::to_string(rows[i].step) + "," + output::formatReal(t) + "," +
-              std::to_string(count) + "\n";
-    }
-    sink.finish();
-  }
-  std::ifstream in(file);
-  std::stringstream got;
-  got << in.rdbuf();
-  EXPECT_EQ(got.str(), want);
+  const std::string got = csvOf(columns, std::size(rows), [&](size_t i) {
+    count = rows[i].count;
+    const double n = static_cast<double>(rows[i].step);
+    const double t = i % 4 == 3 ? n / 3.0 : i % 4 == 2 ? n / 1000.0 + 1e-9 : n / 1000.0;
+    want += std::to_string(rows[i].step) + "," + output::formatReal(t) + "," +
+            std::to_string(count) + "\n";
+    return std::pair{rows[i].step, t};
+  });
+  EXPECT_EQ(got, want);
 }
 
 // Long runs of rows, across many hand-overs of the output buffer, where the
@@ -155,36 +159,26 @@ TEST(CsvRows, LongRunsReadAsAfreshAcrossTheBuffer) {
                  {"t", TraceColumn::Kind::time},
                  {"a", TraceColumn::Kind::real, &a},
                  {"count", TraceColumn::Kind::integer, nullptr, &count}};
-    testing::TempDir dir;
-    const auto file = dir / "long.csv";
     std::string want = c.narrow ? "a\n" : "step,t,a,count\n";
-    {
-      output::OutputTarget out(file.string());
-      output::CsvTraceSink sink(out);
-      ASSERT_TRUE(sink.begin(columns));
-      constexpr int64_t kRows = 60000;
-      int64_t run = 0;
-      for (int64_t step = c.first; step < c.first + kRows; ++step) {
-        if (step % (run % 7 + 1) == 0) {
-          ++run;
-          a = static_cast<double>(run) / 7.0;
-        }
-        count = static_cast<int32_t>(step % 1013) - 50;
-        const double t = static_cast<double>(step) / c.rate;
-        ASSERT_TRUE(sink.row(step, t));
-        if (c.narrow)
-          want += output::formatReal(a) + "\n";
-        else
-          want += std::to_string(step) + "," + output::formatReal(t) + "," + output::formatReal(a) +
-                  "," + std::to_string(count) + "\n";
+    constexpr size_t kRows = 60000;
+    int64_t run = 0;
+    const std::string got = csvOf(columns, kRows, [&](size_t i) {
+      const int64_t step = c.first + static_cast<int64_t>(i);
+      if (step % (run % 7 + 1) == 0) {
+        ++run;
+        a = static_cast<double>(run) / 7.0;
       }
-      sink.finish();
-    }
-    std::ifstream in(file);
-    std::stringstream got;
-    got << in.rdbuf();
+      count = static_cast<int32_t>(step % 1013) - 50;
+      const double t = static_cast<double>(step) / c.rate;
+      if (c.narrow)
+        want += output::formatReal(a) + "\n";
+      else
+        want += std::to_string(step) + "," + output::formatReal(t) + "," + output::formatReal(a) +
+                "," + std::to_string(count) + "\n";
+      return std::pair{step, t};
+    });
     ASSERT_GT(want.size(), 4 * output::OutputTarget::kBufferSize);
-    EXPECT_TRUE(got.str() == want) << "the file differs from the rows formatted afresh";
+    EXPECT_TRUE(got == want) << "the file differs from the rows formatted afresh";
   }
 }
 
@@ -205,26 +199,14 @@ TEST(CsvRows, ValuesMetBeforeReadAsTheirNumberText) {
   const std::vector<TraceColumn> columns = {{"step", TraceColumn::Kind::step},
                                             {"a", TraceColumn::Kind::real, &a},
                                             {"b", TraceColumn::Kind::real, &b}};
-  testing::TempDir dir;
-  const auto file = dir / "again.csv";
   std::string want = "step,a,b\n";
-  {
-    output::OutputTarget out(file.string());
-    output::CsvTraceSink sink(out);
-    ASSERT_TRUE(sink.begin(columns));
-    for (int64_t step = 0; step < 150000; ++step) {
-      a = few[static_cast<size_t>(step) % few.size()];
-      b = many[static_cast<size_t>(step) % many.size()];
-      ASSERT_TRUE(sink.row(step, 0.0));
-      want +=
-          std::to_string(step) + "," + output::formatReal(a) + "," + output::formatReal(b) + "\n";
-    }
-    sink.finish();
-  }
-  std::ifstream in(file);
-  std::stringstream got;
-  got << in.rdbuf();
-  EXPECT_TRUE(got.str() == want) << "the file differs from the rows formatted afresh";
+  const std::string got = csvOf(columns, 150000, [&](size_t i) {
+    a = few[i % few.size()];
+    b = many[i % many.size()];
+    want += std::to_string(i) + "," + output::formatReal(a) + "," + output::formatReal(b) + "\n";
+    return std::pair{static_cast<int64_t>(i), 0.0};
+  });
+  EXPECT_TRUE(got == want) << "the file differs from the rows formatted afresh";
 }
 
 }  // namespace
