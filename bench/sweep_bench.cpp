@@ -1,10 +1,15 @@
 // A sweep of 1,000 runs of the typical scenario (its stop moved through 1,000
 // steps), each run with its summary and no trace, on one worker and on one
 // per core the process may use, up to 12: the ratio is the sweep's scaling.
+// Beside it the machine's own: 1,000 pieces of bare arithmetic, each about as
+// long as a run, shared out the same way.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
+#include <thread>
+#include <vector>
 
 #include "sim/module.h"
 #include "sim/scenario_table.h"
@@ -33,6 +38,10 @@ class CountRows final : public sweep::ResultsWriter {
   int64_t failed = 0;
 };
 
+// The jobs a scaling figure is taken at: the cores this process may use, as
+// a sweep's default, up to 12. The scaling is held to 0.8 of that.
+int manyJobs() { return std::min(12, sweep::workerCount(0, 1000)); }
+
 void BM_Sweep1000(benchmark::State& state) {
   const sweep::SweepBase base{sim::parseScenarioTable(kTypical, "typical"), "typical"};
   const sweep::Grid grid({sweep::parseVariation("executor.runCmd[1][0]=2000:2999:1")}, false);
@@ -47,9 +56,41 @@ void BM_Sweep1000(benchmark::State& state) {
 }
 BENCHMARK(BM_Sweep1000)
     ->Arg(1)
-    // The cores this process may use, as a sweep's default, up to 12: the
-    // scaling is held to 0.8 of that.
-    ->Arg(std::min(12, sweep::workerCount(0, 1000)))
+    ->Arg(manyJobs())
+    ->ArgName("jobs")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// A chain of dependent multiplies and adds, about a millisecond on a 2 GHz
+// core (a typical run takes about as long): no memory, no system call, so
+// that nothing but the machine's cores limits its scaling.
+double busyPiece(double x) noexcept {
+  for (int i = 0; i < 250'000; ++i) x = x * 0.999999 + 1e-7;
+  return x;
+}
+
+// The sweep's shape without its runs: the pieces taken one by one from a
+// shared count by threads started for each sweep, as the workers are.
+void BM_SweepFloorBusy1000(benchmark::State& state) {
+  const int jobs = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    std::atomic<int> next{0};
+    std::vector<double> sums(static_cast<size_t>(jobs), 1.0);
+    {
+      std::vector<std::jthread> workers;
+      for (int w = 0; w < jobs; ++w)
+        workers.emplace_back([&, w] {
+          double x = 1.0;
+          while (next.fetch_add(1, std::memory_order_relaxed) < 1000) x = busyPiece(x);
+          sums[static_cast<size_t>(w)] = x;
+        });
+    }
+    benchmark::DoNotOptimize(sums.data());
+  }
+}
+BENCHMARK(BM_SweepFloorBusy1000)
+    ->Arg(1)
+    ->Arg(manyJobs())
     ->ArgName("jobs")
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
