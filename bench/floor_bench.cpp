@@ -3,7 +3,8 @@
 // pos += vlast/R, the three outputs stored), without and with one sqrt and
 // one sin per axis; and the floating operations of a swing plan alone, in
 // their order, without any of the plan's checks. The executor and plan
-// benchmarks are judged against these.
+// benchmarks are judged against these. Beside the plan's, a reference that
+// also assembles the plan, judged against nothing.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -11,6 +12,7 @@
 #include <cstdint>
 
 #include "common/numeric.h"
+#include "planner/swing_plan.h"
 
 namespace swingref::bench {
 namespace {
@@ -130,45 +132,87 @@ SWINGREF_FLOOR_CLONES void BM_FloorMoveSampleArithmetic0And90(benchmark::State& 
 }
 BENCHMARK(BM_FloorMoveSampleArithmetic0And90);
 
-// The operations of a swing plan, each rounded in turn as the plan makes them:
-// a chain of five divisions and a square root that no reordering may shorten.
-// Compiled as the plan is (SWINGREF_FLOOR_CLONES, common/numeric.h): where the
-// CPU has SSE4.1 its three floors are the one instruction the plan's are, not
-// the baseline's emulation of a floor.
+// A plan's four inputs, from a benchmark's arguments.
+std::array<double, 4> planInputs(const benchmark::State& state) {
+  return {static_cast<double>(state.range(0)), static_cast<double>(state.range(1)),
+          static_cast<double>(state.range(2)), static_cast<double>(state.range(3))};
+}
+
+// Each value as if read and changed anew, so that no iteration's work is kept from the last.
+template <typename... T>
+[[gnu::always_inline]] inline void hide(T&... values) {
+  (benchmark::DoNotOptimize(values), ...);
+}
+
+// The operations of a swing plan up to its three counts, each rounded in turn
+// as the plan makes them: a chain of five divisions and a square root that no
+// reordering may shorten. A is the acceleration after the clamp.
+[[gnu::always_inline]] inline void planArithmetic(double angle, double speed, double accel,
+                                                  double rate, double (&counts)[3],
+                                                  double& A) noexcept {
+  double arc = std::fabs(angle) * 3.14159265358979;
+  arc = arc * 25.0;
+  arc = arc / 180.0;
+  A = std::fabs(accel);
+  double t = std::sqrt(arc / A);
+  if (t * A > speed) {
+    t = speed / A;
+    A = speed / t;
+  }
+  const double h = A * t;
+  const double ramp = t * h;
+  double swing = arc + arc;
+  swing = swing - ramp;
+  swing = swing / h;
+  swing = swing * rate;
+  double stroke = arc - ramp;
+  stroke = stroke / h;
+  stroke = stroke * rate;
+  counts[0] = std::floor(t * rate + 0.5);
+  counts[1] = std::floor(swing + 0.5);
+  counts[2] = std::floor(stroke + 0.5);
+}
+
+// Those operations alone, without any of the plan's checks. Compiled as the
+// plan is (SWINGREF_FLOOR_CLONES, common/numeric.h): where the CPU has SSE4.1
+// its three floors are the one instruction the plan's are, not the baseline's
+// emulation of a floor.
 SWINGREF_FLOOR_CLONES void BM_FloorPlanArithmetic(benchmark::State& state) {
-  double angle = static_cast<double>(state.range(0));
-  double speed = static_cast<double>(state.range(1));
-  double accel = static_cast<double>(state.range(2));
-  double rate = static_cast<double>(state.range(3));
+  auto [angle, speed, accel, rate] = planInputs(state);
   for (auto _ : state) {
-    benchmark::DoNotOptimize(angle);
-    benchmark::DoNotOptimize(speed);
-    benchmark::DoNotOptimize(accel);
-    benchmark::DoNotOptimize(rate);
-    double arc = std::fabs(angle) * 3.14159265358979;
-    arc = arc * 25.0;
-    arc = arc / 180.0;
-    double A = std::fabs(accel);
-    double t = std::sqrt(arc / A);
-    if (t * A > speed) {
-      t = speed / A;
-      A = speed / t;
-    }
-    const double h = A * t;
-    const double ramp = t * h;
-    double swing = arc + arc;
-    swing = swing - ramp;
-    swing = swing / h;
-    swing = swing * rate;
-    double stroke = arc - ramp;
-    stroke = stroke / h;
-    stroke = stroke * rate;
-    double counts[3] = {std::floor(t * rate + 0.5), std::floor(swing + 0.5),
-                        std::floor(stroke + 0.5)};
+    hide(angle, speed, accel, rate);
+    double counts[3], A;
+    planArithmetic(angle, speed, accel, rate, counts, A);
     benchmark::DoNotOptimize(counts);
   }
 }
 BENCHMARK(BM_FloorPlanArithmetic)->Args({30, 1, 2, 100})->Args({30, 10, 2, 100});
+
+// A reference beside it, not the floor of a target: the same operations, and
+// with them the rest of what a plan must produce (the speed limit's
+// magnitude, the break sums, the sixteen values stored in a plan's layout),
+// still without the plan's checks, its rate conversion and its call. What a
+// plan costs over this is what those cost.
+SWINGREF_FLOOR_CLONES void BM_FloorPlanAssembled(benchmark::State& state) {
+  auto [angle, speed, accel, rate] = planInputs(state);
+  SwingPlan plan;
+  for (auto _ : state) {
+    hide(angle, speed, accel, rate);
+    double counts[3], A;
+    planArithmetic(angle, std::fabs(speed), accel, rate, counts, A);
+    const auto [o, l, m] = counts;
+    const double oPlusL = o + l;
+    const double threeOPlusL = oPlusL + (o + o);
+    const double threeOPlusTwoL = threeOPlusL + l;
+    const double oPlusM = o + m;
+    const double minusA = flipSign(A);
+    plan.swingBreaks = {0.0, o, oPlusL, threeOPlusL, threeOPlusTwoL, threeOPlusTwoL + o};
+    plan.swingAccels = {minusA, 0.0, A, 0.0, minusA, 0.0};
+    plan.strokeBreaks = {0.0, o, oPlusM, oPlusM + o};
+    benchmark::DoNotOptimize(plan);
+  }
+}
+BENCHMARK(BM_FloorPlanAssembled)->Args({30, 1, 2, 100})->Args({30, 10, 2, 100});
 
 }  // namespace
 }  // namespace swingref::bench
