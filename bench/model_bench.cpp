@@ -8,17 +8,7 @@
 namespace swingref::bench {
 namespace {
 
-void BM_ModelStep(benchmark::State& state) {
-  const auto model = swingingModel();
-  if (!model) {
-    state.SkipWithError("the model did not reach the swing");
-    return;
-  }
-  bool ok = true;
-  for (auto _ : state) ok &= model->step();
-  if (!ok) state.SkipWithError(model->errorMessage().c_str());
-  if (!modelSwinging(*model)) state.SkipWithError("the swing did not last");
-}
+void BM_ModelStep(benchmark::State& state) { modelStep(state); }
 BENCHMARK(BM_ModelStep);
 
 // The step of a sweep's run: the model step and the summary's observation of

@@ -1,5 +1,7 @@
 // The whole model, both modules through the stand-in host, brought into the
-// swing of the typical run by stepping it from its start.
+// swing of the typical run by stepping it from its start; and the model step's
+// benchmark body, for any benchmark state: bench/model_bench.cpp times it and
+// instruction_counts counts the same steps.
 #pragma once
 
 #include <cstdint>
@@ -39,6 +41,20 @@ inline std::unique_ptr<sim::Model> swingingModel() {
     if (!model->step()) return nullptr;
   if (!modelSwinging(*model)) return nullptr;
   return model;
+}
+
+// One whole model step in the swing.
+template <class State>
+void modelStep(State& state) {
+  const auto model = swingingModel();
+  if (!model) {
+    state.SkipWithError("the model did not reach the swing");
+    return;
+  }
+  bool ok = true;
+  for (auto _ : state) ok &= model->step();
+  if (!ok) state.SkipWithError(model->errorMessage().c_str());
+  if (!modelSwinging(*model)) state.SkipWithError("the swing did not last");
 }
 
 }  // namespace swingref::bench
