@@ -58,6 +58,59 @@ PairBits bitsOf(Pair p) noexcept { return reinterpret_cast<PairBits>(p); }
 
 Pair magnitudes(Pair p) noexcept { return reinterpret_cast<Pair>(bitsOf(p) & INT64_MAX); }
 
+// Four neighbouring values, or their bits: a plan's sixteen in four, a held
+// row's six in a quad and a pair. The baseline takes each in two 16-byte
+// halves, so that its code is the pairs' again. Read into locals only: a
+// function passing one by value has a different ABI with AVX than without.
+typedef double Quad __attribute__((vector_size(32)));
+typedef int64_t QuadBits __attribute__((vector_size(32)));
+
+// The block tests are bit operations and comparisons, the same bits at any
+// vector width, which AVX2 does four values at a time and the baseline two:
+// compiled twice where the build lacks AVX2, as SWINGREF_FLOOR_CLONES is
+// (common/numeric.h: GCC's function clones, on ELF only).
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && defined(__ELF__) && \
+    !defined(__AVX2__)
+#define SUMMARY_VECTOR_CLONES [[gnu::target_clones("default", "avx2")]]
+#else
+#define SUMMARY_VECTOR_CLONES
+#endif
+
+// Whether any of a plan's sixteen values differs from those kept, bit for bit.
+[[gnu::always_inline]] inline bool planDiffers(const double* plan, const double* kept) noexcept {
+  QuadBits d = {};
+  for (size_t i = 0; i < 16; i += 4) {
+    QuadBits now, before;
+    std::memcpy(&now, plan + i, sizeof now);
+    std::memcpy(&before, kept + i, sizeof before);
+    d |= now ^ before;
+  }
+  const PairBits halves = PairBits{d[0], d[1]} | PairBits{d[2], d[3]};
+  return (halves[0] | halves[1]) != 0;
+}
+
+// For each of a row's six outputs, how many of `rows` held rows (six values
+// apart from `first`) have a magnitude at most its bound: the comparisons
+// summed, each -1 where it holds, rather than and-ed together, which GCC
+// makes a select in each lane instead of a vector sum.
+SUMMARY_VECTOR_CLONES void countWithin(const double* first, size_t rows, const double* bounds,
+                                       int64_t* within) noexcept {
+  Quad bound4;
+  std::memcpy(&bound4, bounds, sizeof bound4);
+  const Pair bound2 = pairAt(bounds + 4);
+  QuadBits sum4 = {};
+  PairBits sum2 = {};
+  for (const double* row = first; row != first + 6 * rows; row += 6) {
+    QuadBits bits4;
+    std::memcpy(&bits4, row, sizeof bits4);
+    sum4 += reinterpret_cast<Quad>(bits4 & INT64_MAX) <= bound4;
+    sum2 += magnitudes(pairAt(row + 4)) <= bound2;
+  }
+  for (size_t i = 0; i < 4; ++i) within[i] = -sum4[i];
+  within[4] = -sum2[0];
+  within[5] = -sum2[1];
+}
+
 // Whether any output of a held row differs from the row before, bit for bit.
 bool differs(const double* row, const double* before) noexcept {
   const PairBits d = (bitsOf(alignedPairAt(row)) ^ bitsOf(alignedPairAt(before))) |
@@ -192,13 +245,10 @@ void RunSummary::notePlan() noexcept {
 
 // A change of any of the sixteen values, bit for bit, is one change of the
 // plan; the planner writes them only when it makes the plan again.
-void RunSummary::countPlanChange() noexcept {
-  // Compared in pairs rather than by memcmp, a call costing more than the
+[[gnu::always_inline]] inline void RunSummary::countPlanChange() noexcept {
+  // Compared in vectors rather than by memcmp, a call costing more than the
   // comparison.
-  PairBits differ = {0, 0};
-  for (size_t i = 0; i < lastPlan_.size(); i += 2)
-    differ |= bitsOf(pairAt(plan_ + i)) ^ bitsOf(alignedPairAt(&lastPlan_[i]));
-  if ((differ[0] | differ[1]) == 0) return;
+  if (!planDiffers(plan_, lastPlan_.data())) return;
   std::copy_n(plan_, lastPlan_.size(), lastPlan_.begin());
   ++figures_.planChanges;
 }
@@ -254,7 +304,7 @@ void RunSummary::record(int64_t step, std::span<const double, 6> outputs,
   holdRow(step, outputs.data(), st);
 }
 
-void RunSummary::observe(int64_t step) noexcept {
+SUMMARY_VECTOR_CLONES void RunSummary::observe(int64_t step) noexcept {
   if (step == 0)
     notePlan();
   else
@@ -291,16 +341,10 @@ void RunSummary::notePeaks(size_t rows) noexcept {
     const Peak& peak = figures_.peaks[i];
     bound[i] = peak.step < 0 ? -1.0 : peak.value <= kLargest ? peak.value : kLargest;
   }
-  const Pair bounds[3] = {pairAt(&bound[0]), pairAt(&bound[2]), pairAt(&bound[4])};
-  // The magnitudes beyond each output's bound counted, rather than the
-  // comparisons and-ed together, which GCC makes a select in each lane
-  // instead of a vector sum.
-  PairBits beyond[3] = {};
-  for (size_t r = 0; r < rows; ++r)
-    for (size_t k = 0; k < 3; ++k)
-      beyond[k] += (magnitudes(alignedPairAt(heldRow(r) + 2 * k)) <= bounds[k]) + 1;
+  std::array<int64_t, 6> within;
+  countWithin(heldRow(0), rows, bound.data(), within.data());
   for (size_t i = 0; i < 6; ++i) {
-    if (beyond[i / 2][i % 2] == 0) continue;
+    if (within[i] == static_cast<int64_t>(rows)) continue;
     Peak& peak = figures_.peaks[i];
     for (size_t r = 0; r < rows; ++r) {
       const double magnitude = std::fabs(heldRow(r)[i]);
