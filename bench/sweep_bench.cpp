@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <filesystem>
 #include <thread>
@@ -61,18 +62,28 @@ BENCHMARK(BM_Sweep1000)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-// A chain of dependent multiplies and adds, about a millisecond on a 2 GHz
-// core (a typical run takes about as long): no memory, no system call, so
-// that nothing but the machine's cores limits its scaling.
+// Chains of multiplies and adds, about a millisecond on a 2 GHz core (a
+// typical run takes about as long): no memory, no system call, so that
+// nothing but the machine's cores limits their scaling. One chain waits on
+// each result (a core's neighbour on the same physical core hardly slows
+// it); sixteen keep the core's arithmetic units busy, as a run's code does
+// more nearly, and slow down where two busy threads share a physical core.
+template <size_t kChains, int kSteps>
 double busyPiece(double x) noexcept {
-  for (int i = 0; i < 250'000; ++i) x = x * 0.999999 + 1e-7;
-  return x;
+  std::array<double, kChains> chains;
+  for (size_t c = 0; c < kChains; ++c) chains[c] = x + static_cast<double>(c);
+  for (int i = 0; i < kSteps; ++i)
+    for (double& v : chains) v = v * 0.999999 + 1e-7;
+  double sum = 0.0;
+  for (double v : chains) sum += v;
+  return sum;
 }
 
 // The sweep's shape without its runs: the pieces taken one by one from a
 // shared count by threads started for each sweep, as the workers are.
 void BM_SweepFloorBusy1000(benchmark::State& state) {
   const int jobs = static_cast<int>(state.range(0));
+  const bool wide = state.range(1) > 1;
   for (auto _ : state) {
     std::atomic<int> next{0};
     std::vector<double> sums(static_cast<size_t>(jobs), 1.0);
@@ -81,7 +92,8 @@ void BM_SweepFloorBusy1000(benchmark::State& state) {
       for (int w = 0; w < jobs; ++w)
         workers.emplace_back([&, w] {
           double x = 1.0;
-          while (next.fetch_add(1, std::memory_order_relaxed) < 1000) x = busyPiece(x);
+          while (next.fetch_add(1, std::memory_order_relaxed) < 1000)
+            x = wide ? busyPiece<16, 125'000>(x) : busyPiece<1, 250'000>(x);
           sums[static_cast<size_t>(w)] = x;
         });
     }
@@ -89,9 +101,8 @@ void BM_SweepFloorBusy1000(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_SweepFloorBusy1000)
-    ->Arg(1)
-    ->Arg(manyJobs())
-    ->ArgName("jobs")
+    ->ArgsProduct({{1, manyJobs()}, {1, 16}})
+    ->ArgNames({"jobs", "chains"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
