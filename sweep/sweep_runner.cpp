@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <filesystem>
+#include <latch>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -89,8 +90,25 @@ class OrderedRuns {
         next_(from),
         written_(from),
         slots_(static_cast<size_t>(std::max<int64_t>(1, jobs * kRunsAheadPerWorker))) {
-    for (int w = 0; w < std::min<int64_t>(jobs, until - from); ++w)
-      workers_.emplace_back([this] { work(); });
+    // Each worker waits until all are made: one that ran at once could take
+    // this thread's CPU and keep it from making the others until the
+    // scheduler moved one of them, a tick later (4 ms here), and the runs
+    // would start that much apart.
+    try {
+      for (int w = 0; w < std::min<int64_t>(jobs, until - from); ++w)
+        workers_.emplace_back([this] {
+          made_.wait();
+          work();
+        });
+    } catch (...) {
+      {
+        std::lock_guard lock(mutex_);
+        stopped_ = true;
+      }
+      made_.count_down();  // the workers made end at once; joined on the way out
+      throw;
+    }
+    made_.count_down();
   }
   ~OrderedRuns() { stop(); }
 
@@ -201,6 +219,7 @@ class OrderedRuns {
   int64_t written_;                // the next row to write
   bool stopped_ = false;
   std::vector<Slot> slots_;
+  std::latch made_{1};                 // every worker is made
   std::vector<std::jthread> workers_;  // last: joined before the rest goes
 };
 
