@@ -20,12 +20,12 @@ void BM_FloorMoveArithmetic(benchmark::State& state) { floorMoveArithmetic(state
 BENCHMARK(BM_FloorMoveArithmetic);
 
 SWINGREF_FLOOR_CLONES void BM_FloorMoveSampleArithmetic(benchmark::State& state) {
-  floorMoveSampleArithmetic(state);
+  floorMoveSamples<false>(state);
 }
 BENCHMARK(BM_FloorMoveSampleArithmetic);
 
 SWINGREF_FLOOR_CLONES void BM_FloorMoveSampleArithmetic0And90(benchmark::State& state) {
-  floorMoveSampleArithmetic0And90(state);
+  floorMoveSamples<true>(state);
 }
 BENCHMARK(BM_FloorMoveSampleArithmetic0And90);
 

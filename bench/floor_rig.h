@@ -93,10 +93,15 @@ inline double moveSampleArithmetic(double angle, double start, double R, double 
   return accelCount + coastCount + quarter;
 }
 
-template <class State>
-void floorMoveSampleArithmetic(State& state) {
+// Both axes' samples at 60 degrees, or, between0And90, with the angles of
+// BM_ExecutorMove, whose moves go between 0 and 90 degrees, a stretch of
+// samples at each: sin and cos take other paths there than at 60, and the
+// executor's move is judged against that one.
+template <bool between0And90, class State>
+void floorMoveSamples(State& state) {
   FloorAxis a{0, 67, 161, 228}, b{10, 67, 93, 160};
-  double R = 100.0, angle = 60.0, start = 0.0001;
+  double R = 100.0, angle = between0And90 ? 90.0 : 60.0, start = 0.0001;
+  [[maybe_unused]] uint32_t n = 0;
   for (auto _ : state) {
     benchmark::DoNotOptimize(R);
     benchmark::DoNotOptimize(angle);
@@ -106,27 +111,8 @@ void floorMoveSampleArithmetic(State& state) {
     benchmark::DoNotOptimize(counts);
     benchmark::DoNotOptimize(a);
     benchmark::DoNotOptimize(b);
-  }
-}
-
-// The same with the angles of BM_ExecutorMove, whose moves go between 0 and
-// 90 degrees, a stretch of samples at each: sin and cos take other paths
-// there than at 60, and the executor's move is judged against this one.
-template <class State>
-void floorMoveSampleArithmetic0And90(State& state) {
-  FloorAxis a{0, 67, 161, 228}, b{10, 67, 93, 160};
-  double R = 100.0, angle = 90.0, start = 0.0001;
-  uint32_t n = 0;
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(R);
-    benchmark::DoNotOptimize(angle);
-    benchmark::DoNotOptimize(start);
-    double counts[2] = {moveSampleArithmetic(angle, start, R, a.accel, a.vel, a, false),
-                        moveSampleArithmetic(angle, start, R, b.accel, b.vel, b, true)};
-    benchmark::DoNotOptimize(counts);
-    benchmark::DoNotOptimize(a);
-    benchmark::DoNotOptimize(b);
-    if ((++n & 255) == 0) angle = 90.0 - angle;
+    if constexpr (between0And90)
+      if ((++n & 255) == 0) angle = 90.0 - angle;
   }
 }
 

@@ -101,7 +101,7 @@ struct StoppedClock {
 
 // The floors that bench/floor_bench.cpp compiles as the blocks are.
 SWINGREF_FLOOR_CLONES void floorMoveSample0And90Cloned(CountedState& state) {
-  floorMoveSampleArithmetic0And90(state);
+  floorMoveSamples<true>(state);
 }
 SWINGREF_FLOOR_CLONES void floorPlanCloned(CountedState& state) { floorPlanArithmetic(state); }
 

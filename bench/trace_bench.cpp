@@ -60,29 +60,9 @@ BENCHMARK(BM_NumberFormatReal);
 // The bare formatting of a row, every column formatted afresh into memory:
 // what the CSV sink and a whole CSV run are held against.
 void BM_FormatRowBare(benchmark::State& state) {
-  const auto model = swingingModel();
-  if (!model) {
-    state.SkipWithError("the model did not reach the swing");
-    return;
-  }
-  const std::vector<Outputs> rows = recordSwing(*model);
-  char line[9 * (output::kNumberChars + 1)];
-  int64_t step = 0;
-  for (auto _ : state) {
-    ++step;
-    const Outputs& row = rows[static_cast<size_t>(step) % rows.size()];
-    char* out = output::formatInteger(line, step);
-    *out++ = ',';
-    out = output::formatReal(out, model->timeOf(step));
-    for (const double x : row) {
-      *out++ = ',';
-      out = output::formatReal(out, x);
-    }
-    *out++ = '\n';
-    benchmark::DoNotOptimize(out);
-    benchmark::ClobberMemory();
-  }
-  state.SetItemsProcessed(state.iterations());
+  formatRows(
+      state, [](char* out, char*, int64_t step) { return output::formatInteger(out, step); },
+      [](char* out, char*, double x) { return output::formatReal(out, x); });
 }
 BENCHMARK(BM_FormatRowBare);
 

@@ -44,10 +44,10 @@ inline constexpr int64_t kMatBatchRows = 1 << 18;
   return rows;
 }
 
-// The same rows by bare std::to_chars, every number afresh: the floor a whole
-// CSV run's time per row is held against.
-template <class State>
-void formatRowToChars(State& state) {
+// The recorded rows formatted into memory, every number afresh by
+// formatInteger(out, end, step) and formatReal(out, end, x), no sink.
+template <class State, class FormatInteger, class FormatReal>
+void formatRows(State& state, FormatInteger&& formatInteger, FormatReal&& formatReal) {
   const auto model = swingingModel();
   if (!model) {
     state.SkipWithError("the model did not reach the swing");
@@ -60,18 +60,26 @@ void formatRowToChars(State& state) {
   for (auto _ : state) {
     ++step;
     const Outputs& row = rows[static_cast<size_t>(step) % rows.size()];
-    char* out = std::to_chars(line, end, step).ptr;
+    char* out = formatInteger(line, end, step);
     *out++ = ',';
-    out = std::to_chars(out, end, model->timeOf(step)).ptr;
+    out = formatReal(out, end, model->timeOf(step));
     for (const double x : row) {
       *out++ = ',';
-      out = std::to_chars(out, end, x).ptr;
+      out = formatReal(out, end, x);
     }
     *out++ = '\n';
     benchmark::DoNotOptimize(out);
     benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(state.iterations());
+}
+
+// The same rows by bare std::to_chars: the floor a whole CSV run's time per
+// row is held against.
+template <class State>
+void formatRowToChars(State& state) {
+  const auto toChars = [](char* out, char* end, auto x) { return std::to_chars(out, end, x).ptr; };
+  formatRows(state, toChars, toChars);
 }
 
 // The swing's recorded rows through a CSV sink to /dev/null. Drifting, both
