@@ -9,14 +9,26 @@
 #include "executor/running_branch.h"
 #include "simstruc.h"
 
+// The input ports, in the order ExecutorInputs holds them.
+enum InputPort : int_T {
+  swingBreaksPort,
+  swingAccelsPort,
+  strokeBreaksPort,
+  runCmdPort,
+  repositionCmdPort,
+  targetAnglePort,
+  sampleRatePort,
+  inputPortCount
+};
+
 static void mdlInitializeSizes(SimStruct* S) {
   ssSetNumSFcnParams(S, 0);
   if (ssGetNumSFcnParams(S) != ssGetSFcnParamsCount(S)) return;
 
-  if (!ssSetNumInputPorts(S, 7)) return;
-  const int_T inputWidths[7] = {6, 6, 4, 1, 1, 1, 1};
-  for (int_T k = 0; k < 7; ++k) ssSetInputPortWidth(S, k, inputWidths[k]);
-  for (int_T k = 0; k < 7; ++k) ssSetInputPortDirectFeedThrough(S, k, 1);
+  if (!ssSetNumInputPorts(S, inputPortCount)) return;
+  const int_T inputWidths[inputPortCount] = {6, 6, 4, 1, 1, 1, 1};
+  for (int_T k = 0; k < inputPortCount; ++k) ssSetInputPortWidth(S, k, inputWidths[k]);
+  for (int_T k = 0; k < inputPortCount; ++k) ssSetInputPortDirectFeedThrough(S, k, 1);
 
   if (!ssSetNumOutputPorts(S, 6)) return;
   for (int_T k = 0; k < 6; ++k) ssSetOutputPortWidth(S, k, 1);
@@ -42,10 +54,13 @@ static void mdlStart(SimStruct* S) { swingref::executorStart(stateOf(S)); }
 static swingref::ExecutorInputs inputsOf(SimStruct* S) {
   // The plan ports stay as element pointers: the plan is read only when latched.
   return {
-      ssGetInputPortRealSignalPtrs(S, 0),     ssGetInputPortRealSignalPtrs(S, 1),
-      ssGetInputPortRealSignalPtrs(S, 2),     *ssGetInputPortRealSignalPtrs(S, 3)[0],
-      *ssGetInputPortRealSignalPtrs(S, 4)[0], *ssGetInputPortRealSignalPtrs(S, 5)[0],
-      *ssGetInputPortRealSignalPtrs(S, 6)[0],
+      ssGetInputPortRealSignalPtrs(S, swingBreaksPort),
+      ssGetInputPortRealSignalPtrs(S, swingAccelsPort),
+      ssGetInputPortRealSignalPtrs(S, strokeBreaksPort),
+      *ssGetInputPortRealSignalPtrs(S, runCmdPort)[0],
+      *ssGetInputPortRealSignalPtrs(S, repositionCmdPort)[0],
+      *ssGetInputPortRealSignalPtrs(S, targetAnglePort)[0],
+      *ssGetInputPortRealSignalPtrs(S, sampleRatePort)[0],
   };
 }
 
@@ -77,8 +92,8 @@ struct PortOutputs {
 // Everything but the steady swing: a still hold step reads its two commands
 // alone, and needs no stack frame; any other takes the branches.
 [[gnu::noinline]] static void otherStep(SimStruct* S) {
-  if (swingref::holdStepIsStill(*ssGetInputPortRealSignalPtrs(S, 4)[0],
-                                *ssGetInputPortRealSignalPtrs(S, 5)[0], stateOf(S)))
+  if (swingref::holdStepIsStill(*ssGetInputPortRealSignalPtrs(S, repositionCmdPort)[0],
+                                *ssGetInputPortRealSignalPtrs(S, targetAnglePort)[0], stateOf(S)))
     return;
   branchStep(S);
 }
@@ -90,7 +105,7 @@ struct PortOutputs {
 // choice.
 static void mdlOutputs(SimStruct* S, int_T tid) {
   UNUSED_ARG(tid);
-  const double sampleRate = *ssGetInputPortRealSignalPtrs(S, 6)[0];
+  const double sampleRate = *ssGetInputPortRealSignalPtrs(S, sampleRatePort)[0];
   if (swingref::steadySwingStep(sampleRate, stateOf(S), PortOutputs{S})) [[likely]]
     return;
   otherStep(S);
