@@ -80,6 +80,12 @@ inline bool slotPairIs(const ExecutorState& st, int first, int32_t v0, int32_t v
   return std::memcmp(st.iworkData() + first, want, sizeof want) == 0;
 }
 
+// Both axes' moves are running or due (or ended and not yet completed).
+inline bool bothMovesActive(const ExecutorState& st) noexcept {
+  static_assert(iwork::bMoveActive == iwork::aMoveActive + 1);
+  return slotPairIs(st, iwork::aMoveActive, 1, 1);
+}
+
 // The half period of a plan whose cycleEnd is at least 2, from cycleEnd
 // alone: swingBreaks[5] then lies in [2, 2^31), where halving it is exact and
 // adding 0.5 rounds only when the sum reaches the next power of two, which is

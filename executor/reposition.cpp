@@ -73,18 +73,28 @@ bool moveRuns(const ExecutorState& st, AxisId x) noexcept {
   return st.moveActive(x) == 1 && st.axis(x).moveDone == 0;
 }
 
+// What an axis's move did in this step: whether it ran, the index of the
+// sample it produced, and its end sample's index.
 struct AxisMove {
   bool ran = false;
-  bool ended = false;
+  int32_t k = 0;
   int32_t moveEndCount = 0;
 };
 
-// One sample of the axis's move towards `to`, if its move runs.
-AxisMove driveMove(StepContext& s, AxisId x, double to) noexcept {
-  if (!moveRuns(s.st, x)) return {};
-  const MoveResult r = moveSample(s.axis(x), s.outOf(x), to, s.k(x), s.a0(x), s.R);
+// An axis's move in this step: whether it runs (moveRuns, read once, before
+// the targets' library calls), and where it goes.
+struct MoveTarget {
+  bool runs;
+  double to;
+};
+
+// One sample of the axis's move, if it runs.
+AxisMove driveMove(StepContext& s, AxisId x, MoveTarget t) noexcept {
+  if (!t.runs) return {};
+  const int32_t k = s.k(x);
+  const MoveResult r = moveSample(s.axis(x), s.outOf(x), t.to, k, s.a0(x), s.R);
   if (r.ended) s.k(x) = 0;
-  return {true, r.ended, r.moveEndCount};
+  return {true, k, r.moveEndCount};
 }
 
 struct Moves {
@@ -92,24 +102,34 @@ struct Moves {
   AxisMove b;
 };
 
+struct MoveTargets {
+  MoveTarget a;
+  MoveTarget b;
+};
+
 // A's move before B's: B's sample sees what A's changed.
-Moves driveMoves(StepContext& s, double toA, double toB) noexcept {
+Moves driveMoves(StepContext& s, MoveTargets t) noexcept {
   Moves m;
-  m.a = driveMove(s, AxisId::a, toA);
-  m.b = driveMove(s, AxisId::b, toB);
+  m.a = driveMove(s, AxisId::a, t.a);
+  m.b = driveMove(s, AxisId::b, t.b);
   return m;
 }
 
 // The circle points of the axes whose moves run (0 for the others).
-struct CircleTargets {
-  double a;
-  double b;
-};
+MoveTargets circleTargets(const ExecutorState& st) noexcept {
+  const bool runsA = moveRuns(st, AxisId::a);
+  const bool runsB = moveRuns(st, AxisId::b);
+  const double a = runsA ? circleTargetA(st.latchedAngle()) : 0.0;
+  // B's target reads the latched angle again after A's library call, rather
+  // than keep it on the stack across the call.
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  const double b = runsB ? circleTargetB(st.latchedAngle()) : 0.0;
+  return {{runsA, a}, {runsB, b}};
+}
 
-CircleTargets circleTargets(const ExecutorState& st) noexcept {
-  const double w = st.latchedAngle();
-  return {moveRuns(st, AxisId::a) ? circleTargetA(w) : 0.0,
-          moveRuns(st, AxisId::b) ? circleTargetB(w) : 0.0};
+// The moves back to 0.
+MoveTargets zeroTargets(const ExecutorState& st) noexcept {
+  return {{moveRuns(st, AxisId::a), 0.0}, {moveRuns(st, AxisId::b), 0.0}};
 }
 
 // --- Reposition from the running branch ---
@@ -173,27 +193,28 @@ void takeUpHoldCommand(const ExecutorInputs& in, ExecutorState st, HoldCommand c
   }
 }
 
-// The first axis's move makes the second due once it has produced the sample
-// at its quarter count, or at the latest when it ends. Once the second is
-// due, nothing is left to do, and the quarter count is not formed.
-bool passedQuarter(const AxisMove& m, int32_t k) noexcept {
-  return m.ran && (k == quarterCount(m.moveEndCount) || m.ended);
+// The first axis's move makes the second due once the sample it produced in
+// this step is the one at its quarter count, or at the latest its end sample.
+bool passedQuarter(const AxisMove& m) noexcept {
+  return m.ran && (m.k == quarterCount(m.moveEndCount) || m.k >= m.moveEndCount);
 }
 
 void startSecondAxis(const StepContext& s, const Moves& m) noexcept {
   ExecutorState st = s.st;
+  // Once both are due, no axis is left to start and no quarter count is formed.
+  if (bothMovesActive(st)) return;
   if (st.bMoveActive() == 1 && st.aFirst() == 0) {
-    if (st.aMoveActive() == 0 && passedQuarter(m.b, s.kB)) st.aMoveActive() = 1;
+    if (st.aMoveActive() == 0 && passedQuarter(m.b)) st.aMoveActive() = 1;
   } else if (st.aMoveActive() == 1 && st.bFirst() == 0) {
-    if (st.bMoveActive() == 0 && passedQuarter(m.a, s.kA)) st.bMoveActive() = 1;
+    if (st.bMoveActive() == 0 && passedQuarter(m.a)) st.bMoveActive() = 1;
   }
 }
 
 // Sections 4 to 6, towards the targets the step took before.
 void holdMoves(const ExecutorInputs& in, ExecutorState st, const ExecutorOutputs& out, double R,
-               CircleTargets t) noexcept {
+               MoveTargets t) noexcept {
   StepContext s = stepContext(in, st, out, R);
-  startSecondAxis(s, driveMoves(s, t.a, t.b));
+  startSecondAxis(s, driveMoves(s, t));
   if (bothMovesDone(st)) completeHoldChange(st);
 }
 
@@ -203,7 +224,7 @@ void holdMoves(const ExecutorInputs& in, ExecutorState st, const ExecutorOutputs
                                                           const ExecutorOutputs& out,
                                                           double R) noexcept {
   StepContext s = stepContext(in, st, out, R);
-  driveMoves(s, 0.0, 0.0);
+  driveMoves(s, zeroTargets(st));
   if (bothMovesDone(st)) completeReturn(st);
 }
 
@@ -213,8 +234,7 @@ SWINGREF_FLOOR_CLONES void repositionSections(StepContext& s) noexcept {
   restingTakeUp(s);
   if (s.st.aRepositionTaken() == 1 && s.st.bRepositionTaken() == 1) {
     handOver(s);
-    const CircleTargets t = circleTargets(s.st);
-    driveMoves(s, t.a, t.b);
+    driveMoves(s, circleTargets(s.st));
   }
   completeRepositioning(s);
 }
@@ -234,7 +254,7 @@ SWINGREF_FLOOR_CLONES void holdBranch(const ExecutorInputs& in, ExecutorState st
   if (st.returnToZero() == 1) {
     returnToZero(in, st, out, R);
   } else {
-    const CircleTargets t = circleTargets(st);
+    const MoveTargets t = circleTargets(st);
     // The samples read the record only after the targets' library calls,
     // rather than before, with every value they read then kept across them.
     std::atomic_signal_fence(std::memory_order_seq_cst);

@@ -67,7 +67,7 @@ inline MoveResult moveSample(const AxisState& axis, const AxisOutputs& out, doub
   double a = trapezoidAccel(k, counts);
   if (0.0 > d) a = flipSign(a);
   writeAxis(axis, out, a, advanceAxis(axis, out, a0, R));
-  if (k >= counts.moveEndCount) {
+  if (k >= counts.moveEndCount) [[unlikely]] {
     axis.count = 0;
     axis.accel = 0.0;
     out.accel = 0.0;
