@@ -196,7 +196,7 @@ void takeUpHoldCommand(const ExecutorInputs& in, ExecutorState st, HoldCommand c
 // The first axis's move makes the second due once the sample it produced in
 // this step is the one at its quarter count, or at the latest its end sample.
 bool passedQuarter(const AxisMove& m) noexcept {
-  return m.ran && (m.k == quarterCount(m.moveEndCount) || m.k >= m.moveEndCount);
+  return m.ran && (m.k == quarterCount(m.moveEndCount) || endsMove(m.k, m.moveEndCount));
 }
 
 void startSecondAxis(const StepContext& s, const Moves& m) noexcept {

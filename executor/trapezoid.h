@@ -55,6 +55,9 @@ inline double trapezoidAccel(int32_t k, const TrapezoidCounts& c) noexcept {
 // 32-bit integer plus 0.5 is exact in a double, and its floor is the integer.
 constexpr int32_t quarterCount(int32_t moveEndCount) noexcept { return moveEndCount / 4; }
 
+// A move ends at the sample whose index has reached its moveEndCount.
+constexpr bool endsMove(int32_t k, int32_t moveEndCount) noexcept { return k >= moveEndCount; }
+
 struct MoveResult {
   bool ended;
   int32_t moveEndCount;
@@ -67,7 +70,7 @@ inline MoveResult moveSample(const AxisState& axis, const AxisOutputs& out, doub
   double a = trapezoidAccel(k, counts);
   if (0.0 > d) a = flipSign(a);
   writeAxis(axis, out, a, advanceAxis(axis, out, a0, R));
-  if (k >= counts.moveEndCount) [[unlikely]] {
+  if (endsMove(k, counts.moveEndCount)) [[unlikely]] {
     axis.count = 0;
     axis.accel = 0.0;
     out.accel = 0.0;
