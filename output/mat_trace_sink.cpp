@@ -80,6 +80,10 @@ bool MatTraceSink::begin(const std::vector<TraceColumn>& columns) {
     });
     to += blockRows_;
   }
+  // Repeating the last copy stores the same value in the same place again,
+  // and lets each row copy whole groups with no count left over to test.
+  while (!reals_.empty() && reals_.size() % kCopyGroup != 0) reals_.push_back(reals_.back());
+  othersInRow_ = !integers_.empty() || textChars_ != 0;
   blockRoom_ = std::min(blockRows_, rows_);
   return true;
 }
@@ -97,15 +101,15 @@ bool MatTraceSink::row(int64_t step, double time) noexcept {
   if (inBlock_ >= blockRoom_) return refuseRow();
   step_ = static_cast<double>(step);
   time_ = time;
-#pragma GCC unroll 8
-  for (const Copy<double>& copy : reals_) copy.to[inBlock_] = *copy.from;
-#pragma GCC unroll 8
-  for (const Copy<int32_t>& copy : integers_) copy.to[inBlock_] = static_cast<double>(*copy.from);
-  if (textChars_ != 0) copyTexts();
+  const Copy<double>* const end = reals_.data() + reals_.size();
+  for (const Copy<double>* group = reals_.data(); group != end; group += kCopyGroup)
+    for (size_t k = 0; k < kCopyGroup; ++k) group[k].to[inBlock_] = *group[k].from;
+  if (othersInRow_) copyOthers();
   return ++inBlock_ < blockRows_ || writeBlock();
 }
 
-void MatTraceSink::copyTexts() noexcept {
+void MatTraceSink::copyOthers() noexcept {
+  for (const Copy<int32_t>& copy : integers_) copy.to[inBlock_] = static_cast<double>(*copy.from);
   char* text = textBlock_.get() + inBlock_;
   for (size_t t = 0; t < texts_.size(); ++t)
     for (size_t k = 0; k < texts_[t].width; ++k, text += blockRows_) *text = textSources_[t][k];

@@ -55,7 +55,9 @@ class MatTraceSink final : public TraceSink {
     double* to;
     const Value* from;
   };
-  void copyTexts() noexcept;
+  // The columns of doubles are copied this many at a time.
+  static constexpr size_t kCopyGroup = 4;
+  void copyOthers() noexcept;
   [[gnu::noinline]] bool refuseRow() noexcept;
   bool writeAt(const char* data, size_t size, uint64_t offset) noexcept;
   bool writeBlock() noexcept;
@@ -80,6 +82,7 @@ class MatTraceSink final : public TraceSink {
   double time_ = 0.0;
   std::vector<Copy<double>> reals_;
   std::vector<Copy<int32_t>> integers_;
+  bool othersInRow_ = false;  // integer or text columns
   std::vector<MatTextColumn> texts_;
   std::vector<const char*> textSources_;
   size_t textChars_ = 0;               // the text columns' widths together
