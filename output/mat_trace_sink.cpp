@@ -109,6 +109,7 @@ bool MatTraceSink::row(int64_t step, double time) noexcept {
 }
 
 void MatTraceSink::copyOthers() noexcept {
+#pragma GCC unroll 8
   for (const Copy<int32_t>& copy : integers_) copy.to[inBlock_] = static_cast<double>(*copy.from);
   char* text = textBlock_.get() + inBlock_;
   for (size_t t = 0; t < texts_.size(); ++t)

@@ -56,7 +56,7 @@ class MatTraceSink final : public TraceSink {
     const Value* from;
   };
   // The columns of doubles are copied this many at a time.
-  static constexpr size_t kCopyGroup = 4;
+  static constexpr size_t kCopyGroup = 8;
   void copyOthers() noexcept;
   [[gnu::noinline]] bool refuseRow() noexcept;
   bool writeAt(const char* data, size_t size, uint64_t offset) noexcept;
